@@ -1,0 +1,3 @@
+list(APPEND KORVANE_PLATFORM_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/text_encoding.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/paths.cpp)
