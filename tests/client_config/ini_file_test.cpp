@@ -22,6 +22,7 @@ TEST(LeadingInteger, ParsesLikeTheSettingsFileExpects) {
       {"12abc", 12},        {"abc", 0},            {"", 0},
       {"-", 0},             {"- 5", 0},            {"0x10", 0},
       {"2147483647", INT_MAX}, {"2147483648", INT_MAX}, {"99999999999999999999", INT_MAX},
+      {"9223372036854775808", INT_MAX}, {"18446744073709551617", INT_MAX},
       {"-2147483648", INT_MIN}, {"-2147483649", INT_MIN}, {"-99999999999999999999", INT_MIN},
   };
   for (const Case &c : cases) {
