@@ -24,27 +24,24 @@ std::vector<std::string> tokenize(std::string_view line) {
       afterSpace = true;
       afterClosingQuote = false;
       ++i;
-      continue;
-    }
-    if (c == '"') {
+    } else if (c == '"') {
       if (!afterClosingQuote) tokens.emplace_back();
       size_t close = line.find('"', i + 1);
       size_t end = close == std::string_view::npos ? line.size() : close + 1;
       tokens.back().append(line.substr(i, end - i));
       afterClosingQuote = close != std::string_view::npos;
+      afterSpace = false;
+      prev = CharClass::Quote;
       i = end;
     } else {
       CharClass cls = c == '=' ? CharClass::Equals : CharClass::Word;
       if (afterSpace || cls != prev) tokens.emplace_back();
       tokens.back() += c;
-      prev = cls;
       afterClosingQuote = false;
-      ++i;
       afterSpace = false;
-      continue;
+      prev = cls;
+      ++i;
     }
-    prev = CharClass::Quote;
-    afterSpace = false;
   }
   return tokens;
 }
