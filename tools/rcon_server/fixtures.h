@@ -1,0 +1,17 @@
+// Built-in replies of the test server, in the layouts the client's reply parsers read.
+#pragma once
+
+#include <string>
+
+namespace korvane::rcon_server {
+
+// Three header lines (115 bytes), three player lines, and the total line without a line feed.
+std::string playersFixture();
+// GUID bans header (86 bytes), GUID bans, the IP bans header and IP bans.
+std::string bansFixture();
+// "Missions on server:" header (20 bytes) and two missions.
+std::string missionsFixture();
+// Three header lines (77 bytes) and two administrators.
+std::string adminsFixture();
+
+} // namespace korvane::rcon_server
