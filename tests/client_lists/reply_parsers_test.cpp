@@ -1,6 +1,6 @@
 #include "lists/reply_parsers.h"
 
-#include "lists/local_date.h"
+#include "session/local_time.h"
 #include "reply_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ std::string repeated(const std::string &text, int times) {
   return out;
 }
 
-constexpr std::time_t kNow = 1714571107;  // 2024-05-01 13:45:07 UTC
+const korvane::session::LocalDateTime kNow{2024, 5, 1, 13, 45, 7};
 
 } // namespace
 
@@ -136,7 +136,17 @@ TEST(ListParsers, MissionNameDropsTheExtension) {
   }
 }
 
-TEST_F(ListParsersDated, LocalDatePatterns) {
-  EXPECT_EQ(formatLocalDate(kNow, "%yyyy-%mm-%ddT%hh:%ii:%ss"), "2024-05-01T13:45:07");
-  EXPECT_EQ(formatLocalDate(kNow, "%dd.%mm.%yy %q"), "01.05.24 %q");
+TEST_F(ListParsersDated, BanExpiryCrossesDayAndMonthEnds) {
+  struct Case { std::int32_t minutes; const char *expiry; };
+  const Case cases[] = {
+      {0, "01.05.2024 - 13:45"},
+      {60, "01.05.2024 - 14:45"},
+      {11 * 60, "02.05.2024 - 00:45"},
+      {31 * 1440, "01.06.2024 - 13:45"},
+      {-90, "01.05.2024 - 12:15"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.minutes);
+    EXPECT_EQ(korvane::session::formatDate("%dd.%mm.%yyyy - %hh:%ii", addMinutes(kNow, c.minutes)), c.expiry);
+  }
 }

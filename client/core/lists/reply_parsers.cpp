@@ -1,9 +1,10 @@
 // Parsers of the list replies.
 #include "lists/reply_parsers.h"
 
-#include "lists/local_date.h"
+#include "session/local_time.h"
 
 #include <algorithm>
+#include <ctime>
 #include <limits>
 
 namespace korvane::lists {
@@ -99,7 +100,7 @@ std::vector<PlayerEntry> parsePlayerLines(std::string_view reply) {
   return players;
 }
 
-std::vector<BanEntry> parseBanLines(std::string_view reply, std::time_t now) {
+std::vector<BanEntry> parseBanLines(std::string_view reply, const session::LocalDateTime &now) {
   std::string text(dropChars(reply, kBansHeaderChars));
   for (std::size_t at = text.find(kIpBansHeader); at != std::string::npos;
        at = text.find(kIpBansHeader, at)) {
@@ -117,13 +118,28 @@ std::vector<BanEntry> parseBanLines(std::string_view reply, std::time_t now) {
     if (minutes == "perm") {
       entry.expiry = "permanently";
     } else {
-      const std::time_t until = now + static_cast<std::time_t>(readNumber(minutes) * kSecondsPerMinute);
-      entry.expiry = formatLocalDate(until, kBanExpiryPattern);
+      entry.expiry = session::formatDate(kBanExpiryPattern, addMinutes(now, readNumber(minutes)));
     }
     entry.reason = std::string(fields.rest());
     bans.push_back(std::move(entry));
   });
   return bans;
+}
+
+session::LocalDateTime addMinutes(const session::LocalDateTime &date, std::int32_t minutes) {
+  std::tm tm{};
+  tm.tm_year = date.year - 1900;
+  tm.tm_mon = date.month - 1;
+  tm.tm_mday = date.day;
+  tm.tm_hour = date.hour;
+  tm.tm_min = date.minute;
+  tm.tm_sec = date.second;
+  tm.tm_isdst = -1;
+  const std::time_t start = std::mktime(&tm);
+  if (start == static_cast<std::time_t>(-1)) return date;
+  const std::time_t end = start + static_cast<std::time_t>(minutes) * kSecondsPerMinute;
+  if (localtime_r(&end, &tm) == nullptr) return date;
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
 std::vector<std::string> parseMissionLines(std::string_view reply) {

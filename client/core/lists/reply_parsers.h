@@ -4,9 +4,9 @@
 #pragma once
 
 #include "lists/list_entries.h"
+#include "session/clock.h"
 
 #include <cstdint>
-#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +32,10 @@ std::vector<PlayerEntry> parsePlayerLines(std::string_view reply);
 
 // GUID and IP bans in reply order. A ban with minutes left expires at now + minutes, written as the
 // local date "%dd.%mm.%yyyy - %hh:%ii"; "perm" becomes "permanently".
-std::vector<BanEntry> parseBanLines(std::string_view reply, std::time_t now);
+std::vector<BanEntry> parseBanLines(std::string_view reply, const session::LocalDateTime &now);
+
+// The local date and time `minutes` after `date` (daylight saving taken into account).
+session::LocalDateTime addMinutes(const session::LocalDateTime &date, std::int32_t minutes);
 
 // One row per line-feed-separated piece after the header, the last one included even when empty.
 std::vector<std::string> parseMissionLines(std::string_view reply);
