@@ -126,3 +126,18 @@ TEST_F(ListHandlers, GarbageRepliesGiveEmptyViewsAndStillHideTheBusyAnimation) {
   EXPECT_TRUE(rig.window.missionViews.at(0).empty());
   EXPECT_TRUE(rig.window.adminViews.at(0).empty());
 }
+
+TEST_F(ListHandlers, DisconnectEmptiesPlayersMissionsAndAdminsButKeepsBans) {
+  ListsRig rig;
+  rig.connect();
+  rig.lists.parsePlayersReply(rig.session, fx::kThreePlayers, kRefreshView);
+  rig.lists.parseBansReply(rig.session, fx::kTwoSectionBans, kRefreshView);
+  rig.lists.parseMissionsReply(rig.session, fx::kMissions, 0);
+  rig.lists.parseAdminsReply(rig.session, fx::kAdmins, 0);
+  rig.session.disconnectServer();
+  EXPECT_EQ(rig.window.clears, 1);
+  EXPECT_EQ(rig.lists.models().playerCount(), 0u);
+  EXPECT_TRUE(rig.lists.models().missions().empty());
+  EXPECT_TRUE(rig.lists.models().admins().empty());
+  EXPECT_EQ(rig.lists.models().banCount(), 3u);
+}

@@ -27,14 +27,10 @@ std::int32_t banMinutesFromDays(std::string_view days) {
 
 } // namespace
 
-RefreshResult refreshPlayersSync(Session &session, ServerLists &lists) {
+RefreshResult waitForReply(Session &session, int sequence, const std::function<bool()> &received) {
   std::lock_guard lock(session.networkMutex());
-  if (!session.connected()) return RefreshResult::NotConnected;
   const std::uint64_t generation = session.generation();
-  lists.models().setPlayersReceived(false);
-  const int sequence = lists.requestPlayersTicket(session, kModelOnly);
-  if (sequence < 0) return RefreshResult::TicketDropped;
-  while (!lists.models().playersReceived()) {
+  while (!received()) {
     if (!session.connected() || session.generation() != generation) return RefreshResult::NotConnected;
     if (!ticketWaiting(session, sequence)) return RefreshResult::TicketDropped;
     if (session.expirePendingRequests() == 0) {
@@ -43,9 +39,18 @@ RefreshResult refreshPlayersSync(Session &session, ServerLists &lists) {
       return RefreshResult::NotResponding;
     }
     session.pumpNetwork();
-    if (!lists.models().playersReceived()) session.clock().sleepMs(kSyncWaitStepMs);
+    if (!received()) session.clock().sleepMs(kSyncWaitStepMs);
   }
   return RefreshResult::Received;
+}
+
+RefreshResult refreshPlayersSync(Session &session, ServerLists &lists) {
+  std::lock_guard lock(session.networkMutex());
+  if (!session.connected()) return RefreshResult::NotConnected;
+  lists.models().setPlayersReceived(false);
+  const int sequence = lists.requestPlayersTicket(session, kModelOnly);
+  if (sequence < 0) return RefreshResult::TicketDropped;
+  return waitForReply(session, sequence, [&lists] { return lists.models().playersReceived(); });
 }
 
 BanDialogResult banPlayerFromDialog(Session &session, ServerLists &lists, ActionQueue &queue,

@@ -75,7 +75,11 @@ void ServerLists::requestPlayers(Session &session, std::int32_t argument) {
 void ServerLists::requestMissions(Session &session) { requestMissionsTicket(session); }
 
 void ServerLists::clearLists() {
+  // Missions and administrators exist only as view rows, so they go with their views; the ban list
+  // is kept until the next "bans" reply.
   m_models.clearPlayers();
+  m_models.setMissions({});
+  m_models.setAdmins({});
   m_window.clearListViews();
 }
 

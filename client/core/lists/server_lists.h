@@ -25,6 +25,7 @@ inline constexpr std::int64_t kBanRequestPauseMs = 200;
 inline constexpr std::int32_t kRefreshView = 1;
 inline constexpr std::int32_t kModelOnly = 0;
 
+// The tickets it makes point at it: it must outlive the session it serves.
 class ServerLists final : public session::SessionLists {
 public:
   // The recorder is optional; neither it nor the window is owned.
