@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <thread>
 
 using namespace korvane::lists;
 using namespace korvane::lists::testing;
@@ -139,4 +141,27 @@ TEST_F(ListEndToEnd, LongPlayersReplyArrivesInPartsAndIsParsedWhole) {
   ASSERT_TRUE(pumpUntil([&] { return !m_window.playerViews.empty(); }));
   EXPECT_EQ(m_window.playerViews[0].playersStatus, "Players: 60");
   EXPECT_EQ(m_lists.models().players().back().name, "Player 59");
+}
+
+TEST_F(ListEndToEnd, NetworkThreadRunsQueuedActionsWhileTheGuiThreadWaits) {
+  // Ten simulated milliseconds per network-thread tick: give each a real millisecond, so tickets do
+  // not expire in simulated time before the server had a chance to answer.
+  m_clock.setRealSleepUs(1000);
+  m_session.connectServer(korvane::session::ConnectOrigin::ScriptOrReconnect);
+  ASSERT_TRUE(m_session.connected());
+  {
+    std::jthread network = m_session.startNetworkThread();
+    m_queue.queue(PendingAction{.code = ActionCode::Lock});
+    EXPECT_EQ(refreshPlayersSync(m_session, m_lists), RefreshResult::Received);
+    EXPECT_EQ(m_lists.models().playerCount(), 3u);
+    m_queue.queue(PendingAction{.code = ActionCode::Unlock});
+    EXPECT_TRUE(m_server.waitForCommands(7, std::chrono::seconds(20)));
+  }
+  const std::vector<std::string> texts = m_server.commandTexts();
+  const std::vector<std::string> first(texts.begin(), texts.begin() + 4);
+  EXPECT_EQ(first, (std::vector<std::string>{"version", "maxping", "players", "missions"}));
+  std::vector<std::string> rest(texts.begin() + 4, texts.end());
+  std::sort(rest.begin(), rest.end());
+  EXPECT_EQ(rest, (std::vector<std::string>{"#lock", "#unlock", "players"}));
+  EXPECT_TRUE(m_session.connected());
 }
