@@ -4,7 +4,6 @@
 // every argument is passed by value so the posted job owns its copy.
 #pragma once
 
-#include "lists/list_entries.h"
 #include "session/session_window.h"
 
 #include <optional>
@@ -74,17 +73,6 @@ public:
   virtual void removeSelectedPlayerRow() = 0;
   virtual void closeBanPlayerWindow() = 0;
   virtual void disableBanButton() = 0;
-};
-
-// Records each player a "players" reply shows; the players database implements it.
-class PlayerRecorder {
-public:
-  virtual ~PlayerRecorder() = default;
-  // Whether the players database is enabled; when false, nothing is stored.
-  virtual bool enabled() const = 0;
-  // Stores or updates the player seen on `server` (host + ":" + port) at `date`
-  // ("%yyyy-%mm-%ddT%hh:%ii"). True when a new record was made.
-  virtual bool storePlayer(const PlayerEntry &player, std::string server, std::string date) = 0;
 };
 
 } // namespace korvane::lists

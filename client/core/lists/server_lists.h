@@ -4,6 +4,7 @@
 
 #include "lists/list_models.h"
 #include "lists/lists_window.h"
+#include "lists/player_recorder.h"
 #include "session/session.h"
 
 #include <cstdint>
