@@ -93,14 +93,20 @@ std::int32_t ServerLists::parsePlayersReply(Session &session, std::string_view r
     PlayerViewUpdate update;
     update.rows.reserve(players.size());
     for (const PlayerEntry &player : players) {
-      const std::string date = session::formatDate(kPlayerDatePattern, session.clock().localNow());
       ListRow row;
-      row.columns = {player.name,           std::string(kUnknownColumn), std::string(kUnknownColumn),
-                     std::string(kUnknownColumn), std::to_string(player.ping), player.ip, player.guid};
+      row.columns = {player.name,
+                     std::string(kUnknownColumn),
+                     std::string(kUnknownColumn),
+                     std::string(kUnknownColumn),
+                     std::to_string(player.ping),
+                     player.ip,
+                     player.guid};
       if (m_settings.showPlayerId) row.columns.push_back(std::to_string(player.number));
       if (endsWith(player.name, "(Lobby)")) row.rowColour = kLobbyRowColour;
       update.rows.push_back(std::move(row));
-      if (record && m_recorder->storePlayer(player, server, date)) {
+      if (!record) continue;
+      const std::string date = session::formatDate(kPlayerDatePattern, session.clock().localNow());
+      if (m_recorder->storePlayer(player, server, date)) {
         m_window.addDatabaseRow({player.name, player.guid, player.ip, server, date});
       }
     }
