@@ -152,7 +152,7 @@ TEST_F(ListEndToEnd, NetworkThreadRunsQueuedActionsWhileTheGuiThreadWaits) {
   {
     std::jthread network = m_session.startNetworkThread();
     m_queue.queue(PendingAction{.code = ActionCode::Lock});
-    EXPECT_EQ(refreshPlayersSync(m_session, m_lists), RefreshResult::Received);
+    EXPECT_EQ(refreshPlayersSync(m_session, m_lists), WaitResult::Received);
     EXPECT_EQ(m_lists.models().playerCount(), 3u);
     m_queue.queue(PendingAction{.code = ActionCode::Unlock});
     EXPECT_TRUE(m_server.waitForCommands(7, std::chrono::seconds(20)));

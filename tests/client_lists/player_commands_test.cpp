@@ -19,7 +19,7 @@ TEST(ListPlayerCommands, RefreshWaitsForTheReplyAndLeavesTheViewsAlone) {
   ListsRig rig;
   rig.connect();
   rig.wire->replies["players"] = fx::kThreePlayers;
-  EXPECT_EQ(refreshPlayersSync(rig.session, rig.lists), RefreshResult::Received);
+  EXPECT_EQ(refreshPlayersSync(rig.session, rig.lists), WaitResult::Received);
   EXPECT_EQ(rig.lists.models().playerCount(), 3u);
   EXPECT_TRUE(rig.window.playerViews.empty());
   EXPECT_TRUE(rig.recorder.stored.empty());
@@ -31,7 +31,7 @@ TEST(ListPlayerCommands, RefreshEndsWhenItsTicketIsDroppedOrTheSessionEnds) {
     SCOPED_TRACE("no reply: the ticket expires after 10 s of the session clock");
     ListsRig rig;
     rig.connect();
-    EXPECT_EQ(refreshPlayersSync(rig.session, rig.lists), RefreshResult::TicketDropped);
+    EXPECT_EQ(refreshPlayersSync(rig.session, rig.lists), WaitResult::TicketDropped);
     EXPECT_TRUE(rig.session.connected());
   }
   {
@@ -42,14 +42,14 @@ TEST(ListPlayerCommands, RefreshEndsWhenItsTicketIsDroppedOrTheSessionEnds) {
       std::lock_guard lock(rig.session.networkMutex());
       for (const char *command : {"a", "b", "c"}) rig.session.sendCommandWithTicket(command, nullptr, 0, "");
     }
-    EXPECT_EQ(refreshPlayersSync(rig.session, rig.lists), RefreshResult::NotResponding);
+    EXPECT_EQ(refreshPlayersSync(rig.session, rig.lists), WaitResult::NotResponding);
     EXPECT_FALSE(rig.session.connected());
     EXPECT_EQ(rig.sessionWindow.logLines.back(), "[Server is not responding. Please reconnect.]");
   }
   {
     SCOPED_TRACE("not connected");
     ListsRig rig;
-    EXPECT_EQ(refreshPlayersSync(rig.session, rig.lists), RefreshResult::NotConnected);
+    EXPECT_EQ(refreshPlayersSync(rig.session, rig.lists), WaitResult::NotConnected);
     EXPECT_EQ(rig.sentCount(), 0u);
   }
 }

@@ -27,29 +27,29 @@ std::int32_t banMinutesFromDays(std::string_view days) {
 
 } // namespace
 
-RefreshResult waitForReply(Session &session, int sequence, const std::function<bool()> &received) {
+WaitResult waitForReply(Session &session, int sequence, const std::function<bool()> &received) {
   std::lock_guard lock(session.networkMutex());
   const std::uint64_t generation = session.generation();
   while (!received()) {
-    if (!session.connected() || session.generation() != generation) return RefreshResult::NotConnected;
-    if (!ticketWaiting(session, sequence)) return RefreshResult::TicketDropped;
+    if (!session.connected() || session.generation() != generation) return WaitResult::NotConnected;
+    if (!ticketWaiting(session, sequence)) return WaitResult::TicketDropped;
     if (session.expirePendingRequests() == 0) {
       session.window().addLogLine(kNotRespondingLine);
       session.disconnectServer();
-      return RefreshResult::NotResponding;
+      return WaitResult::NotResponding;
     }
     session.pumpNetwork();
     if (!received()) session.clock().sleepMs(kSyncWaitStepMs);
   }
-  return RefreshResult::Received;
+  return WaitResult::Received;
 }
 
-RefreshResult refreshPlayersSync(Session &session, ServerLists &lists) {
+WaitResult refreshPlayersSync(Session &session, ServerLists &lists) {
   std::lock_guard lock(session.networkMutex());
-  if (!session.connected()) return RefreshResult::NotConnected;
+  if (!session.connected()) return WaitResult::NotConnected;
   lists.models().setPlayersReceived(false);
   const int sequence = lists.requestPlayersTicket(session, kModelOnly);
-  if (sequence < 0) return RefreshResult::TicketDropped;
+  if (sequence < 0) return WaitResult::TicketDropped;
   return waitForReply(session, sequence, [&lists] { return lists.models().playersReceived(); });
 }
 

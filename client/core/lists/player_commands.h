@@ -13,7 +13,7 @@ namespace korvane::lists {
 inline constexpr std::int64_t kSyncWaitStepMs = 1;
 inline constexpr std::string_view kNotRespondingLine = "[Server is not responding. Please reconnect.]";
 
-enum class RefreshResult {
+enum class WaitResult {
   Received,       // the reply was handled
   TicketDropped,  // the "players" ticket left the list without a reply (it expired or was replaced)
   NotResponding,  // the server stopped answering; the session was ended
@@ -23,12 +23,12 @@ enum class RefreshResult {
 // Pumps the session (holding the NetworkMutex) until `received` holds. The wait always ends: when
 // the reply came, when the ticket of `sequence` left the list, or when the session ended; a server that
 // stops answering is disconnected with kNotRespondingLine.
-RefreshResult waitForReply(Session &session, int sequence, const std::function<bool()> &received);
+WaitResult waitForReply(Session &session, int sequence, const std::function<bool()> &received);
 
 // Rebuilds the PlayerEntry list from a fresh "players" reply (argument 0: views, status bar and
 // database untouched), pumping the session until the reply is handled. The wait always ends: when the
 // reply came, when its ticket left the list, or when the session ended.
-RefreshResult refreshPlayersSync(Session &session, ServerLists &lists);
+WaitResult refreshPlayersSync(Session &session, ServerLists &lists);
 
 // What the Ban Player window holds when its Ban button is pressed.
 struct BanDialogInput {
