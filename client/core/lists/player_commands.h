@@ -15,7 +15,7 @@ inline constexpr std::string_view kNotRespondingLine = "[Server is not respondin
 
 enum class WaitResult {
   Received,       // the reply was handled
-  TicketDropped,  // the "players" ticket left the list without a reply (it expired or was replaced)
+  TicketDropped,  // the ticket left the list without a reply (it expired or was replaced)
   NotResponding,  // the server stopped answering; the session was ended
   NotConnected,   // no session, or it ended while waiting
 };
