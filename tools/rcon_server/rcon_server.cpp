@@ -216,11 +216,8 @@ void RconServer::handleDatagram(std::string_view datagram, const void* from, uns
     m_client.assign(static_cast<const unsigned char*>(from), static_cast<const unsigned char*>(from) + fromLength);
     const bool accepted = datagram.substr(session::kHeaderSize) == platform::utf8ToAnsi(m_options.password);
     m_loggedIn = accepted;
-    if (accepted) {
-      ++m_acceptedLogins;
-      m_messageSequence = 0;
-      m_unacknowledged.clear();
-    }
+    // Messages not yet acknowledged go on to the client's new address after a new login.
+    if (accepted) ++m_acceptedLogins;
     const char verdict = accepted ? 1 : 0;
     emit(session::buildPacket(PacketType::Login, std::string_view(&verdict, 1)));
   } else if (datagram.size() >= session::kMinDatagramSize && m_loggedIn &&
