@@ -46,7 +46,7 @@ void Session::setCurrentServer(CurrentServer server) {
 }
 
 CurrentServer Session::currentServer() const {
-  std::lock_guard lock(const_cast<NetworkMutex&>(m_networkMutex));
+  std::lock_guard lock(m_networkMutex);
   return m_server;
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <span>
 #include <stop_token>
@@ -137,7 +138,8 @@ class Session {
   void networkThreadStep();
   // The network thread's body: networkThreadStep until stop is requested.
   void networkThread(std::stop_token stop);
-  // Starts networkThread on a std::jthread; destroying or stopping the jthread ends it.
+  // Starts networkThread on a std::jthread; destroying or stopping the jthread ends it. The
+  // jthread must end before the session is destroyed.
   std::jthread startNetworkThread();
 
   NetworkMutex& networkMutex() { return m_networkMutex; }
@@ -146,8 +148,14 @@ class Session {
   bool connected() const { return m_connected.load(); }
   std::uint8_t sequenceCounter() const { return m_sequence; }
   int expiryCount() const { return m_expiryCount; }
-  std::vector<PendingRequest> pendingRequests() const { return m_tickets; }
-  std::size_t openAssemblies() const { return m_assembler.openAssemblies(); }
+  std::vector<PendingRequest> pendingRequests() const {
+    std::lock_guard lock(m_networkMutex);
+    return m_tickets;
+  }
+  std::size_t openAssemblies() const {
+    std::lock_guard lock(m_networkMutex);
+    return m_assembler.openAssemblies();
+  }
   const std::string& serverDescription() const { return m_serverDescription; }
   const std::string& spyDescription() const { return m_spyDescription; }
   bool savedServer() const { return m_saved; }
@@ -186,7 +194,7 @@ class Session {
   SessionLists* m_lists = nullptr;
   TransportFactory m_transportFactory;
 
-  NetworkMutex m_networkMutex;
+  mutable NetworkMutex m_networkMutex;
   CurrentServer m_server;
   std::unique_ptr<Transport> m_transport;
   std::atomic<bool> m_connected{false};

@@ -78,13 +78,14 @@ void Session::pumpNetwork() {
 void Session::handleDatagram(std::span<const std::uint8_t> datagram) {
   const std::uint8_t type = datagram[7];
   const std::uint8_t sequence = datagram[8];
-  const std::string_view body = asText(datagram.subspan(kMinDatagramSize));
+  // Reply and message texts end at the end of the datagram or at the first zero byte.
+  const std::string_view body = textUpToZero(asText(datagram.subspan(kMinDatagramSize)));
 
   if (type == static_cast<std::uint8_t>(PacketType::Command)) {
     const bool part = datagram.size() > 10 && datagram[9] == 0 && datagram[10] > 0;
     if (part) {
       if (!handlePart(datagram)) return;
-    } else if (!handleReply(sequence, textUpToZero(body))) {
+    } else if (!handleReply(sequence, body)) {
       return;
     }
   } else {
