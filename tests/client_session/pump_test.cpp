@@ -78,6 +78,7 @@ TEST(PumpMessages, AcknowledgedBeforeTheViewWrite) {
       {"log line with date", "Player #3 Peter (1.2.3.4:2304) connected",
        "log:(2024-05-01 | 13:45:07) : Player #3 Peter (1.2.3.4:2304) connected"},
       {"empty message", "", "log:(2024-05-01 | 13:45:07) : "},
+      {"text ends at a zero byte", std::string("(Side) a\0junk", 13), "chat:(Side) a|251,211,69|0,0,0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -89,7 +90,7 @@ TEST(PumpMessages, AcknowledgedBeforeTheViewWrite) {
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0], "send:" + hexBytes(asBytes(buildAcknowledgement(17))));
     EXPECT_EQ(events[1], c.shown);
-    EXPECT_EQ(h.session.lastServerMessage(), c.text);
+    EXPECT_EQ(h.session.lastServerMessage(), c.text.substr(0, c.text.find('\0')));
   }
 }
 
