@@ -183,6 +183,31 @@ TEST(Loopback, ForeignSenderAndBadChecksumAreIgnored) {
   EXPECT_EQ(lb.server.acknowledgements(), (std::vector<std::uint8_t>{0}));
 }
 
+TEST(Loopback, FixtureFolderRepliesArriveInParts) {
+  const auto dir = std::filesystem::temp_directory_path() / ("korvane_fixtures_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::string admins = "Connected RCon admins:\n";
+  for (int i = 0; i < 300; ++i) admins += std::to_string(i) + " 10.0.0." + std::to_string(i % 250) + ":2306\n";
+  std::ofstream(dir / "admins.txt", std::ios::binary) << admins;
+  Loopback lb;
+  ASSERT_TRUE(lb.started);
+  ASSERT_TRUE(lb.server.loadFixtureFolder(dir));
+  std::filesystem::remove_all(dir);
+  lb.session.connectServer(ConnectOrigin::ScriptOrReconnect);
+  ASSERT_TRUE(lb.session.connected());
+  std::optional<std::string> reply;
+  {
+    std::lock_guard lock(lb.session.networkMutex());
+    lb.session.sendCommandWithTicket(
+        "admins", [&reply](Session&, std::string_view text, std::int32_t) { return reply = std::string(text), 0; }, 0,
+        "Received admin list.");
+  }
+  ASSERT_GT(admins.size(), 4 * rcon_server::RconServerOptions{}.partBytes);
+  ASSERT_TRUE(lb.pumpUntil([&] { return reply.has_value(); }));
+  EXPECT_EQ(*reply, admins);
+  EXPECT_EQ(lb.eventsWith("log:[Received admin list.]").size(), 1u);
+}
+
 TEST(Loopback, DebugLogOnlyForTheRawSocketModule) {
   const auto dir = std::filesystem::temp_directory_path() / ("korvane_loopback_" + std::to_string(::getpid()));
   for (const int module : {kRawSocketModule, kStandardModule}) {

@@ -2,6 +2,8 @@
 // keep-alive, the pending action and handlers that end the session or pump again.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "session_test_support.h"
 
 namespace korvane::session {
@@ -164,6 +166,29 @@ TEST(PumpFilters, DroppedDatagramsChangeNothing) {
     EXPECT_TRUE(h.events.events().empty());
     EXPECT_EQ(h.session.lastServerMessage(), "");
   }
+}
+
+// Random datagrams with valid checksums (random type, sequence, part header and length) go through
+// the pump without reading outside the datagram; sanitizer builds check the bounds.
+TEST(PumpFilters, RandomValidDatagramsAreHandledSafely) {
+  Harness h;
+  h.connect();
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_int_distribution<int> length(0, 40);
+  for (int i = 0; i < 20000; ++i) {
+    std::string body(static_cast<std::size_t>(length(random)), '\0');
+    for (char& c : body) c = static_cast<char>(byte(random) < 200 ? byte(random) % 4 : byte(random));
+    const auto type = static_cast<PacketType>(byte(random) % 4);
+    h.net->push(buildPacket(type, body));
+    h.pump();
+    if (i % 1000 == 0) {
+      std::lock_guard lock(h.session.networkMutex());
+      for (int k = 0; k < 3; ++k) h.session.sendCommandWithTicket("x", nullptr, kEchoReplyArgument, "s");
+    }
+  }
+  EXPECT_TRUE(h.session.connected());
+  EXPECT_TRUE(h.net->incoming.empty());
 }
 
 TEST(PumpKeepAlive, SentAfterMoreThan30Seconds) {
