@@ -12,11 +12,11 @@ struct SessionSettings {
   // "DebugMode": non-zero writes "debug.log".
   int debugMode = 0;
   // "ReConnect" and "ReConnectDelay" (seconds): reconnect once after the server stopped answering.
-  int reConnect = 0;
+  int reConnect = 1;
   int reConnectDelay = 0;
   // "AutoRefreshEnable" and "AutoRefreshTime" (seconds): ask for the player list periodically.
   int autoRefreshEnable = 0;
-  int autoRefreshTime = 60;
+  int autoRefreshTime = 10;
   // Where "debug.log" is written (the program's folder).
   std::filesystem::path debugLogPath = "debug.log";
   // Pause before every datagram sent, in milliseconds (100 in the program; benchmarks set 0).
