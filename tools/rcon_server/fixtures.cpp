@@ -38,4 +38,21 @@ std::string adminsFixture() {
          "1 192.168.1.2:60000";
 }
 
+std::vector<std::string> sampleServerMessages() {
+  return {
+      "(Global) Peter: hello everyone",
+      "(Side) Anna Maria: moving to the ridge",
+      "(Command) HQ: hold the line",
+      "(Group) Peter: regroup at the truck",
+      "(Vehicle) Anna Maria: get in",
+      "(Direct) Newcomer: can anyone hear me?",
+      "(Player) Peter: sent you a message",
+      "(System) Mission restarts in 10 minutes",
+      "RCon admin #0: (Global) Server restart at 20:00",
+      "Player #3 Newcomer (172.16.5.9:2302) connected",
+      "Verified GUID (00112233445566778899aabbccddeeff) of player #3 Newcomer",
+      "Player #3 Newcomer disconnected",
+  };
+}
+
 } // namespace korvane::rcon_server

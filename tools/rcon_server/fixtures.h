@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace korvane::rcon_server {
 
@@ -13,5 +14,7 @@ std::string bansFixture();
 std::string missionsFixture();
 // Three header lines (77 bytes) and two administrators.
 std::string adminsFixture();
+// Server messages for manual runs: a chat line of every channel, a console admin's line, log lines.
+std::vector<std::string> sampleServerMessages();
 
 } // namespace korvane::rcon_server

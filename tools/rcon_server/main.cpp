@@ -5,7 +5,9 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "fixtures.h"
 #include "rcon_server.h"
 
 namespace {
@@ -17,8 +19,9 @@ void onSignal(int) { g_stop = 1; }
 void usage() {
   std::cerr << "usage: korvane-rcon-server [--port N] [--bind ADDRESS] [--password TEXT] [--fixtures FOLDER]\n"
                "         [--part-bytes N] [--drop SHARE] [--duplicate SHARE] [--reorder SHARE]\n"
-               "         [--corrupt SHARE] [--foreign] [--silent]\n"
-               "Lines typed on standard input are sent to the logged-in client as server messages.\n";
+               "         [--corrupt SHARE] [--foreign] [--silent] [--chatter MILLISECONDS]\n"
+               "Lines typed on standard input are sent to the logged-in client as server messages;\n"
+               "--chatter sends sample chat and log lines in turn at that interval.\n";
 }
 
 } // namespace
@@ -29,6 +32,7 @@ int main(int argc, char** argv) {
   options.port = 2302;
   FaultSwitches faults;
   std::string fixtures;
+  int chatterMs = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -52,6 +56,8 @@ int main(int argc, char** argv) {
       faults.corruptShare = std::atof(argv[++i]);
     } else if (arg == "--foreign") {
       faults.foreignSender = true;
+    } else if (arg == "--chatter" && hasValue) {
+      chatterMs = std::atoi(argv[++i]);
     } else if (arg == "--silent") {
       faults.silent = true;
     } else {
@@ -83,8 +89,15 @@ int main(int argc, char** argv) {
   });
   input.detach();
   std::size_t shown = 0;
+  const std::vector<std::string> samples = sampleServerMessages();
+  std::size_t nextSample = 0;
+  auto nextChatter = std::chrono::steady_clock::now();
   while (!g_stop) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (chatterMs > 0 && std::chrono::steady_clock::now() >= nextChatter) {
+      nextChatter = std::chrono::steady_clock::now() + std::chrono::milliseconds(chatterMs);
+      if (server.sendMessage(samples[nextSample])) nextSample = (nextSample + 1) % samples.size();
+    }
     const auto commands = server.commands();
     for (; shown < commands.size(); ++shown) {
       std::cout << "command " << int(commands[shown].sequence) << ": " << commands[shown].bytes << std::endl;
