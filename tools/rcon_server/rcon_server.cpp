@@ -245,8 +245,8 @@ void RconServer::answerCommand(std::uint8_t sequence, std::string_view text) {
   const std::size_t count = std::min<std::size_t>(255, (reply.size() + share - 1) / share);
   const std::size_t partSize = (reply.size() + count - 1) / count;
   for (std::size_t index = 0; index < count; ++index) {
-    const std::string_view piece = std::string_view(reply).substr(index * partSize, partSize);
-    emit(partPacket(sequence, static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(index), piece));
+    const std::string_view chunk = std::string_view(reply).substr(index * partSize, partSize);
+    emit(partPacket(sequence, static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(index), chunk));
   }
 }
 
