@@ -1,0 +1,82 @@
+// The synchronous player refresh, the Ban Player window's Ban button and private messages.
+#include "lists/player_commands.h"
+
+#include "lists/reply_parsers.h"
+
+#include <algorithm>
+#include <limits>
+#include <mutex>
+
+namespace korvane::lists {
+
+namespace {
+
+constexpr std::int64_t kMinutesPerDay = 1440;
+
+bool ticketWaiting(const Session &session, int sequence) {
+  const std::vector<session::PendingRequest> tickets = session.pendingRequests();
+  return std::any_of(tickets.begin(), tickets.end(),
+                     [sequence](const session::PendingRequest &t) { return t.sequence == sequence; });
+}
+
+std::int32_t banMinutesFromDays(std::string_view days) {
+  const std::int64_t minutes = std::int64_t{readNumber(days)} * kMinutesPerDay;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(minutes, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
+}
+
+} // namespace
+
+WaitResult waitForReply(Session &session, int sequence, const std::function<bool()> &received) {
+  std::lock_guard lock(session.networkMutex());
+  const std::uint64_t generation = session.generation();
+  while (!received()) {
+    if (!session.connected() || session.generation() != generation) return WaitResult::NotConnected;
+    if (!ticketWaiting(session, sequence)) return WaitResult::TicketDropped;
+    if (session.expirePendingRequests() == 0) {
+      session.window().addLogLine(kNotRespondingLine);
+      session.disconnectServer();
+      return WaitResult::NotResponding;
+    }
+    session.pumpNetwork();
+    if (!received()) session.clock().sleepMs(kSyncWaitStepMs);
+  }
+  return WaitResult::Received;
+}
+
+WaitResult refreshPlayersSync(Session &session, ServerLists &lists) {
+  std::lock_guard lock(session.networkMutex());
+  if (!session.connected()) return WaitResult::NotConnected;
+  lists.models().setPlayersReceived(false);
+  const int sequence = lists.requestPlayersTicket(session, kModelOnly);
+  if (sequence < 0) return WaitResult::TicketDropped;
+  return waitForReply(session, sequence, [&lists] { return lists.models().playersReceived(); });
+}
+
+BanDialogResult banPlayerFromDialog(Session &session, ServerLists &lists, ActionQueue &queue,
+                                    const BanDialogInput &input) {
+  const std::int32_t minutes = input.permanent ? 0 : banMinutesFromDays(input.days);
+  refreshPlayersSync(session, lists);
+  const std::optional<PlayerEntry> player = lists.models().findPlayerByGuid(input.guid);
+  if (!player) {
+    lists.window().disableBanButton();
+    return BanDialogResult::PlayerLeft;
+  }
+  queue.queue(banAction(player->number, minutes, input.reason));
+  lists.window().removeSelectedPlayerRow();
+  lists.window().closeBanPlayerWindow();
+  return BanDialogResult::Queued;
+}
+
+bool sendPlayerMessage(Session &session, ServerLists &lists, const std::string &name, const std::string &guid) {
+  const std::optional<std::string> text = lists.window().askText("Message - " + name, "Message:");
+  if (!text || text->empty()) return false;
+  refreshPlayersSync(session, lists);
+  const std::optional<PlayerEntry> player = lists.models().findPlayerByGuid(guid);
+  if (!player) return false;
+  std::lock_guard lock(session.networkMutex());
+  if (!session.connected()) return false;
+  return session.sendCommandWithTicket("say " + std::to_string(player->number) + " " + *text, nullptr, 0, "") >= 0;
+}
+
+} // namespace korvane::lists

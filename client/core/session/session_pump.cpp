@@ -1,0 +1,194 @@
+// Session: the network pump (replies, multi-part replies, server messages, keep-alive).
+#include "session/session.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "session/local_time.h"
+
+namespace korvane::session {
+
+namespace {
+
+// The reply or message text: from the given offset up to the first zero byte.
+std::string_view textUpToZero(std::string_view bytes) {
+  const std::size_t zero = bytes.find('\0');
+  return zero == std::string_view::npos ? bytes : bytes.substr(0, zero);
+}
+
+std::string_view asText(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+std::string withoutLineBreaks(std::string_view line) {
+  std::string out;
+  out.reserve(line.size());
+  for (char c : line) {
+    if (c != '\r' && c != '\n') out += c;
+  }
+  return out;
+}
+
+} // namespace
+
+void Session::pumpNetwork() {
+  if (!m_connected || !m_transport) return;
+  const std::uint64_t generation = m_generation.load();
+
+  if (m_transport->poll() <= 0) {
+    if (m_actions) {
+      m_actions->runOne(*this);
+      if (m_generation.load() != generation || !m_connected) return;
+    }
+    keepAlive();
+    return;
+  }
+
+  const ReceiveResult received = m_transport->receive(m_packetBuffer);
+  if (received.length <= 0) {
+    keepAlive();
+    return;
+  }
+  const auto length = static_cast<std::size_t>(received.length);
+  const std::span<const std::uint8_t> datagram(m_packetBuffer.data(), std::min(length, kPacketBufferSize));
+  const char* dropReason = nullptr;
+  if (length > kPacketBufferSize) {
+    dropReason = "longer than 2048 bytes";
+  } else if (!received.fromServer) {
+    dropReason = "foreign sender";
+  } else if (length < kMinDatagramSize) {
+    dropReason = "too short";
+  } else if (!hasValidChecksum(datagram)) {
+    dropReason = "bad checksum";
+  }
+  if (dropReason) {
+    if (debugEnabled()) m_debugLog.writeDropped(dropReason, datagram);
+    keepAlive();
+    return;
+  }
+  if (logsDatagrams()) m_debugLog.writeReceive(datagram);
+
+  // Handlers may pump again (a script inside a handler): they get a copy, never the shared buffer.
+  std::array<std::uint8_t, kPacketBufferSize> copy;
+  std::memcpy(copy.data(), datagram.data(), datagram.size());
+  handleDatagram(std::span<const std::uint8_t>(copy.data(), datagram.size()));
+}
+
+// A datagram that passed the checks (at least 9 bytes, "BE", valid checksum, from the server).
+void Session::handleDatagram(std::span<const std::uint8_t> datagram) {
+  const std::uint8_t type = datagram[7];
+  const std::uint8_t sequence = datagram[8];
+  // Reply and message texts end at the end of the datagram or at the first zero byte.
+  const std::string_view body = textUpToZero(asText(datagram.subspan(kMinDatagramSize)));
+
+  if (type == static_cast<std::uint8_t>(PacketType::Command)) {
+    const bool part = datagram.size() > 10 && datagram[9] == 0 && datagram[10] > 0;
+    if (part) {
+      if (!handlePart(datagram)) return;
+    } else if (!handleReply(sequence, body)) {
+      return;
+    }
+  } else {
+    if (type == static_cast<std::uint8_t>(PacketType::ServerMessage)) {
+      const std::string ack = buildAcknowledgement(sequence);
+      sendDatagram(asBytes(ack));
+      if (!m_connected) return;
+      // A message the server re-sends because our acknowledgement was lost is shown only once.
+      RecentMessage& recent = m_recentMessages[sequence];
+      const std::int64_t now = m_clock.nowMs();
+      const bool repeat = recent.seen && recent.text == body && now - recent.time <= kMessageRepeatWindowMs;
+      recent.time = now;
+      if (repeat) {
+        keepAlive();
+        return;
+      }
+      recent.seen = true;
+      recent.text.assign(body);
+    }
+    const std::uint64_t generation = m_generation.load();
+    handleServerMessage(sequence, body);
+    if (m_generation.load() != generation || !m_connected) return;
+  }
+  keepAlive();
+}
+
+// Returns false when the step ends here: a part was stored or the session ended in the handler.
+bool Session::handlePart(std::span<const std::uint8_t> datagram) {
+  const std::uint8_t sequence = datagram[8];
+  if (datagram.size() < kPartHeaderSize) {
+    if (debugEnabled()) m_debugLog.writeDropped("short part", datagram);
+    return true;
+  }
+  const auto ticket = std::find_if(m_tickets.begin(), m_tickets.end(),
+                                   [sequence](const PendingRequest& t) { return t.sequence == sequence; });
+  if (ticket != m_tickets.end() && ticket->sendTime != kNeverExpires) ticket->sendTime = m_clock.nowMs();
+
+  const auto result = m_assembler.addPart(sequence, datagram[10], datagram[11], asText(datagram.subspan(kPartHeaderSize)));
+  switch (result.outcome) {
+    case MultipartAssembler::Outcome::Stored:
+      return false;
+    case MultipartAssembler::Outcome::Dropped:
+      if (debugEnabled()) m_debugLog.writeDropped("unexpected part", datagram);
+      return true;
+    case MultipartAssembler::Outcome::Completed:
+      break;
+  }
+  return handleReply(sequence, textUpToZero(result.text));
+}
+
+bool Session::handleReply(std::uint8_t sequence, std::string_view text) {
+  const auto it = std::find_if(m_tickets.begin(), m_tickets.end(),
+                               [sequence](const PendingRequest& t) { return t.sequence == sequence; });
+  if (it != m_tickets.end()) {
+    PendingRequest ticket = std::move(*it);
+    m_tickets.erase(it);
+    m_expiryCount = 0;
+    if (!ticket.statusText.empty()) m_window.addLogLine("[" + ticket.statusText + "]");
+    if (ticket.argument == kEchoReplyArgument) m_window.addLogLine("> " + std::string(text));
+    if (ticket.handler) {
+      const std::uint64_t generation = m_generation.load();
+      const std::int32_t result = ticket.handler(*this, text, ticket.argument);
+      // After the handler ended the session nothing of it may be touched.
+      if (result == kSessionEnded || m_generation.load() != generation || !m_connected) return false;
+    }
+  }
+  if (sequence == m_versionSequence && !m_versionShown) {
+    m_window.addLogLine("Version: " + std::string(text));
+    m_versionShown = true;
+  } else if (sequence == m_maxpingSequence && !m_maxpingShown) {
+    m_window.addLogLine("MaxPing: " + std::string(text));
+    m_maxpingShown = true;
+  }
+  return true;
+}
+
+void Session::handleServerMessage(std::uint8_t, std::string_view text) {
+  m_lastServerMessage.assign(text);
+  const MessageClass cls = classifyServerMessage(text, m_channels);
+  const LineKind kind = cls.chat ? LineKind::Chat : LineKind::Log;
+  if (cls.chat) {
+    showChatLine(text, cls);
+  } else {
+    m_window.addLogLine("(" + formatDate("%yyyy-%mm-%dd | %hh:%ii:%ss", m_clock.localNow()) + ") : " + std::string(text));
+  }
+  if (!m_messageHooks) return;
+  if (m_saved) m_messageHooks->writeSpyLog(text, kind);
+  m_messageHooks->offerToTriggers(text, kind);
+}
+
+void Session::showChatLine(std::string_view line, const MessageClass& cls) {
+  m_window.appendChatLine(withoutLineBreaks(line), chatBackColour(cls, m_channels), chatForeColour(cls, m_channels));
+}
+
+void Session::keepAlive() {
+  const std::int64_t now = m_clock.nowMs();
+  if (now - m_keepAliveTime <= kKeepAliveIntervalMs) return;
+  const int sequence = sendCommandBytes({});
+  PendingRequest ticket;
+  ticket.sequence = static_cast<std::uint8_t>(sequence);
+  ticket.sendTime = kNeverExpires;
+  addTicket(std::move(ticket));
+  m_keepAliveTime = now;
+}
+
+} // namespace korvane::session

@@ -1,0 +1,41 @@
+// Everything the console session does to the main window, as one narrow interface. The GUI
+// implements it (and marshals calls to its own thread); tests record the calls.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace korvane::session {
+
+struct Rgb {
+  std::uint8_t r = 0;
+  std::uint8_t g = 0;
+  std::uint8_t b = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// Window numbers of the dialogs that a successful connect closes.
+inline constexpr int kQuickConnectWindow = 3;
+inline constexpr int kServerManagerWindow = 4;
+
+// Calls may come from the network thread, the GUI thread or a script's thread.
+class SessionWindow {
+ public:
+  virtual ~SessionWindow() = default;
+  // The LogView's log-line operation (scrolls to the end when Autoscroll is on).
+  virtual void addLogLine(std::string_view line) = 0;
+  virtual void clearChat() = 0;
+  // A chat line (carriage returns and line feeds already removed) with its line marker colours.
+  virtual void appendChatLine(std::string_view line, Rgb back, Rgb fore) = 0;
+  virtual void setTitle(std::string_view title) = 0;
+  // Status bar fields 0 to 3.
+  virtual void setStatusField(int field, std::string_view text) = 0;
+  virtual void showMessageBox(std::string_view text, std::string_view title) = 0;
+  virtual void setConnectionControls(bool connected) = 0;
+  virtual void enableMainWindow(bool enable) = 0;
+  virtual void closeWindow(int windowNumber) = 0;
+  // Runs "ConnectScript" with an empty argument when the script engine is loaded.
+  virtual void runConnectScript() = 0;
+};
+
+} // namespace korvane::session

@@ -1,0 +1,258 @@
+// Tickets: expiry, the five-in-a-row rule, reuse of a sequence number, the network thread's
+// reconnect and auto refresh.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "session_test_support.h"
+
+namespace korvane::session {
+namespace {
+
+using testing::Harness;
+using testing::replyDatagram;
+
+// Adds a ticket sent now on the next sequence number and returns that number.
+std::uint8_t addTicket(Harness& h, ReplyHandler handler = nullptr) {
+  std::lock_guard lock(h.session.networkMutex());
+  return static_cast<std::uint8_t>(h.session.sendCommandWithTicket("cmd", std::move(handler), 0, ""));
+}
+
+// A session with no tickets left from the login.
+void connectClean(Harness& h) {
+  h.connect();
+  h.clock.advance(kTicketLifetimeMs + 1);
+  ASSERT_EQ(h.session.expirePendingRequests(), 1);  // drops "players" and "missions"
+  h.net->push(replyDatagram(0, "v"));  // a matched reply would reset the count; version has no ticket
+  h.pump();
+  // Count back to 0 through a matched reply.
+  const std::uint8_t sequence = addTicket(h);
+  h.net->push(replyDatagram(sequence, ""));
+  h.pump();
+  ASSERT_EQ(h.session.expiryCount(), 0);
+  ASSERT_TRUE(h.session.pendingRequests().empty());
+  h.events.clear();
+  h.net->sent.clear();
+}
+
+TEST(TicketExpiry, DroppedAfterMoreThanTenSeconds) {
+  SessionSettings settings = Harness::defaults();
+  settings.debugMode = 1;
+  const auto dir = std::filesystem::temp_directory_path() / ("korvane_tickets_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  settings.debugLogPath = dir / "debug.log";
+  std::filesystem::remove(settings.debugLogPath);
+  Harness h(settings);
+  connectClean(h);
+  std::filesystem::remove(settings.debugLogPath);
+  const std::uint8_t sequence = addTicket(h);
+  h.clock.advance(10000);
+  EXPECT_EQ(h.session.expirePendingRequests(), 1);
+  EXPECT_EQ(h.session.pendingRequests().size(), 1u);
+  EXPECT_EQ(h.session.expiryCount(), 0);
+  h.clock.advance(1);
+  EXPECT_EQ(h.session.expirePendingRequests(), 1);
+  EXPECT_TRUE(h.session.pendingRequests().empty());
+  EXPECT_EQ(h.session.expiryCount(), 1);
+  std::ifstream file(settings.debugLogPath, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  // The command's [SEND] entry, then the expiry.
+  EXPECT_TRUE(text.str().ends_with("\r\n\r\n[TCKTEXPIRED] (2024-05-01T13:45:07) : " +
+                                   hexBytes(std::span(&sequence, 1)) + "\r\n\r\n"))
+      << text.str();
+  std::filesystem::remove_all(dir);
+}
+
+TEST(TicketExpiry, FiveDropsWithoutAMatchedReplyEndTheSession) {
+  struct Case {
+    const char* name;
+    std::vector<int> expiryRuns;  // tickets dropped per scan; -1 = a matched reply in between
+    bool stillResponding;
+  };
+  const Case cases[] = {
+      {"four, a match, four", {4, -1, 4}, true},
+      {"five in one scan", {5}, false},
+      {"five over several scans", {2, 1, 2}, false},
+      {"four, a match, five", {4, -1, 5}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    connectClean(h);
+    int result = 1;
+    for (int run : c.expiryRuns) {
+      if (run < 0) {
+        const std::uint8_t sequence = addTicket(h);
+        h.net->push(replyDatagram(sequence, ""));
+        h.pump();
+        continue;
+      }
+      for (int i = 0; i < run; ++i) addTicket(h);
+      h.clock.advance(kTicketLifetimeMs + 1);
+      result = h.session.expirePendingRequests();
+      if (result == 0) break;
+    }
+    EXPECT_EQ(result == 1, c.stillResponding);
+    if (!c.stillResponding) EXPECT_EQ(h.session.expiryCount(), 0);
+  }
+}
+
+TEST(TicketExpiry, NewTicketOnASequenceReplacesTheOldOne) {
+  Harness h;
+  connectClean(h);
+  int oldCalls = 0;
+  int newCalls = 0;
+  {
+    std::lock_guard lock(h.session.networkMutex());
+    PendingRequest stale;
+    stale.sequence = 42;
+    stale.sendTime = kNeverExpires;
+    stale.handler = [&oldCalls](Session&, std::string_view, std::int32_t) { return ++oldCalls, 0; };
+    h.session.addTicket(std::move(stale));
+    PendingRequest fresh;
+    fresh.sequence = 42;
+    fresh.sendTime = h.clock.nowMs();
+    fresh.handler = [&newCalls](Session&, std::string_view, std::int32_t) { return ++newCalls, 0; };
+    h.session.addTicket(std::move(fresh));
+  }
+  EXPECT_EQ(h.session.pendingRequests().size(), 1u);
+  EXPECT_EQ(h.session.expiryCount(), 0);
+  h.net->push(replyDatagram(42, ""));
+  h.pump();
+  EXPECT_EQ(oldCalls, 0);
+  EXPECT_EQ(newCalls, 1);
+}
+
+TEST(TicketExpiry, StatusTextKeepsAtMost255Units) {
+  Harness h;
+  connectClean(h);
+  {
+    std::lock_guard lock(h.session.networkMutex());
+    h.session.sendCommandWithTicket("#mission x", nullptr, 0, std::string(300, 'm'));
+  }
+  EXPECT_EQ(h.session.pendingRequests().at(0).statusText, std::string(255, 'm'));
+}
+
+void expireFive(Harness& h) {
+  for (int i = 0; i < 5; ++i) addTicket(h);
+  h.clock.advance(kTicketLifetimeMs + 1);
+}
+
+TEST(NetworkThreadStep, NotRespondingDisconnectsAndReconnects) {
+  struct Case {
+    const char* name;
+    int reConnect;
+    int delay;
+    std::vector<std::string> lines;
+    std::int64_t sleptMs;
+  };
+  const Case cases[] = {
+      {"no reconnect", 0, 5, {"[Server is not responding. Please reconnect.]"}, kNetworkThreadTickMs},
+      {"reconnect at once", 1, 0, {"[Server is not responding. Please reconnect.]", "[Reconnecting...]"},
+       kNetworkThreadTickMs},
+      {"reconnect after 5 s", 1, 5,
+       {"[Server is not responding. Please reconnect.]", "[Reconnecting in 5 seconds...]"},
+       kNetworkThreadTickMs + 5000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionSettings settings = Harness::defaults();
+    settings.reConnect = c.reConnect;
+    settings.reConnectDelay = c.delay;
+    Harness h(settings);
+    connectClean(h);
+    expireFive(h);
+    const std::int64_t sleptBefore = h.clock.sleptMs();
+    h.session.networkThreadStep();
+    EXPECT_EQ(h.clock.sleptMs() - sleptBefore, c.sleptMs);
+    auto lines = h.eventsWith("log:");
+    if (c.reConnect) {
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines.back(), "Connected to game.example:2302");
+      lines.pop_back();
+    }
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(h.session.connected(), c.reConnect != 0);
+    EXPECT_EQ(h.net->opened, c.reConnect ? 2 : 1);
+    const auto events = h.events.events();
+    const auto disable = std::find(events.begin(), events.end(), "disable");
+    const auto enable = std::find(events.begin(), events.end(), "enable");
+    if (c.reConnect) {
+      ASSERT_NE(disable, events.end());
+      EXPECT_LT(disable, enable);
+    } else {
+      EXPECT_EQ(disable, events.end());
+    }
+  }
+}
+
+TEST(NetworkThreadStep, FailedReconnectIsNotRetried) {
+  SessionSettings settings = Harness::defaults();
+  settings.reConnect = 1;
+  Harness h(settings);
+  connectClean(h);
+  h.net->loginVerdict.reset();  // the server no longer answers
+  expireFive(h);
+  h.session.networkThreadStep();
+  EXPECT_FALSE(h.session.connected());
+  EXPECT_EQ(h.eventsWith("box:"), (std::vector<std::string>{"Error:Could not connect!"}));
+  for (int i = 0; i < 5; ++i) {
+    h.clock.advance(kTicketLifetimeMs + 1);
+    h.session.networkThreadStep();
+  }
+  EXPECT_EQ(h.net->opened, 2);
+}
+
+class QueueingActions final : public PendingActionSource {
+ public:
+  bool runOne(Session&) override { return false; }
+  bool playersRequestQueued() const override { return queued; }
+  void queuePlayersRequest() override {
+    queued = true;
+    ++queuedCount;
+  }
+  bool queued = false;
+  int queuedCount = 0;
+};
+
+TEST(NetworkThreadStep, AutoRefreshOnlyWhileConnected) {
+  SessionSettings settings = Harness::defaults();
+  settings.autoRefreshEnable = 1;
+  settings.autoRefreshTime = 10;
+  Harness h(settings);
+  QueueingActions actions;
+  h.session.setPendingActionSource(&actions);
+  for (int i = 0; i < 3; ++i) {
+    h.clock.advance(20000);
+    h.session.networkThreadStep();
+  }
+  EXPECT_EQ(actions.queuedCount, 0);
+
+  h.connect();  // sets the last refresh time
+  h.clock.advance(10000 - kNetworkThreadTickMs);
+  h.session.networkThreadStep();  // exactly 10 s after the login: not yet
+  EXPECT_EQ(actions.queuedCount, 0);
+  h.session.networkThreadStep();
+  EXPECT_EQ(actions.queuedCount, 1);
+  h.clock.advance(10000);
+  h.session.networkThreadStep();  // still queued: not queued again
+  EXPECT_EQ(actions.queuedCount, 1);
+  actions.queued = false;
+  h.clock.advance(10000);
+  h.session.networkThreadStep();
+  EXPECT_EQ(actions.queuedCount, 2);
+
+  h.session.disconnectServer();
+  actions.queued = false;
+  h.clock.advance(60000);
+  h.session.networkThreadStep();
+  EXPECT_EQ(actions.queuedCount, 2);
+}
+
+} // namespace
+} // namespace korvane::session

@@ -1,0 +1,108 @@
+// korvane-rcon-server: the loopback test server as a program a person can run.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fixtures.h"
+#include "rcon_server.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void onSignal(int) { g_stop = 1; }
+
+void usage() {
+  std::cerr << "usage: korvane-rcon-server [--port N] [--bind ADDRESS] [--password TEXT] [--fixtures FOLDER]\n"
+               "         [--part-bytes N] [--drop SHARE] [--duplicate SHARE] [--reorder SHARE]\n"
+               "         [--corrupt SHARE] [--foreign] [--silent] [--chatter MILLISECONDS]\n"
+               "Lines typed on standard input are sent to the logged-in client as server messages;\n"
+               "--chatter sends sample chat and log lines in turn at that interval.\n";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  using namespace korvane::rcon_server;
+  RconServerOptions options;
+  options.port = 2302;
+  FaultSwitches faults;
+  std::string fixtures;
+  int chatterMs = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--port" && hasValue) {
+      options.port = static_cast<std::uint16_t>(std::atoi(argv[++i]));
+    } else if (arg == "--bind" && hasValue) {
+      options.bindHost = argv[++i];
+    } else if (arg == "--password" && hasValue) {
+      options.password = argv[++i];
+    } else if (arg == "--fixtures" && hasValue) {
+      fixtures = argv[++i];
+    } else if (arg == "--part-bytes" && hasValue) {
+      options.partBytes = static_cast<std::size_t>(std::atoi(argv[++i]));
+    } else if (arg == "--drop" && hasValue) {
+      faults.dropShare = std::atof(argv[++i]);
+    } else if (arg == "--duplicate" && hasValue) {
+      faults.duplicateShare = std::atof(argv[++i]);
+    } else if (arg == "--reorder" && hasValue) {
+      faults.reorderShare = std::atof(argv[++i]);
+    } else if (arg == "--corrupt" && hasValue) {
+      faults.corruptShare = std::atof(argv[++i]);
+    } else if (arg == "--foreign") {
+      faults.foreignSender = true;
+    } else if (arg == "--chatter" && hasValue) {
+      chatterMs = std::atoi(argv[++i]);
+    } else if (arg == "--silent") {
+      faults.silent = true;
+    } else {
+      usage();
+      return 2;
+    }
+  }
+
+  RconServer server(options);
+  if (!fixtures.empty() && !server.loadFixtureFolder(fixtures)) {
+    std::cerr << "Cannot read the fixture folder " << fixtures << "\n";
+    return 1;
+  }
+  server.setFaults(faults);
+  if (!server.start()) {
+    std::cerr << "Cannot bind " << options.bindHost << ":" << options.port << "\n";
+    return 1;
+  }
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+  std::cout << "Listening on " << options.bindHost << ":" << server.port() << " (password \"" << options.password
+            << "\")" << std::endl;
+
+  std::jthread input([&server](std::stop_token) {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+      if (!server.sendMessage(line)) std::cout << "No client is logged in." << std::endl;
+    }
+  });
+  input.detach();
+  std::size_t shown = 0;
+  const std::vector<std::string> samples = sampleServerMessages();
+  std::size_t nextSample = 0;
+  auto nextChatter = std::chrono::steady_clock::now();
+  while (!g_stop) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (chatterMs > 0 && std::chrono::steady_clock::now() >= nextChatter) {
+      nextChatter = std::chrono::steady_clock::now() + std::chrono::milliseconds(chatterMs);
+      if (server.sendMessage(samples[nextSample])) nextSample = (nextSample + 1) % samples.size();
+    }
+    const auto commands = server.commands();
+    for (; shown < commands.size(); ++shown) {
+      std::cout << "command " << int(commands[shown].sequence) << ": " << commands[shown].bytes << std::endl;
+    }
+  }
+  server.stop();
+  return 0;
+}
