@@ -1,0 +1,3 @@
+list(APPEND ORVITEX_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/image_validator.cpp
+)
