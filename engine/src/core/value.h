@@ -73,6 +73,9 @@ inline void setRecordString(ValueRecord* r, const char16_t* s) {
     std::memcpy(r->value, &v, sizeof v);
 }
 
+// The string of a string record when it points into the arena; null otherwise (null, or not an engine string).
+const char16_t* recordEngineString(const ValueRecord* r);
+
 inline bool isIntegerKind(std::int32_t type) { return type >= VtByte && type <= VtInteger; }
 inline bool isNumericType(std::int32_t type) { return type >= VtByte && type <= VtDouble; }
 
