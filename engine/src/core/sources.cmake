@@ -14,5 +14,4 @@ list(APPEND ORVITEX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/internal_functions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/standard_runtime.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine_exports.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/context_stub.cpp
 )
