@@ -26,11 +26,36 @@ std::u16string decimalText(std::int64_t value) {
 }
 
 std::u16string formatReal(double value) {
-    // Fixed notation of a finite double needs at most 309 integer digits and 1074 decimals.
-    char buffer[1100];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    std::string text(buffer, static_cast<std::size_t>(result.ptr - buffer));
-    if (std::isfinite(value) && text.find('.') == std::string::npos) text += '.';
+    if (!std::isfinite(value)) return std::isnan(value) ? u"NaN" : (value > 0 ? u"+Infinity" : u"-Infinity");
+    // The shortest digits that read back to the value, as d.ddde[+-]x, laid out in fixed notation.
+    char buffer[32];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const std::string_view scientific(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    const std::size_t e = scientific.find('e');
+    std::string digits;
+    std::string text;
+    for (char c : scientific.substr(0, e)) {
+        if (c == '-') text += c;
+        else if (c != '.') digits += c;
+    }
+    int exponent = 0;
+    std::from_chars(scientific.data() + e + 1 + (scientific[e + 1] == '+'), scientific.data() + scientific.size(),
+                    exponent);
+    const int integerDigits = exponent + 1;
+    const int count = static_cast<int>(digits.size());
+    if (integerDigits <= 0) {
+        text += "0.";
+        text.append(static_cast<std::size_t>(-integerDigits), '0');
+        text += digits;
+    } else if (integerDigits >= count) {
+        text += digits;
+        text.append(static_cast<std::size_t>(integerDigits - count), '0');
+        text += '.';
+    } else {
+        text += digits.substr(0, static_cast<std::size_t>(integerDigits));
+        text += '.';
+        text += digits.substr(static_cast<std::size_t>(integerDigits));
+    }
     return widen(text);
 }
 

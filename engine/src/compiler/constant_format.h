@@ -9,8 +9,8 @@
 
 namespace orvitex {
 
-// The shortest digits in fixed notation that read back to the same double; always holds a "." (10 gives
-// "10."). NaN and infinities give texts no number parser accepts.
+// The shortest digits that read back to the same double, in fixed notation with a "." (10 gives "10.",
+// 1e300 a 1 and 300 zeros). NaN and infinities give texts that no number parser accepts.
 std::u16string formatReal(double value);
 
 // The push line for a numeric constant and the class it pushes. With narrow, an integer-valued number in
