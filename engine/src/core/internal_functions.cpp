@@ -25,14 +25,16 @@ const RuntimeFunctionDescriptor* asDescriptor(const NoArgumentDescriptor& d) {
     return reinterpret_cast<const RuntimeFunctionDescriptor*>(&d);
 }
 
-const std::array<StandardRuntimeEntry, 3> kInternal = {{
-    {u"CallDYLIBFunction", asDescriptor(kCallDll)},
-    {u"CallCDYLIBFunction", asDescriptor(kCallCDll)},
-    {u"__DestroyingEC", asDescriptor(kDestroying)},
-}};
-
 }  // namespace
 
-std::span<const StandardRuntimeEntry> internalFunctionTable() { return kInternal; }
+std::span<const StandardRuntimeEntry> internalFunctionTable() {
+    // Built on first use: the library's load-time registration may run before other static data is set up.
+    static const std::array<StandardRuntimeEntry, 3> table = {{
+        {u"CallDYLIBFunction", asDescriptor(kCallDll)},
+        {u"CallCDYLIBFunction", asDescriptor(kCallCDll)},
+        {u"__DestroyingEC", asDescriptor(kDestroying)},
+    }};
+    return table;
+}
 
 }  // namespace orvitex

@@ -1,9 +1,10 @@
-// The standard run-time table. The functions themselves are not built yet, so the table is empty and
-// Orvitex_AddStandardRuntime registers nothing.
+// The standard run-time table that Orvitex_AddStandardRuntime registers: the functions of runtime/.
 #include "core/standard_runtime.h"
+
+#include "runtime/standard_functions.h"
 
 namespace orvitex {
 
-std::span<const StandardRuntimeEntry> standardRuntimeTable() { return {}; }
+std::span<const StandardRuntimeEntry> standardRuntimeTable() { return runtime::standardFunctions(); }
 
 }  // namespace orvitex
