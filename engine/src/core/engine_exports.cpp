@@ -64,11 +64,13 @@ ORVITEX_API int32_t Orvitex_RemoveStandardRuntime(void) {
 }
 
 ORVITEX_API int32_t Orvitex_GetRuntimeFunctionFromID(int32_t id, const RuntimeFunctionDescriptor** descriptor) {
-    if (!descriptor) return ErrInvalidArgument;
-    const RuntimeFunctionDescriptor* d = findRuntimeFunction(id);
-    if (!d) return ErrUnknownFunction;
-    *descriptor = d;
-    return 0;
+    return guardedCall([&]() -> std::int32_t {
+        if (!descriptor) return ErrInvalidArgument;
+        const RuntimeFunctionDescriptor* d = findRuntimeFunction(id);
+        if (!d) return ErrUnknownFunction;
+        *descriptor = d;
+        return 0;
+    });
 }
 
 ORVITEX_API int32_t Orvitex_GetRuntimeFunctionFromName(const char16_t* name,
@@ -82,7 +84,9 @@ ORVITEX_API int32_t Orvitex_GetRuntimeFunctionFromName(const char16_t* name,
     });
 }
 
-ORVITEX_API int32_t Orvitex_GetNumberOfRuntimeFunctions(void) { return runtimeFunctionCount(); }
+ORVITEX_API int32_t Orvitex_GetNumberOfRuntimeFunctions(void) {
+    return guardedValue<std::int32_t>(0, [] { return runtimeFunctionCount(); });
+}
 
 ORVITEX_API int32_t Orvitex_GetListOfRuntimeFunctions(char* buffer) {
     return guardedValue<std::int32_t>(0, [&] { return writeTwoCallBuffer(runtimeFunctionList(), buffer); });

@@ -18,9 +18,11 @@ std::int32_t prepareSet(ValueRecord* r, std::int32_t type, std::int32_t clear) {
 }
 
 std::int32_t setInt(ValueRecord* r, std::int32_t type, std::int32_t number, std::int32_t clear) {
-    if (std::int32_t rc = prepareSet(r, type, clear); rc != 0) return rc;
-    setRecordInt(r, number);
-    return 0;
+    return guardedCall([&] {
+        if (std::int32_t rc = prepareSet(r, type, clear); rc != 0) return rc;
+        setRecordInt(r, number);
+        return 0;
+    });
 }
 
 }  // namespace
@@ -32,9 +34,11 @@ ORVITEX_API int32_t Orvitex_VarChangeType(ValueRecord* record, int32_t type) {
 }
 
 ORVITEX_API int32_t Orvitex_VarClear(ValueRecord* record, int32_t keepType) {
-    if (!record) return ErrInvalidArgument;
-    releaseValue(record, keepType != 0);
-    return 0;
+    return guardedCall([&]() -> std::int32_t {
+        if (!record) return ErrInvalidArgument;
+        releaseValue(record, keepType != 0);
+        return 0;
+    });
 }
 
 ORVITEX_API int32_t Orvitex_VarCopy(ValueRecord* destination, const ValueRecord* source, int32_t clear) {
@@ -67,29 +71,37 @@ ORVITEX_API int32_t Orvitex_VarSetInteger(ValueRecord* record, int32_t number, i
 }
 
 ORVITEX_API int32_t Orvitex_VarSetCurrency(ValueRecord* record, uint32_t low, int32_t high, int32_t clear) {
-    if (std::int32_t rc = prepareSet(record, VtCurrency, clear); rc != 0) return rc;
-    std::uint64_t v = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32) | low;
-    setRecordInt64(record, static_cast<std::int64_t>(v));
-    return 0;
+    return guardedCall([&] {
+        if (std::int32_t rc = prepareSet(record, VtCurrency, clear); rc != 0) return rc;
+        std::uint64_t v = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32) | low;
+        setRecordInt64(record, static_cast<std::int64_t>(v));
+        return 0;
+    });
 }
 
 ORVITEX_API int32_t Orvitex_VarSetFloat(ValueRecord* record, float number, int32_t clear) {
-    if (std::int32_t rc = prepareSet(record, VtFloat, clear); rc != 0) return rc;
-    setRecordFloat(record, number);
-    return 0;
+    return guardedCall([&] {
+        if (std::int32_t rc = prepareSet(record, VtFloat, clear); rc != 0) return rc;
+        setRecordFloat(record, number);
+        return 0;
+    });
 }
 
 ORVITEX_API int32_t Orvitex_VarSetDouble(ValueRecord* record, double number, int32_t clear) {
-    if (std::int32_t rc = prepareSet(record, VtDouble, clear); rc != 0) return rc;
-    setRecordDouble(record, number);
-    return 0;
+    return guardedCall([&] {
+        if (std::int32_t rc = prepareSet(record, VtDouble, clear); rc != 0) return rc;
+        setRecordDouble(record, number);
+        return 0;
+    });
 }
 
 ORVITEX_API int32_t Orvitex_VarSetString(ValueRecord* record, const char16_t* text, int32_t clear) {
-    if (std::int32_t rc = prepareSet(record, VtString, clear); rc != 0) return rc;
-    EngineString s = allocSysString(text);  // null text: the empty text (a null string)
-    setRecordString(record, s);
-    return (text && !s) ? ErrOutOfMemory : 0;
+    return guardedCall([&]() -> std::int32_t {
+        if (std::int32_t rc = prepareSet(record, VtString, clear); rc != 0) return rc;
+        EngineString s = allocSysString(text);  // null text: the empty text (a null string)
+        setRecordString(record, s);
+        return (text && !s) ? ErrOutOfMemory : 0;
+    });
 }
 
 }  // extern "C"
