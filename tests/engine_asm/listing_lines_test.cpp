@@ -179,6 +179,18 @@ TEST(ListingLines, StringConstantsAreLiteralAndShared) {
     EXPECT_EQ(stringsOf(outcome.image), (std::vector<std::string>{"a b;c", "A B;C", "Hi", ""}));
 }
 
+TEST(ListingLines, GeneratedStringPushMayHoldAQuote) {
+    CompileState state;
+    state.code.seek(kHeaderSize);
+    state.includeList.push_back(std::make_unique<SourceRecord>());
+    ScriptAssembler assembler(state);
+    EXPECT_EQ(assembler.assembleLine(u"!pushstr \"say\"", true), 0);
+    EXPECT_EQ(assembler.assemblePushString(u"!pushstr \"say \"hi\"\"", u"say \"hi\""), 0);
+    EXPECT_EQ(assembler.assemblePushString(u"!pushstr \"say\"", u"say"), 0);
+    EXPECT_EQ(assembler.stringConstants(), (std::vector<std::u16string>{u"say", u"say \"hi\""}));
+    EXPECT_EQ(assembler.codeSize(), 30);
+}
+
 TEST(ListingLines, DByteWritesRawBytes) {
     CompileOutcome outcome = compileText(u"!dbyte 1 2 300\n!dbyte -1 0 0 0 0 0 0");
     ASSERT_EQ(outcome.errorCode, 0);

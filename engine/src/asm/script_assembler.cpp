@@ -343,11 +343,21 @@ int32_t ScriptAssembler::lookupEquate(std::u16string& operand) {
 }
 
 int32_t ScriptAssembler::emitStringConstant(std::u16string_view quoted) {
-    std::u16string_view text = quoted.substr(1, quoted.size() - 2);
+    emitStringText(quoted.substr(1, quoted.size() - 2));
+    return kOk;
+}
+
+// Constants are shared by equal texts (case-sensitive).
+void ScriptAssembler::emitStringText(std::u16string_view text) {
     std::size_t index = 0;
     while (index < m_strings.size() && m_strings[index] != text) ++index;
     if (index == m_strings.size()) m_strings.emplace_back(text);
     emitInstruction(uint16_t(op(Opcode::PushStr)), uint64_t(index));
+}
+
+int32_t ScriptAssembler::assemblePushString(std::u16string_view line, std::u16string_view text) {
+    if (m_state.listing) m_state.listing->echo(line, m_state.includeList.size());
+    emitStringText(text);
     return kOk;
 }
 

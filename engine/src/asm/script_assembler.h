@@ -55,6 +55,9 @@ public:
 
     // One listing line; keep-case 1 for lines that the compilers generate.
     int32_t assembleLine(std::u16string_view line, bool keepCase);
+    // A string push whose string is handed over as is, so it may hold a double quote; line is the
+    // text echoed to the listing for it.
+    int32_t assemblePushString(std::u16string_view line, std::u16string_view text);
     bool inFunction() const { return m_inFunction; }
     // The return at the end of a function or of the main code; fromLine reads the rest of the line.
     int32_t assembleRet(bool fromLine);
@@ -142,6 +145,7 @@ private:
     int32_t emitVarAddress(std::u16string_view operand);
     int32_t emitLabelAddress(std::u16string_view operand);
     int32_t emitStringConstant(std::u16string_view quoted);
+    void emitStringText(std::u16string_view text);
     int32_t emitPointerAccess(std::u16string_view operand, std::u16string_view offsetText, bool store);
     int32_t emitNumber(std::u16string_view text);
     LabelEntry* labelForUse(std::u16string_view name, int32_t& result);
