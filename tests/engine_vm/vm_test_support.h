@@ -12,7 +12,7 @@
 #include "core/value.h"
 #include "image_builder.h"
 #include "vm/context.h"
-#include "vm/source_compiler.h"
+#include "vm/context_factory.h"
 
 namespace orvitex::vm::testing {
 

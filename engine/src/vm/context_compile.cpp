@@ -1,80 +1,48 @@
-// Compiling into a context (checks of the input, then the compile driver) and Evaluate.
-#include <cstdio>
-#include <sys/stat.h>
-
+// Compiling into a context through the compile driver, and Evaluate.
 #include "core/arena.h"
 #include "core/engine_string.h"
 #include "core/value.h"
 #include "vm/context_ops.h"
 #include "vm/fast_interpreter.h"
-#include "vm/source_compiler.h"
+#include "vm/context_factory.h"
+#include "asm/compile_driver.h"
 
 namespace orvitex::vm {
 namespace {
 
-// Until the compile driver is wired in, every source with text is a syntax error at its first line.
-int32_t interimCompiler(Context& c, const SourceInput& input) {
-    setCompileError(c, ErrSyntax, 1, u"", input.fileName);
-    return ErrSyntax;
-}
-
-SourceCompiler g_compiler = interimCompiler;
-
-int32_t runCompiler(Context& c, const SourceInput& input) {
-    const int32_t rc = g_compiler(c, input);
-    if (rc != 0 && c.errorCode == 0) c.errorCode = rc;
-    if (rc != 0 && c.image != nullptr) resetContext(c, true);
-    return rc;
+// Runs the compile driver on a prepared source and installs the image or the error fields.
+int32_t runCompile(Context& c, assembler::SourceRecord source, int32_t flags) {
+    resetContext(c, true);
+    c.compileFlags = flags;
+    assembler::CompileOptions options;
+    options.flags = flags;
+    options.clientSignature = c.clientSignature;
+    assembler::CompileOutcome outcome;
+    const int32_t rc = assembler::compileSource(std::move(source), options, outcome);
+    c.clientSignature = outcome.clientSignature;
+    if (rc != 0) {
+        setCompileError(c, outcome.errorCode != 0 ? outcome.errorCode : rc, outcome.errorLine, outcome.errorLineText,
+                        outcome.errorFile);
+        return c.errorCode;
+    }
+    const int32_t installed = installImage(c, outcome.image.data(), outcome.image.size());
+    if (installed != 0) setCompileError(c, installed, 0, u"", u"");
+    return installed;
 }
 
 }  // namespace
 
-void setSourceCompiler(SourceCompiler compiler) { g_compiler = compiler ? compiler : interimCompiler; }
-
 int32_t compileFile(Context& c, const char16_t* path, int32_t flags) {
     if (c.runDepth != 0) return ErrBusy;
-    const std::u16string_view wide = textView(path);
-    if (wide.empty()) return ErrInvalidArgument;
-    const std::string name = utf16ToUtf8(wide);
-    struct stat st {};
-    if (::stat(name.c_str(), &st) != 0) return ErrFileNotFound;
-    if (!S_ISREG(st.st_mode) || st.st_size == 0) return ErrInvalidArgument;
-    std::FILE* f = std::fopen(name.c_str(), "rb");
-    if (f == nullptr) return ErrOpenFile;
-    std::string bytes;
-    char buffer[65536];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, got);
-    std::fclose(f);
-    SourceInput input;
-    input.isFile = true;
-    input.fileName = std::u16string(wide);
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (bytes.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
-        input.text = utf8ToUtf16(std::string_view(bytes).substr(3));
-    } else if (bytes.size() >= 4 && b[0] == 0xFF && b[1] == 0xFE && b[2] == 0 && b[3] == 0) {
-        return ErrUnsupportedEncoding;  // UTF-32 little-endian
-    } else if (bytes.size() >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
-        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) input.text.push_back(char16_t(b[i] | (b[i + 1] << 8)));
-    } else if ((bytes.size() >= 2 && b[0] == 0xFE && b[1] == 0xFF) ||
-               (bytes.size() >= 4 && b[0] == 0 && b[1] == 0 && b[2] == 0xFE && b[3] == 0xFF)) {
-        return ErrUnsupportedEncoding;
-    } else {
-        input.text = ansiToUtf16(bytes);
-    }
-    resetContext(c, true);
-    c.compileFlags = flags;
-    return runCompiler(c, input);
+    assembler::SourceRecord source;
+    if (const int32_t rc = assembler::openSourceFile(textView(path), source); rc != 0) return rc;
+    return runCompile(c, std::move(source), flags);
 }
 
 int32_t compileString(Context& c, const char16_t* source, int32_t flags) {
     if (c.runDepth != 0) return ErrBusy;
     if (source == nullptr) return ErrInvalidArgument;
-    SourceInput input;
-    input.text = std::u16string(textView(source));
-    resetContext(c, true);
-    c.compileFlags = flags;
-    return runCompiler(c, input);
+    return runCompile(c, assembler::memorySource(textView(source)), flags);
 }
 
 std::u16string typeName(uint16_t type) {

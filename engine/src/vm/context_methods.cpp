@@ -10,7 +10,7 @@
 #include "vm/context_ops.h"
 #include "vm/instructions.h"
 #include "vm/opcodes.h"
-#include "vm/source_compiler.h"
+#include "vm/context_factory.h"
 
 namespace orvitex::vm {
 namespace {
