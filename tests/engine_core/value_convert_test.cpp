@@ -176,18 +176,23 @@ TEST(ValueConversion, OutOfMemoryForATextLeavesTheNumber) {
 }
 
 TEST(ValueConversion, NumberTextsIgnoreTheProcessLocale) {
-    // A locale with a decimal comma must not change texts; skip quietly where none is installed.
+    // Under a locale with a decimal comma texts keep their "." both ways.
     const char* previous = std::setlocale(LC_ALL, nullptr);
     std::string saved = previous ? previous : "C";
-    bool switched = std::setlocale(LC_ALL, "de_DE.UTF-8") || std::setlocale(LC_ALL, "fr_FR.UTF-8");
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "fr_FR.UTF-8"))
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
     ValueRecord d = doubleOf(1.25);
-    ASSERT_EQ(changeType(&d, VtString), 0);
-    EXPECT_EQ(utf8Of(d), "1.2500000000");
-    ValueRecord back = d;
-    ASSERT_EQ(changeType(&back, VtDouble), 0);
-    EXPECT_EQ(recordDouble(&back), 1.25);
+    ValueRecord c = currencyOf(15000);
+    ValueRecord back = stringOf(u"2.5");
+    const bool ok = changeType(&d, VtString) == 0 && changeType(&back, VtDouble) == 0;
     std::setlocale(LC_ALL, saved.c_str());
-    if (!switched) GTEST_LOG_(INFO) << "no comma locale installed; checked under the C locale";
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(utf8Of(d), "1.2500000000");
+    EXPECT_EQ(recordDouble(&back), 2.5);
+    ASSERT_EQ(changeType(&c, VtString), 0);
+    EXPECT_EQ(utf8Of(c), "1.5000");
+    releaseValue(&d);
+    releaseValue(&c);
 }
 
 }  // namespace
