@@ -4,4 +4,5 @@ list(APPEND ORVITEX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/lexer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/expression_compiler.cpp
   ${CMAKE_CURRENT_LIST_DIR}/operand_compiler.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/assembler_sink.cpp
 )
