@@ -150,10 +150,21 @@ TEST_F(Registry, FrozenWhileAContextLives) {
 TEST_F(Registry, StandardRuntimeFlags) {
     const std::int32_t count = Orvitex_GetNumberOfRuntimeFunctions();
     EXPECT_EQ(Orvitex_AddStandardRuntime(0), 0);
+    EXPECT_EQ(Orvitex_GetNumberOfRuntimeFunctions(), count) << "flags 0 register nothing";
+    EXPECT_EQ(Orvitex_AddStandardRuntime(2), 0);
     EXPECT_EQ(Orvitex_GetNumberOfRuntimeFunctions(), count);
     EXPECT_EQ(Orvitex_AddStandardRuntime(1), 0);
+    EXPECT_EQ(Orvitex_GetNumberOfRuntimeFunctions(), count + 18);
+    EXPECT_EQ(Orvitex_AddStandardRuntime(1), 0) << "registering again replaces, counts stay";
+    EXPECT_EQ(Orvitex_GetNumberOfRuntimeFunctions(), count + 18);
+    const RuntimeFunctionDescriptor* left = nullptr;
+    ASSERT_EQ(Orvitex_GetRuntimeFunctionFromName(u"LEFT", &left), 0);
+    EXPECT_EQ(left->id, 0x20000005u);
+    EXPECT_TRUE(functionList().ends_with("\tAsc\tChr\tInt\tLcase\tLeft\tLen\tMid\tRight\tSizeOf\tSpace\tStr\tStrD\t"
+                                         "Trim\tUcase\tVal\tValC\tValD\tValF\t"));
     EXPECT_EQ(Orvitex_RemoveStandardRuntime(), 0);
     EXPECT_EQ(Orvitex_GetNumberOfRuntimeFunctions(), count);
+    EXPECT_EQ(Orvitex_GetRuntimeFunctionFromName(u"Left", &left), ErrUnknownFunction);
 }
 
 TEST_F(Registry, ContextsCountedAcrossThreads) {

@@ -1,4 +1,4 @@
-// The standard run-time table that Orvitex_AddStandardRuntime registers: the functions of runtime/.
+// The standard run-time table that Orvitex_AddStandardRuntime registers: the run-time area's functions.
 #include "core/standard_runtime.h"
 
 #include "runtime/standard_functions.h"

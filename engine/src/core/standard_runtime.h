@@ -13,7 +13,7 @@ struct StandardRuntimeEntry {
     const RuntimeFunctionDescriptor* descriptor;
 };
 
-// The functions in registration order. Empty until the standard run time is built.
+// The functions in registration order.
 std::span<const StandardRuntimeEntry> standardRuntimeTable();
 
 }  // namespace orvitex
