@@ -34,6 +34,8 @@ TEST(Declarations, RefusedLinesReportTheirErrorAndLine) {
         {"$varstacksize 0", ErrInvalidValue, 1},
         {"$varstacksize -5", ErrInvalidValue, 1},
         {"$varstacksize", ErrSyntax, 1},
+        {"$varstacksize 4294967296", ErrInvalidValue, 1},
+        {"$varstacksize 4194305", ErrInvalidValue, 1},
         {"$clientsignature x", ErrInvalidValue, 1},
         {"$includesourcefile", ErrSyntax, 1},
         {"$includesourcefile name", ErrStringExpected, 1},
@@ -182,7 +184,7 @@ TEST(Declarations, LocalsAreCreatedAtTheFunctionEntry) {
 }
 
 TEST(Declarations, SettingsReachTheHeader) {
-    CompileOutcome outcome = compileText(u"$varstacksize 10\n$varstacksize 2048\n$clientsignature -9");
+    CompileOutcome outcome = compileText(u"$varstacksize 4194304\n$varstacksize 2048\n$clientsignature -9");
     ASSERT_EQ(outcome.errorCode, 0);
     EXPECT_EQ(headerField(outcome.image, vm::kHeaderVarStackSize), 2048u);
     EXPECT_EQ(int32_t(headerField(outcome.image, vm::kHeaderClientSignature)), -9);

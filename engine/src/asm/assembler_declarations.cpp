@@ -8,6 +8,7 @@
 #include "asm/core_bridge.h"
 #include "asm/script_assembler.h"
 #include "asm/text_codec.h"
+#include "vm/image_format.h"
 #include "vm/opcodes.h"
 
 namespace orvitex::assembler {
@@ -136,7 +137,8 @@ int32_t ScriptAssembler::assembleVarStackSize(int32_t) {
     if (operand.empty()) return kErrSyntax;
     if (int32_t r = requireEnd()) return r;
     uint32_t size = 0;
-    if (!parseUInt32(operand, size) || size == 0) return kErrInvalidValue;
+    // Above the cap the finished image could not be loaded: the line is refused instead.
+    if (!parseUInt32(operand, size) || size == 0 || size > vm::kMaxVarStackSize) return kErrInvalidValue;
     m_varStackSize = size;
     return kOk;
 }
@@ -171,7 +173,9 @@ int32_t ScriptAssembler::assembleFunction(int32_t) {
     LabelEntry* entry;
     const std::u16string* key;
     if (found != m_labels.end()) {
-        if (found->second.codeOffset != -1 || !found->second.exportedName.empty()) return kErrAlreadyDefined;
+        const LabelEntry& existing = found->second;
+        if (existing.codeOffset != -1 || !existing.exportedName.empty() || !existing.dllName.empty())
+            return kErrAlreadyDefined;
         entry = &found->second;
         key = &found->first;
     } else {

@@ -136,13 +136,13 @@ int32_t ScriptAssembler::assembleLine(std::u16string_view line, bool keepCase) {
     m_tokens.reset(line, keepCase);
     std::u16string first = nextToken();
     if (first.empty()) return kOk;
-    static const auto* const kIndex = [] {
-        auto* index = new std::unordered_map<std::u16string_view, const Mnemonic*>();
-        for (const Mnemonic& m : kMnemonics) index->emplace(m.name, &m);
+    static const std::unordered_map<std::u16string_view, const Mnemonic*> kIndex = [] {
+        std::unordered_map<std::u16string_view, const Mnemonic*> index;
+        for (const Mnemonic& m : kMnemonics) index.emplace(m.name, &m);
         return index;
     }();
-    auto found = kIndex->find(first);
-    if (found == kIndex->end()) return assembleLabel(first);
+    auto found = kIndex.find(first);
+    if (found == kIndex.end()) return assembleLabel(first);
     return (this->*found->second->handler)(found->second->argument);
 }
 
