@@ -232,7 +232,7 @@ std::int32_t StatementCompiler::compileCall() {
 }
 
 // The arguments after "(" up to and including the closing ")". given receives the number compiled.
-std::int32_t StatementCompiler::compileArguments(const std::int32_t count, const std::uint16_t* types, bool dll,
+std::int32_t StatementCompiler::compileArguments(std::int32_t count, const std::uint16_t* types, bool dll,
                                                  std::int32_t& given) {
     std::int32_t rc;
     if (count == 0) {

@@ -13,7 +13,7 @@ namespace orvitex {
 
 bool Operand::isConstant() const { return recordType(&constant) != VtEmpty; }
 
-StatementCompiler::StatementCompiler(ListingSink& sink) : m_sink(sink) {
+StatementCompiler::StatementCompiler(ListingSink& sink) : m_sink(sink), m_tokens(kMaxTokens) {
     m_captured.reserve(kMaxCapturedLines);
     initBuiltinConstants();
 }

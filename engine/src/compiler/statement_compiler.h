@@ -133,8 +133,7 @@ private:
     std::int32_t compilePrimary(Operand& out, std::int32_t wantedType);
     std::int32_t compilePrefixed();
     std::int32_t compileCall();
-    std::int32_t compileArguments(const std::int32_t count, const std::uint16_t* types, bool dll,
-                                  std::int32_t& given);
+    std::int32_t compileArguments(std::int32_t count, const std::uint16_t* types, bool dll, std::int32_t& given);
     std::int32_t tooManyArguments();
 
     // Type stack.
@@ -147,7 +146,7 @@ private:
     std::int32_t deliver(const ListingLine& line);
 
     ListingSink& m_sink;
-    std::array<LexToken, kMaxTokens> m_tokens;
+    std::vector<LexToken> m_tokens;  // kMaxTokens slots, made once with the compiler
     std::int32_t m_tokenCount = 0;
     bool m_afterSelect = false;
     std::array<std::int32_t, kTypeStackDepth> m_typeStack{};
