@@ -10,6 +10,10 @@
 #include "orvitex.h"
 #include "vm/image_validator.h"
 
+namespace orvitex::dll {
+class LibraryCache;
+}
+
 namespace orvitex::vm {
 
 // Return-stack capacity: one entry per run marker, return address and saved frame pointer.
@@ -71,6 +75,9 @@ struct Context : ExecutionContext {
     // Fast interpreter: the pre-decoded form of the code, rebuilt after any change to it.
     DecodedProgram* decoded = nullptr;
     Interpreter interpreter = Interpreter::Fast;
+
+    // Libraries loaded by DLL calls (dll/dll_cache.h): null until the first one; closed at Destroy.
+    dll::LibraryCache* dllCache = nullptr;
 };
 
 inline Context* asContext(ExecutionContext* c) { return static_cast<Context*>(c); }
@@ -106,7 +113,8 @@ inline bool isInstructionAddress(const Context& c, uint32_t address) {
 }
 
 // The run loop: runs from entry (a validated code address) until the end-of-run marker or an error.
-int32_t vmRun(Context& c, uint32_t entry);
+// A resumed run continues a stopped one on its own return-stack entries, so it pushes no new marker.
+int32_t vmRun(Context& c, uint32_t entry, bool resume = false);
 int32_t runReference(Context& c);  // the loop body of the switch interpreter
 int32_t runFast(Context& c);       // the loop body of the pre-decoded interpreter
 

@@ -89,7 +89,9 @@ int32_t execute(Context& c, int32_t entry, const ValueRecord* arguments, int32_t
             return finishRun(c, ErrJumpTarget, nullptr);
         }
     }
-    return finishRun(c, vmRun(c, address), result);
+    // Resuming a stopped run: its end-of-run marker and frames are still on the return stack.
+    const bool resume = entry == 1 && c.returnCount > 0;
+    return finishRun(c, vmRun(c, address, resume), result);
 }
 
 int32_t callFunction(Context& c, const char16_t* name, const ValueRecord* arguments, int32_t count, ValueRecord* result) {

@@ -48,14 +48,14 @@ int32_t runReference(Context& c) {
     return status;
 }
 
-int32_t vmRun(Context& c, uint32_t entry) {
+int32_t vmRun(Context& c, uint32_t entry, bool resume) {
     if (c.status != 0) return c.status;
     ++c.runDepth;
     const uint32_t remembered = c.ip;
-    if (c.returnCount >= kReturnStackSize) {
+    if (!resume && c.returnCount >= kReturnStackSize) {
         c.status = ErrReturnStackFull;
     } else {
-        c.returnStack[c.returnCount++] = 0;
+        if (!resume) c.returnStack[c.returnCount++] = 0;
         c.ip = entry;
         c.status = c.interpreter == Interpreter::Reference ? runReference(c) : runFast(c);
     }
