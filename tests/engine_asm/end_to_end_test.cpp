@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "asm_test_support.h"
+#include "golden_image.h"
 #include "orvitex.h"
 
 namespace orvitex::assembler::testing {
@@ -29,6 +30,53 @@ int32_t callInteger(ExecutionContext* c, const char16_t* name, std::vector<int32
     result = Orvitex_VarGetInteger(&out);
     Orvitex_VarClear(&out, 0);
     return rc;
+}
+
+std::string errorText(ExecutionContext* c, int32_t (*get)(ExecutionContext*, char*)) {
+    int32_t length = get(c, nullptr);
+    std::string text(std::size_t(length) + 1, '\0');
+    EXPECT_EQ(get(c, text.data()), length);
+    text.resize(std::size_t(length));
+    return text;
+}
+
+TEST(EndToEnd, GoldenListingCompiledSavedLoadedAndRun) {
+    TempFolder folder;
+    Context compiled(Orvitex_NewExecutionContext());
+    ASSERT_EQ(compiled->methods->CompileString(compiled.get(), kGoldenListing, 0), 0);
+    ASSERT_EQ(compiled->methods->SaveObjectFile(compiled.get(), folder.u16("golden").c_str()), 0);
+    std::string saved = readFile(folder.path() / "golden.ovx");
+    EXPECT_EQ(std::vector<uint8_t>(saved.begin(), saved.end()), goldenImage());
+
+    Context c(Orvitex_NewExecutionContext());
+    ASSERT_EQ(c->methods->LoadObjectFile(c.get(), folder.u16("golden").c_str()), 0);
+    int32_t ignored = 0;
+    ASSERT_EQ(callInteger(c.get(), u"SetTotal", {42}, ignored), 0);
+    EXPECT_EQ(Orvitex_VarGetInteger(c->methods->GetGlobalVariable(c.get(), u"")), 42);
+    ASSERT_EQ(c->methods->Execute(c.get(), 0, nullptr, 0, nullptr), 0);
+}
+
+TEST(EndToEnd, CompileErrorsReachTheContext) {
+    TempFolder folder;
+    folder.write("inc/part.Orvitex", "!nop 1\n!pushint x\n");
+    std::filesystem::path main =
+        folder.write("main.Orvitex", "$includepath \"" + (folder.path() / "inc").string() + "\"\n"
+                                     "$includesourcefile \"part\"\n");
+    Context c(Orvitex_NewExecutionContext());
+    EXPECT_EQ(c->methods->CompileFile(c.get(), u16(main.string()).c_str(), 0), ErrWrongKind);
+    EXPECT_EQ(c->methods->GetErrorCode(c.get()), ErrWrongKind);
+    EXPECT_EQ(c->methods->GetErrorLine(c.get()), 2);
+    EXPECT_EQ(errorText(c.get(), c->methods->GetErrorSourceLine), "!pushint x");
+    EXPECT_EQ(errorText(c.get(), c->methods->GetErrorFile), (folder.path() / "inc" / "part.Orvitex").string());
+    EXPECT_EQ(c->methods->Execute(c.get(), 0, nullptr, 0, nullptr), ErrNoCode);
+
+    // A listing-only text compiles and runs through the context.
+    ASSERT_EQ(c->methods->CompileString(c.get(), u"$var n integer\r\n!pushint 6\r\n!popvar n\r\n", 0), 0);
+    ASSERT_EQ(c->methods->Execute(c.get(), 0, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(Orvitex_VarGetInteger(c->methods->GetGlobalVariable(c.get(), u"")), 6);
+    // "$clientsignature" ties the compiled image to its host.
+    ASSERT_EQ(c->methods->CompileString(c.get(), u"$clientsignature 31", 0), 0);
+    EXPECT_EQ(c->methods->GetClientSignature(c.get()), 31);
 }
 
 TEST(EndToEnd, ExportedFunctionSetsAGlobal) {

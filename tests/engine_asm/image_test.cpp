@@ -4,34 +4,11 @@
 #include <cstring>
 
 #include "asm_test_support.h"
+#include "golden_image.h"
 #include "orvitex.h"
 #include "vm/image_format.h"
 
 namespace orvitex::assembler::testing {
-namespace {
-
-// Builds expected image bytes field by field.
-struct Bytes {
-    std::vector<uint8_t> data;
-    Bytes& u8(uint8_t v) {
-        data.push_back(v);
-        return *this;
-    }
-    Bytes& u16(uint16_t v) { return u8(uint8_t(v)).u8(uint8_t(v >> 8)); }
-    Bytes& u32(uint32_t v) { return u16(uint16_t(v)).u16(uint16_t(v >> 16)); }
-    Bytes& u64(uint64_t v) { return u32(uint32_t(v)).u32(uint32_t(v >> 32)); }
-    Bytes& text(const char* s) {
-        for (const char* p = s; *p; ++p) u8(uint8_t(*p));
-        return u8(0);
-    }
-    Bytes& instr(uint16_t opcode, int64_t operand) { return u16(opcode).u64(uint64_t(operand)); }
-    Bytes& header(int32_t signature, uint32_t globals, uint32_t strings, uint32_t exports, uint32_t code,
-                  uint32_t debugFlag = 0, uint32_t debugRecords = 0) {
-        text("Orvitex");
-        return u16(1).u32(uint32_t(signature)).u32(1024).u32(globals).u32(strings).u32(exports).u32(code)
-            .u32(debugFlag).u32(debugRecords);
-    }
-};
 
 const char16_t kGoldenListing[] =
     u"$var total integer\n"
@@ -58,6 +35,8 @@ std::vector<uint8_t> goldenImage() {
     b.text("settotal").u32(10).u16(0).u32(1).u16(5);       // exported functions
     return b.data;
 }
+
+namespace {
 
 TEST(CodeImage, GoldenBytes) {
     CompileOutcome outcome = compileText(kGoldenListing);
