@@ -1,25 +1,18 @@
-// Descriptors of the internal functions. Calls into other libraries are not built yet: until then the two
-// call functions fail with ErrDllNotFound, and a context caches no libraries, so there is none to close.
+// Descriptors of the internal functions: the DLL calls and the release of a context's libraries.
 #include "core/internal_functions.h"
 
 #include <array>
 
+#include "dll/dll_call.h"
+
 namespace orvitex {
 namespace {
 
-std::int32_t callDllFunctionInterim(ExecutionContext*, std::int32_t, std::int32_t, ValueRecord*, ValueRecord*) {
-    return ErrDllNotFound;
-}
-
-std::int32_t closeCachedDllsInterim(ExecutionContext*, std::int32_t, std::int32_t, ValueRecord*, ValueRecord*) {
-    return 0;
-}
-
 ORVITEX_DESCRIPTOR_TYPE(NoArgumentDescriptor, 0);
 
-const NoArgumentDescriptor kCallDll = {0x40000002u, callDllFunctionInterim, VtInteger, -1, {0}};
-const NoArgumentDescriptor kCallCDll = {0x40000003u, callDllFunctionInterim, VtInteger, -1, {0}};
-const NoArgumentDescriptor kDestroying = {0x40000001u, closeCachedDllsInterim, VtEmpty, 0, {0}};
+const NoArgumentDescriptor kCallDll = {0x40000002u, dll::callDllFunction, VtInteger, -1, {0}};
+const NoArgumentDescriptor kCallCDll = {0x40000003u, dll::callDllFunction, VtInteger, -1, {0}};
+const NoArgumentDescriptor kDestroying = {0x40000001u, dll::closeCachedDlls, VtEmpty, 0, {0}};
 
 const RuntimeFunctionDescriptor* asDescriptor(const NoArgumentDescriptor& d) {
     return reinterpret_cast<const RuntimeFunctionDescriptor*>(&d);

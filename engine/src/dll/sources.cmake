@@ -1,0 +1,5 @@
+list(APPEND ORVITEX_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/dll_cache.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dll_call.cpp
+)
+list(APPEND ORVITEX_LIBS ffi)
