@@ -121,7 +121,9 @@ public:
     // negative code when the line is refused.
     std::int32_t emitPushConstant(const ValueRecord& constant, bool narrow);
 
+    // Classes of values whose code an expression left on the machine's stack (a constant leaves none).
     std::int32_t typeStackDepth() const { return m_typeDepth; }
+    void clearTypeStack() { m_typeDepth = 0; }
 
 private:
     // Precedence levels, lowest first.
