@@ -245,3 +245,33 @@ TEST_F(Includes, ListingFileEndsWithTheError) {
 
 }  // namespace
 }  // namespace orvitex::assembler::testing
+
+namespace orvitex::assembler::testing {
+namespace {
+
+// Runs in a temporary current folder and goes back to the previous one.
+class InCurrentFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_previous = std::filesystem::current_path();
+        std::filesystem::current_path(m_folder.path());
+    }
+    void TearDown() override { std::filesystem::current_path(m_previous); }
+
+    TempFolder m_folder;
+    std::filesystem::path m_previous;
+};
+
+TEST_F(InCurrentFolder, TextListingAndPlainNamesUseTheCurrentFolder) {
+    m_folder.write("plain.Orvitex", "!add\n");
+    CompileOutcome outcome = compileText(u"$includesourcefile \"plain\"\n!nop 2", CompileFlagListing);
+    ASSERT_EQ(outcome.errorCode, 0);
+    EXPECT_EQ(bodyOf(outcome.image), (std::vector<Instr>{{90, 0}, {0, 2}}));
+    std::vector<std::string> lines = listingLines(m_folder.path() / "OrvitexASM.txt");
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[4], ";Source file : (none)");
+    EXPECT_EQ(lines.back(), ";Compilation successful.");
+}
+
+}  // namespace
+}  // namespace orvitex::assembler::testing
