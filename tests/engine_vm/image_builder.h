@@ -106,7 +106,7 @@ public:
             const int64_t value = f.relative ? target - int64_t(f.at + kInstructionSize) : target;
             storeU64(code.data() + f.at + kOperandOffset, uint64_t(value));
         }
-        std::vector<uint8_t> out(kImageHeaderSize);
+        std::vector<uint8_t> out(kImageHeaderSize + code.size());
         ImageHeader h;
         h.clientSignature = m_signature;
         h.varStackSize = m_varStackSize;
@@ -117,7 +117,7 @@ public:
         h.debugFlag = m_debugFlag;
         h.debugRecordCount = uint32_t(m_debug.size());
         writeImageHeader(out.data(), h);
-        out.insert(out.end(), code.begin(), code.end());
+        if (!code.empty()) std::memcpy(out.data() + kImageHeaderSize, code.data(), code.size());
         for (uint16_t t : m_globals) put16(out, t);
         for (const std::string& s : m_strings) putText(out, s);
         for (const Export& e : m_exports) {

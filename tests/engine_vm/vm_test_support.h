@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/arena.h"
 #include "core/engine_string.h"
 #include "core/value.h"
 #include "image_builder.h"
