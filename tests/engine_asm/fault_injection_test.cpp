@@ -25,7 +25,9 @@ void* allocate(std::size_t size) noexcept {
 
 }  // namespace
 
-// Every plain form of the global allocator, so that each pair meets in malloc and free.
+// Every plain form of the global allocator, so that each pair meets in malloc and free. The
+// compiler cannot see that the replaced operator new allocates with malloc.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     if (void* p = allocate(size)) return p;
     throw std::bad_alloc();
