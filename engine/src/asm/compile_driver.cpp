@@ -1,0 +1,143 @@
+// The compile driver: reads the sources line by line, hands listing lines to the assembler and
+// statements to the statement compiler, records the first error and finishes the image.
+#include "asm/compile_driver.h"
+
+#include <memory>
+#include <new>
+
+#include "asm/asm_errors.h"
+#include "asm/listing_file.h"
+#include "asm/script_assembler.h"
+#include "asm/statement_handler.h"
+#include "vm/image_format.h"
+#include "vm/opcodes.h"
+
+namespace orvitex::assembler {
+
+namespace {
+
+// The code stream starts at 16 KB and the debug stream at 4 KB.
+constexpr std::size_t kCodeStreamSize = 16384;
+constexpr std::size_t kDebugStreamSize = 4096;
+
+// The next line that is neither empty nor a comment, following included files; false at the end.
+bool readSourceLine(CompileState& state, std::u16string& line) {
+    line.clear();
+    while (!state.includeList.empty()) {
+        SourceRecord& source = *state.includeList.back();
+        if (source.kind == SourceKind::Memory && source.text.empty()) return false;
+        while (readRawLine(source, line))
+            if (!line.empty() && line.front() != u';') return true;
+        line.clear();
+        // A text in memory stays in the list at its end; a file ends and its includer goes on.
+        if (source.kind == SourceKind::Memory) return false;
+        state.includeList.pop_back();
+    }
+    return false;
+}
+
+bool isListingLine(std::u16string_view line) {
+    return line.front() == u'!' || line.front() == u'$' || line.front() == u'.';
+}
+
+void setEndError(CompileState& state, int32_t code) {
+    state.error = ErrorRecord{code, 0, {}, {}};
+}
+
+int32_t runCompile(SourceRecord& mainSource, const CompileOptions& options, CompileState& state) {
+    state.flags = options.flags;
+    state.clientSignature = options.clientSignature;
+    state.code = ByteStream(kCodeStreamSize);
+    if (state.debugInfo()) state.debug = ByteStream(kDebugStreamSize);
+    if (state.code.failed() || state.debug.failed() || !state.code.seek(kHeaderSize)) return kErrOutOfMemory;
+
+    const bool fromMemory = mainSource.kind == SourceKind::Memory;
+    const std::u16string mainName = mainSource.fileName;
+    mainSource.fileIndex = 1;
+    mainSource.lineNumber = 0;
+    mainSource.readPosition = 0;
+    state.includeList.push_back(std::make_unique<SourceRecord>(std::move(mainSource)));
+
+    ScriptAssembler assembler(state);
+    std::unique_ptr<StatementHandler> statements = newStatementHandler(assembler);
+    if (!statements) return kErrOutOfMemory;
+
+    ListingFile listing;
+    if ((state.flags & kFlagListing) && listing.open(mainName, fromMemory, options.now ? options.now : std::time(nullptr)))
+        state.listing = &listing;
+
+    int32_t result = kOk;
+    std::u16string line;
+    while (readSourceLine(state, line)) {
+        SourceRecord& source = *state.includeList.back();
+        state.lineText = line;
+        if (state.listing) state.listing->sourceLine(line, state.includeList.size());
+        if (state.debugInfo())
+            assembler.emitInstruction(uint16_t(vm::Opcode::Nop),
+                                      vm::makeDebugPosition(uint32_t(source.lineNumber),
+                                                            uint16_t(assembler.currentFunctionNumber()),
+                                                            uint16_t(source.fileIndex)));
+        result = isListingLine(line) ? assembler.assembleLine(line, false) : statements->compileStatement(line);
+        if (result != kOk) {
+            state.error = ErrorRecord{result, source.lineNumber, line, source.fileName};
+            break;
+        }
+    }
+    result = statements->finish(result);
+    statements.reset();
+
+    if (result == kOk) {
+        assembler.assembleRet(false);
+        if (state.code.failed()) {
+            result = kErrOutOfMemory;
+            setEndError(state, result);
+        } else if (assembler.inFunction()) {
+            result = kErrFunctionOpenAtEnd;
+            setEndError(state, result);
+        } else if ((result = assembler.finishImageHeader()) == kOk) {
+            if ((result = assembler.writeImageTrailer()) != kOk) setEndError(state, result);
+        }
+    }
+    if (result != kOk && state.error.code == kOk) state.error.code = result;
+    if (state.listing) state.listing->finish(state.error);
+    state.listing = nullptr;
+    return result;
+}
+
+}  // namespace
+
+int32_t openSourceFile(std::u16string_view path, SourceRecord& source) { return openMainSource(path, source); }
+
+SourceRecord memorySource(std::u16string_view text) {
+    SourceRecord source;
+    source.kind = SourceKind::Memory;
+    source.text.assign(text);
+    return source;
+}
+
+int32_t compileSource(SourceRecord mainSource, const CompileOptions& options, CompileOutcome& outcome) {
+    outcome = CompileOutcome{};
+    outcome.clientSignature = options.clientSignature;
+    int32_t result;
+    try {
+        CompileState state;
+        result = runCompile(mainSource, options, state);
+        outcome.clientSignature = state.clientSignature;
+        if (result == kOk) {
+            outcome.image = std::move(state.code.bytes());
+        } else {
+            outcome.errorCode = state.error.code ? state.error.code : result;
+            outcome.errorLine = state.error.line;
+            outcome.errorLineText = std::move(state.error.lineText);
+            outcome.errorFile = std::move(state.error.file);
+        }
+    } catch (const std::bad_alloc&) {
+        outcome = CompileOutcome{};
+        outcome.clientSignature = options.clientSignature;
+        result = kErrOutOfMemory;
+        outcome.errorCode = result;
+    }
+    return result;
+}
+
+}  // namespace orvitex::assembler

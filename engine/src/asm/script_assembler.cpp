@@ -1,0 +1,625 @@
+// The listing assembler: line dispatch, instruction forms and their operands.
+#include "asm/script_assembler.h"
+
+#include <bit>
+
+#include "asm/asm_errors.h"
+#include "asm/core_bridge.h"
+#include "asm/listing_file.h"
+#include "vm/opcodes.h"
+
+namespace orvitex::assembler {
+
+using vm::Opcode;
+
+namespace {
+
+constexpr int32_t op(Opcode code) { return int32_t(code); }
+
+uint64_t signExtend(int32_t value) { return uint64_t(int64_t(value)); }
+
+bool isQuoted(std::u16string_view text) { return text.size() >= 2 && text.front() == u'"' && text.back() == u'"'; }
+
+// Index instructions by pointee type code 1-9, for reading and for storing through a pointer.
+constexpr int32_t kPushThroughPointer[10] = {0, 22, 23, 24, 25, 26, 29, 27, 28, 30};
+constexpr int32_t kPopThroughPointer[10] = {0, 54, 55, 56, 57, 58, 61, 59, 60, 62};
+
+}  // namespace
+
+const ScriptAssembler::Mnemonic ScriptAssembler::kMnemonics[] = {
+    {u"$var", &ScriptAssembler::assembleVar, 0},
+    {u"$equate", &ScriptAssembler::assembleEquate, 0},
+    {u"$includesourcefile", &ScriptAssembler::assembleIncludeSourceFile, 0},
+    {u"$includepath", &ScriptAssembler::assembleIncludePath, 0},
+    {u"$link", &ScriptAssembler::linkObjectFile, 0},
+    {u"$linkanddonotexport", &ScriptAssembler::linkObjectFile, 0},
+    {u"$linkandexport", &ScriptAssembler::linkObjectFile, 1},
+    {u"$linkpath", &ScriptAssembler::assembleLinkPath, 0},
+    {u"$varstacksize", &ScriptAssembler::assembleVarStackSize, 0},
+    {u"$clientsignature", &ScriptAssembler::assembleClientSignature, 0},
+    {u"!nop", &ScriptAssembler::assembleNop, 0},
+    {u"!pusheax", &ScriptAssembler::assembleNoOperand, op(Opcode::PushEax)},
+    {u"!pushidx", &ScriptAssembler::assembleNoOperand, op(Opcode::PushIdx)},
+    {u"!pushidxbyte", &ScriptAssembler::assembleOptionalCount, op(Opcode::PushIdxByte)},
+    {u"!pushidxword", &ScriptAssembler::assembleOptionalCount, op(Opcode::PushIdxWord)},
+    {u"!pushidxcharacter", &ScriptAssembler::assembleOptionalCount, op(Opcode::PushIdxCharacter)},
+    {u"!pushidxlong", &ScriptAssembler::assembleOptionalCount, op(Opcode::PushIdxLong)},
+    {u"!pushidxinteger", &ScriptAssembler::assembleOptionalCount, op(Opcode::PushIdxInteger)},
+    {u"!pushidxfloat", &ScriptAssembler::assembleOptionalCount, op(Opcode::PushIdxFloat)},
+    {u"!pushidxdouble", &ScriptAssembler::assembleOptionalCount, op(Opcode::PushIdxDouble)},
+    {u"!pushidxcurrency", &ScriptAssembler::assembleOptionalCount, op(Opcode::PushIdxCurrency)},
+    {u"!pushidxstring", &ScriptAssembler::assembleOptionalCount, op(Opcode::PushIdxString)},
+    {u"!pushidxvar", &ScriptAssembler::assembleOptionalCount, op(Opcode::PushIdxVar)},
+    {u"!pushcur", &ScriptAssembler::assemblePushCur, 0},
+    {u"!pushint", &ScriptAssembler::assemblePushInt, 0},
+    {u"!pushreal", &ScriptAssembler::assemblePushReal, 0},
+    {u"!pushstr", &ScriptAssembler::assemblePushStr, 0},
+    {u"!pushvar", &ScriptAssembler::assemblePushVar, 0},
+    {u"!push[var]", &ScriptAssembler::assemblePushVar, 1},
+    {u"!push", &ScriptAssembler::assemblePushLine, 0},
+    {u"!pop", &ScriptAssembler::assemblePop, 0},
+    {u"!popeax", &ScriptAssembler::assembleNoOperand, op(Opcode::PopEax)},
+    {u"!popidx", &ScriptAssembler::assembleNoOperand, op(Opcode::PopIdx)},
+    {u"!popidxbyte", &ScriptAssembler::assembleOptionalCount, op(Opcode::PopIdxByte)},
+    {u"!popidxword", &ScriptAssembler::assembleOptionalCount, op(Opcode::PopIdxWord)},
+    {u"!popidxcharacter", &ScriptAssembler::assembleOptionalCount, op(Opcode::PopIdxCharacter)},
+    {u"!popidxlong", &ScriptAssembler::assembleOptionalCount, op(Opcode::PopIdxLong)},
+    {u"!popidxinteger", &ScriptAssembler::assembleOptionalCount, op(Opcode::PopIdxInteger)},
+    {u"!popidxfloat", &ScriptAssembler::assembleOptionalCount, op(Opcode::PopIdxFloat)},
+    {u"!popidxdouble", &ScriptAssembler::assembleOptionalCount, op(Opcode::PopIdxDouble)},
+    {u"!popidxcurrency", &ScriptAssembler::assembleOptionalCount, op(Opcode::PopIdxCurrency)},
+    {u"!popidxstring", &ScriptAssembler::assembleOptionalCount, op(Opcode::PopIdxString)},
+    {u"!popidxvar", &ScriptAssembler::assembleOptionalCount, op(Opcode::PopIdxVar)},
+    {u"!popvar", &ScriptAssembler::assemblePopVar, 0},
+    {u"!pop[var]", &ScriptAssembler::assemblePopVar, 1},
+    {u"!copyidxtovar", &ScriptAssembler::assembleCopyIdxToVar, 0},
+    {u"!copyvartoidx", &ScriptAssembler::assembleCopyVarToIdx, 0},
+    {u"!decidx", &ScriptAssembler::assembleIncDecCount, op(Opcode::DecIdx)},
+    {u"![idx]idx", &ScriptAssembler::assembleNoOperand, op(Opcode::LoadIdxIndirect)},
+    {u"!incidx", &ScriptAssembler::assembleIncDecCount, op(Opcode::IncIdx)},
+    {u"!add", &ScriptAssembler::assembleNoOperand, op(Opcode::Add)},
+    {u"!sub", &ScriptAssembler::assembleNoOperand, op(Opcode::Sub)},
+    {u"!mul", &ScriptAssembler::assembleNoOperand, op(Opcode::Mul)},
+    {u"!div", &ScriptAssembler::assembleNoOperand, op(Opcode::Div)},
+    {u"!divr", &ScriptAssembler::assembleNoOperand, op(Opcode::DivR)},
+    {u"!int_add", &ScriptAssembler::assembleNoOperand, op(Opcode::IntAdd)},
+    {u"!int_sub", &ScriptAssembler::assembleNoOperand, op(Opcode::IntSub)},
+    {u"!int_mul", &ScriptAssembler::assembleNoOperand, op(Opcode::IntMul)},
+    {u"!int_div", &ScriptAssembler::assembleNoOperand, op(Opcode::IntDiv)},
+    {u"!int_divr", &ScriptAssembler::assembleNoOperand, op(Opcode::IntDivR)},
+    {u"!mod", &ScriptAssembler::assembleNoOperand, op(Opcode::Mod)},
+    {u"!neg", &ScriptAssembler::assembleNoOperand, op(Opcode::Neg)},
+    {u"!dec", &ScriptAssembler::assembleIncDecCount, op(Opcode::Dec)},
+    {u"!inc", &ScriptAssembler::assembleIncDecCount, op(Opcode::Inc)},
+    {u"!incvar", &ScriptAssembler::assembleIncVar, 0},
+    {u"!decvar", &ScriptAssembler::assembleIncVar, 1},
+    {u"!equ", &ScriptAssembler::assembleNoOperand, op(Opcode::Equ)},
+    {u"!lt", &ScriptAssembler::assembleNoOperand, op(Opcode::Lt)},
+    {u"!lte", &ScriptAssembler::assembleNoOperand, op(Opcode::Lte)},
+    {u"!gte", &ScriptAssembler::assembleNoOperand, op(Opcode::Gte)},
+    {u"!gt", &ScriptAssembler::assembleNoOperand, op(Opcode::Gt)},
+    {u"!neq", &ScriptAssembler::assembleNoOperand, op(Opcode::Neq)},
+    {u"!int_equ", &ScriptAssembler::assembleNoOperand, op(Opcode::IntEqu)},
+    {u"!int_lt", &ScriptAssembler::assembleNoOperand, op(Opcode::IntLt)},
+    {u"!int_lte", &ScriptAssembler::assembleNoOperand, op(Opcode::IntLte)},
+    {u"!int_gte", &ScriptAssembler::assembleNoOperand, op(Opcode::IntGte)},
+    {u"!int_gt", &ScriptAssembler::assembleNoOperand, op(Opcode::IntGt)},
+    {u"!int_neq", &ScriptAssembler::assembleNoOperand, op(Opcode::IntNeq)},
+    {u"!and", &ScriptAssembler::assembleNoOperand, op(Opcode::And)},
+    {u"!or", &ScriptAssembler::assembleNoOperand, op(Opcode::Or)},
+    {u"!xor", &ScriptAssembler::assembleNoOperand, op(Opcode::Xor)},
+    {u"!con", &ScriptAssembler::assembleNoOperand, op(Opcode::Con)},
+    {u"!bra", &ScriptAssembler::assembleBranch, op(Opcode::Bra)},
+    {u"!bnz", &ScriptAssembler::assembleBranch, op(Opcode::Bnz)},
+    {u"!bze", &ScriptAssembler::assembleBranch, op(Opcode::Bze)},
+    {u"!call", &ScriptAssembler::assembleCallJump, op(Opcode::Call)},
+    {u"!callrt", &ScriptAssembler::assembleCallRuntime, 0},
+    {u"!jmp", &ScriptAssembler::assembleCallJump, op(Opcode::Jmp)},
+    {u"!ctype", &ScriptAssembler::assembleCType, 0},
+    {u"!dup", &ScriptAssembler::assembleNoOperand, op(Opcode::Dup)},
+    {u"!dbyte", &ScriptAssembler::assembleDByte, 0},
+    {u"!ret", &ScriptAssembler::assembleRetLine, 0},
+    {u"!function", &ScriptAssembler::assembleFunction, 0},
+    {u"!declarefunction", &ScriptAssembler::assembleDeclareFunction, 0},
+    {u"!endfunction", &ScriptAssembler::assembleEndFunction, 0},
+};
+
+ScriptAssembler::ScriptAssembler(CompileState& state) : m_state(state) {
+    const SourceRecord* main = state.includeList.empty() ? nullptr : state.includeList.front().get();
+    std::u16string mainName = main ? main->fileName : std::u16string();
+    m_includedFiles = u"\n" + mainName + u"\n";
+    if (state.debugInfo()) writeDebugRecord(1, mainName, 0, 0);
+}
+
+int32_t ScriptAssembler::assembleLine(std::u16string_view line, bool keepCase) {
+    if (m_state.listing) m_state.listing->echo(line, m_state.includeList.size());
+    m_tokens.reset(line, keepCase);
+    std::u16string first = nextToken();
+    if (first.empty()) return kOk;
+    static const std::unordered_map<std::u16string_view, const Mnemonic*> kIndex = [] {
+        std::unordered_map<std::u16string_view, const Mnemonic*> index;
+        for (const Mnemonic& m : kMnemonics) index.emplace(m.name, &m);
+        return index;
+    }();
+    auto found = kIndex.find(first);
+    if (found == kIndex.end()) return assembleLabel(first);
+    return (this->*found->second->handler)(found->second->argument);
+}
+
+int32_t ScriptAssembler::tokenizeOperands() {
+    m_operands.clear();
+    for (std::u16string token = nextToken(); !token.empty(); token = nextToken()) m_operands.push_back(std::move(token));
+    return int32_t(m_operands.size());
+}
+
+int32_t ScriptAssembler::requireEnd() { return nextToken().empty() ? kOk : kErrSyntax; }
+
+void ScriptAssembler::emitInstruction(uint16_t opcode, uint64_t operand) {
+    m_state.code.writeU16(opcode);
+    m_state.code.writeU64(operand);
+    m_lastOpcode = opcode;
+}
+
+int32_t ScriptAssembler::assembleNoOperand(int32_t opcode) {
+    if (int32_t r = requireEnd()) return r;
+    emitInstruction(uint16_t(opcode), 0);
+    return kOk;
+}
+
+int32_t ScriptAssembler::assembleOptionalCount(int32_t opcode) { return assembleNumericOperand(opcode, u"0"); }
+int32_t ScriptAssembler::assembleIncDecCount(int32_t opcode) { return assembleNumericOperand(opcode, u"1"); }
+int32_t ScriptAssembler::assembleNop(int32_t) { return assembleNumericOperand(op(Opcode::Nop), u""); }
+
+int32_t ScriptAssembler::assembleNumericOperand(int32_t opcode, std::u16string_view defaultText) {
+    std::u16string operand = nextToken();
+    if (!operand.empty()) {
+        if (int32_t r = requireEnd()) return r;
+    } else {
+        operand = defaultText;
+    }
+    if (operand.empty()) return kErrSyntax;
+    int32_t value = 0;
+    if (!parseInt32(operand, value)) return kErrWrongKind;
+    emitInstruction(uint16_t(opcode), signExtend(value));
+    return kOk;
+}
+
+// ---- variables ----
+
+int32_t ScriptAssembler::lookupVariable(std::u16string_view name, const VariableEntry*& entry, bool& local) {
+    std::u16string key(name);
+    if (m_inFunction) {
+        auto found = m_locals.find(key);
+        if (found != m_locals.end()) {
+            entry = &found->second;
+            local = true;
+            return kOk;
+        }
+    }
+    auto found = m_globals.find(key);
+    if (found == m_globals.end()) return kErrUnknownVariable;
+    entry = &found->second;
+    local = false;
+    return kOk;
+}
+
+int32_t ScriptAssembler::variableName(std::u16string_view operand, std::u16string& name, bool& bracketed) {
+    bracketed = operand.size() >= 2 && operand.front() == u'[' && operand.back() == u']';
+    if (!bracketed) {
+        name.assign(operand);
+        return name.empty() ? kErrSyntax : kOk;
+    }
+    std::u16string_view inner = operand.substr(1, operand.size() - 2);
+    while (!inner.empty() && (inner.front() == u' ' || inner.front() == u'\t')) inner.remove_prefix(1);
+    while (!inner.empty() && (inner.back() == u' ' || inner.back() == u'\t')) inner.remove_suffix(1);
+    name.assign(inner);
+    return name.empty() ? kErrSyntax : kOk;
+}
+
+int32_t ScriptAssembler::emitPushVar(std::u16string_view operand, bool forceReference) {
+    std::u16string name;
+    bool bracketed = false;
+    if (int32_t r = variableName(operand, name, bracketed)) return r;
+    const VariableEntry* entry = nullptr;
+    bool local = false;
+    if (int32_t r = lookupVariable(name, entry, local)) return r;
+    int32_t opcode;
+    if (bracketed || forceReference)
+        opcode = local ? op(Opcode::PushLocalRef) : op(Opcode::PushGlobalRef);
+    else if ((entry->type & 0xFF) >= 1 && (entry->type & 0xFF) <= 8)
+        opcode = local ? op(Opcode::PushLocalNum) : op(Opcode::PushGlobalNum);
+    else
+        opcode = local ? op(Opcode::PushLocal) : op(Opcode::PushGlobal);
+    emitInstruction(uint16_t(opcode), signExtend(entry->slotOffset));
+    return kOk;
+}
+
+int32_t ScriptAssembler::emitPopVar(std::u16string_view operand, bool forceReference) {
+    std::u16string name;
+    bool bracketed = false;
+    if (int32_t r = variableName(operand, name, bracketed)) return r;
+    const VariableEntry* entry = nullptr;
+    bool local = false;
+    if (int32_t r = lookupVariable(name, entry, local)) return r;
+    int32_t opcode;
+    if (bracketed || forceReference)
+        opcode = local ? op(Opcode::PopLocalRef) : op(Opcode::PopGlobalRef);
+    else
+        opcode = local ? op(Opcode::PopLocal) : op(Opcode::PopGlobal);
+    emitInstruction(uint16_t(opcode), signExtend(entry->slotOffset));
+    return kOk;
+}
+
+int32_t ScriptAssembler::emitVarAddress(std::u16string_view operand) {
+    std::u16string_view name = operand.substr(1);
+    if (name.empty()) return kErrSyntax;
+    const VariableEntry* entry = nullptr;
+    bool local = false;
+    if (int32_t r = lookupVariable(name, entry, local)) return r;
+    emitInstruction(uint16_t(local ? op(Opcode::PushLocalAddr) : op(Opcode::PushGlobalAddr)), signExtend(entry->slotOffset));
+    return kOk;
+}
+
+int32_t ScriptAssembler::emitPointerAccess(std::u16string_view operand, std::u16string_view offsetText, bool store) {
+    int32_t offset = 0;
+    if (!offsetText.empty() && !parseInt32(offsetText, offset)) return kErrWrongKind;
+    std::u16string_view name = operand.substr(1);
+    if (name.empty()) return kErrSyntax;
+    const VariableEntry* entry = nullptr;
+    bool local = false;
+    if (int32_t r = lookupVariable(name, entry, local)) return r;
+    if (!isPointerType(entry->type)) return kErrNotPointer;
+    emitInstruction(uint16_t(local ? op(Opcode::CopyLocalToIdx) : op(Opcode::CopyGlobalToIdx)), signExtend(entry->slotOffset));
+    int32_t pointee = entry->type >> 8;
+    emitInstruction(uint16_t(store ? kPopThroughPointer[pointee] : kPushThroughPointer[pointee]), signExtend(offset));
+    return kOk;
+}
+
+int32_t ScriptAssembler::assemblePushVar(int32_t reference) {
+    std::u16string operand = nextToken();
+    if (operand.empty()) return kErrSyntax;
+    if (int32_t r = requireEnd()) return r;
+    return emitPushVar(operand, reference != 0);
+}
+
+int32_t ScriptAssembler::assemblePopVar(int32_t reference) {
+    std::u16string operand = nextToken();
+    if (operand.empty()) return kErrSyntax;
+    if (int32_t r = requireEnd()) return r;
+    return emitPopVar(operand, reference != 0);
+}
+
+int32_t ScriptAssembler::assembleCopyIdxToVar(int32_t) {
+    std::u16string operand = nextToken();
+    if (operand.empty()) return kErrSyntax;
+    if (int32_t r = requireEnd()) return r;
+    const VariableEntry* entry = nullptr;
+    bool local = false;
+    if (int32_t r = lookupVariable(operand, entry, local)) return r;
+    emitInstruction(uint16_t(local ? op(Opcode::CopyIdxToLocal) : op(Opcode::CopyIdxToGlobal)), signExtend(entry->slotOffset));
+    return kOk;
+}
+
+int32_t ScriptAssembler::assembleCopyVarToIdx(int32_t) {
+    std::u16string operand = nextToken();
+    if (operand.empty()) return kErrSyntax;
+    if (int32_t r = requireEnd()) return r;
+    const VariableEntry* entry = nullptr;
+    bool local = false;
+    if (int32_t r = lookupVariable(operand, entry, local)) return r;
+    emitInstruction(uint16_t(local ? op(Opcode::CopyLocalToIdx) : op(Opcode::CopyGlobalToIdx)), signExtend(entry->slotOffset));
+    return kOk;
+}
+
+int32_t ScriptAssembler::assembleIncVar(int32_t decrement) {
+    std::u16string name = nextToken();
+    if (name.empty()) return kErrSyntax;
+    std::u16string countText = nextToken();
+    if (!countText.empty()) {
+        if (int32_t r = requireEnd()) return r;
+    }
+    const VariableEntry* entry = nullptr;
+    bool local = false;
+    if (int32_t r = lookupVariable(name, entry, local)) return r;
+    int32_t count = 1;
+    if (!countText.empty() && !parseInt32(countText, count)) return kErrWrongKind;
+    if (decrement) count = int32_t(0u - uint32_t(count));
+    uint64_t operand = uint64_t(uint32_t(entry->slotOffset)) | (uint64_t(uint32_t(count)) << 32);
+    emitInstruction(uint16_t(local ? op(Opcode::IncLocal) : op(Opcode::IncGlobal)), operand);
+    return kOk;
+}
+
+// ---- pushes ----
+
+int32_t ScriptAssembler::lookupEquate(std::u16string& operand) {
+    if (operand.empty() || operand.front() != u'#') return kOk;
+    auto found = m_equates.find(operand);
+    if (found == m_equates.end()) {
+        operand.clear();
+        return kErrUnknownConstant;
+    }
+    operand = found->second;
+    return kOk;
+}
+
+int32_t ScriptAssembler::emitStringConstant(std::u16string_view quoted) {
+    emitStringText(quoted.substr(1, quoted.size() - 2));
+    return kOk;
+}
+
+// Constants are shared by equal texts (case-sensitive).
+void ScriptAssembler::emitStringText(std::u16string_view text) {
+    std::size_t index = 0;
+    while (index < m_strings.size() && m_strings[index] != text) ++index;
+    if (index == m_strings.size()) m_strings.emplace_back(text);
+    emitInstruction(uint16_t(op(Opcode::PushStr)), uint64_t(index));
+}
+
+int32_t ScriptAssembler::assemblePushString(std::u16string_view line, std::u16string_view text) {
+    if (m_state.listing) m_state.listing->echo(line, m_state.includeList.size());
+    emitStringText(text);
+    return kOk;
+}
+
+// An integer, or a real: more than four significant decimals make a double, fewer a currency.
+int32_t ScriptAssembler::emitNumber(std::u16string_view text) {
+    int32_t integer = 0;
+    if (parseInt32(text, integer)) {
+        emitInstruction(uint16_t(op(Opcode::PushInt)), signExtend(integer));
+        return kOk;
+    }
+    double real = 0;
+    uint64_t scale = 0;
+    if (!parseReal(text, real, scale)) return kErrWrongKind;
+    if (scale > 10000)
+        emitInstruction(uint16_t(op(Opcode::PushReal)), std::bit_cast<uint64_t>(real));
+    else
+        emitInstruction(uint16_t(op(Opcode::PushCur)), uint64_t(textToCurrency(text)));
+    return kOk;
+}
+
+int32_t ScriptAssembler::assemblePushLine(int32_t) { return assemblePush(u""); }
+
+int32_t ScriptAssembler::assemblePush(std::u16string_view preset) {
+    std::u16string operand;
+    std::u16string offset;
+    bool fromLine = preset.empty();
+    if (fromLine) {
+        operand = nextToken();
+        if (operand.empty()) return kErrSyntax;
+        offset = nextToken();
+        if (int32_t r = lookupEquate(operand)) return r;
+    } else {
+        operand.assign(preset);
+    }
+    if (!operand.empty() && operand.front() == u'*') return emitPointerAccess(operand, offset, false);
+    if (!offset.empty()) return kErrSyntax;
+    if (operand.front() == u'"') {
+        if (!isQuoted(operand)) return kErrStringExpected;
+        return emitStringConstant(operand);
+    }
+    if (operand.front() == u'@') return emitVarAddress(operand);
+    if (operand.front() == u'?') return emitLabelAddress(operand);
+    int32_t integer = 0;
+    double real = 0;
+    uint64_t scale = 0;
+    if (parseInt32(operand, integer) || parseReal(operand, real, scale)) return emitNumber(operand);
+    return emitPushVar(operand, false);
+}
+
+int32_t ScriptAssembler::assemblePushInt(int32_t) {
+    std::u16string operand = nextToken();
+    if (operand.empty()) return kErrSyntax;
+    if (int32_t r = requireEnd()) return r;
+    if (int32_t r = lookupEquate(operand)) return r;
+    if (operand.front() == u'@') return emitVarAddress(operand);
+    if (operand.front() == u'?') return emitLabelAddress(operand);
+    int32_t value = 0;
+    if (!parseInt32(operand, value)) return kErrWrongKind;
+    emitInstruction(uint16_t(op(Opcode::PushInt)), signExtend(value));
+    return kOk;
+}
+
+int32_t ScriptAssembler::assemblePushCur(int32_t) {
+    std::u16string operand = nextToken();
+    if (operand.empty()) return kErrSyntax;
+    if (int32_t r = requireEnd()) return r;
+    if (int32_t r = lookupEquate(operand)) return r;
+    double real = 0;
+    uint64_t scale = 0;
+    if (!parseReal(operand, real, scale)) return kErrWrongKind;
+    emitInstruction(uint16_t(op(Opcode::PushCur)), uint64_t(textToCurrency(operand)));
+    return kOk;
+}
+
+int32_t ScriptAssembler::assemblePushReal(int32_t) {
+    std::u16string operand = nextToken();
+    if (operand.empty()) return kErrSyntax;
+    if (int32_t r = requireEnd()) return r;
+    if (int32_t r = lookupEquate(operand)) return r;
+    double real = 0;
+    uint64_t scale = 0;
+    if (!parseReal(operand, real, scale)) return kErrWrongKind;
+    emitInstruction(uint16_t(op(Opcode::PushReal)), std::bit_cast<uint64_t>(real));
+    return kOk;
+}
+
+int32_t ScriptAssembler::assemblePushStr(int32_t) {
+    std::u16string operand = nextToken();
+    if (operand.empty()) return kErrSyntax;
+    if (int32_t r = requireEnd()) return r;
+    if (int32_t r = lookupEquate(operand)) return r;
+    if (!isQuoted(operand)) return kErrStringExpected;
+    return emitStringConstant(operand);
+}
+
+// ---- pops ----
+
+int32_t ScriptAssembler::assemblePop(int32_t) {
+    std::u16string operand = nextToken();
+    if (operand.empty()) return kErrSyntax;
+    std::u16string second = nextToken();
+    if (operand.front() == u'*') return emitPointerAccess(operand, second, true);
+    if (!second.empty()) return kErrSyntax;
+    int32_t count = 0;
+    if (parseInt32(operand, count)) {
+        emitInstruction(uint16_t(op(Opcode::Pop)), signExtend(count));
+        return kOk;
+    }
+    return emitPopVar(operand, false);
+}
+
+// ---- calls and branches ----
+
+int32_t ScriptAssembler::assembleCallJump(int32_t opcode) {
+    std::u16string operand = nextToken();
+    if (!operand.empty()) {
+        if (int32_t r = requireEnd()) return r;
+        if (int32_t r = assemblePush(operand)) return r;
+        if (m_lastOpcode == op(Opcode::PushStr)) return kErrWrongKind;
+    }
+    emitInstruction(uint16_t(opcode), 0);
+    return kOk;
+}
+
+int32_t ScriptAssembler::assembleCallRuntime(int32_t) {
+    std::u16string operand = nextToken();
+    if (operand.empty()) return kErrSyntax;
+    if (int32_t r = requireEnd()) return r;
+    uint64_t raw = 0;
+    if (parseUInt64(operand, raw)) {
+        emitInstruction(uint16_t(op(Opcode::CallRt)), raw);
+        return kOk;
+    }
+    uint32_t id = 0;
+    if (!findRuntimeFunction(operand, id)) return kErrUnknownFunction;
+    emitInstruction(uint16_t(op(Opcode::CallRt)), uint64_t(id));
+    return kOk;
+}
+
+int32_t ScriptAssembler::assembleCType(int32_t) {
+    std::u16string operand = nextToken();
+    if (operand.empty()) return kErrSyntax;
+    if (int32_t r = requireEnd()) return r;
+    int32_t type = plainTypeCodeFromName(operand);
+    if (type < 0) return kErrUnknownType;
+    emitInstruction(uint16_t(op(Opcode::CType)), uint64_t(type));
+    return kOk;
+}
+
+int32_t ScriptAssembler::assembleDByte(int32_t) {
+    if (tokenizeOperands() == 0) return kErrSyntax;
+    for (const std::u16string& operand : m_operands) {
+        int32_t value = 0;
+        if (!parseInt32(operand, value)) return kErrWrongKind;
+        m_state.code.writeU8(uint8_t(value));
+    }
+    m_lastOpcode = 0;
+    return kOk;
+}
+
+int32_t ScriptAssembler::assembleRetLine(int32_t) { return assembleRet(true); }
+
+// ---- labels ----
+
+void ScriptAssembler::recordFirstReference(LabelEntry& entry) {
+    if (entry.hasFirstReference || entry.codeOffset != -1) return;
+    const SourceRecord* source = m_state.currentSource();
+    entry.hasFirstReference = true;
+    entry.firstReferenceFile = source ? source->fileName : std::u16string();
+    entry.firstReferenceLine = source ? source->lineNumber : 0;
+    entry.firstReferenceLineText = m_state.lineText;
+}
+
+void ScriptAssembler::addFixup(LabelEntry& entry, std::size_t operandPosition, int32_t base) {
+    recordFirstReference(entry);
+    m_fixups.push_back({&entry, operandPosition, base});
+}
+
+void ScriptAssembler::noteResolvedReference(std::size_t operandPosition, int32_t target, int32_t base) {
+    if (m_inFunction) m_resolvedInFunction.push_back({operandPosition, target, base});
+}
+
+// The entry of a "?" operand's name: existing, or new and undefined. Null with the result set.
+LabelEntry* ScriptAssembler::labelForUse(std::u16string_view name, int32_t& result) {
+    result = kOk;
+    if (name.empty()) {
+        result = kErrSyntax;
+        return nullptr;
+    }
+    std::u16string key(name);
+    auto found = m_labels.find(key);
+    if (found != m_labels.end()) return &found->second;
+    if (!isIdentifier(name)) {
+        result = kErrInvalidIdentifier;
+        return nullptr;
+    }
+    return &m_labels.emplace(std::move(key), LabelEntry{}).first->second;
+}
+
+int32_t ScriptAssembler::emitLabelAddress(std::u16string_view operand) {
+    int32_t result = kOk;
+    std::u16string_view name = operand.substr(1);
+    if (name.empty()) return kErrSyntax;
+    auto existing = m_labels.find(std::u16string(name));
+    if (existing != m_labels.end() && !existing->second.dllName.empty()) return kErrJumpTarget;
+    LabelEntry* entry = labelForUse(name, result);
+    if (!entry) return result;
+    std::size_t operandPosition = m_state.code.position() + 2;
+    if (entry->codeOffset != -1) {
+        emitInstruction(uint16_t(op(Opcode::PushLabel)), signExtend(entry->codeOffset));
+        noteResolvedReference(operandPosition, entry->codeOffset, 0);
+        return kOk;
+    }
+    emitInstruction(uint16_t(op(Opcode::PushLabel)), 0);
+    addFixup(*entry, operandPosition, 0);
+    return kOk;
+}
+
+int32_t ScriptAssembler::assembleBranch(int32_t opcode) {
+    std::u16string operand = nextToken();
+    if (operand.empty()) return kErrSyntax;
+    if (int32_t r = requireEnd()) return r;
+    int32_t relative = 0;
+    if (parseInt32(operand, relative)) {
+        emitInstruction(uint16_t(opcode), signExtend(relative));
+        return kOk;
+    }
+    if (operand.front() != u'?') return kErrInvalidValue;
+    int32_t result = kOk;
+    LabelEntry* entry = labelForUse(std::u16string_view(operand).substr(1), result);
+    if (!entry) return result;
+    std::size_t operandPosition = m_state.code.position() + 2;
+    int32_t end = codeSize() + int32_t(kInstructionSize);
+    if (entry->codeOffset != -1) {
+        emitInstruction(uint16_t(opcode), signExtend(entry->codeOffset - end));
+        noteResolvedReference(operandPosition, entry->codeOffset, end);
+        return kOk;
+    }
+    emitInstruction(uint16_t(opcode), 0);
+    addFixup(*entry, operandPosition, end);
+    return kOk;
+}
+
+int32_t ScriptAssembler::assembleLabel(std::u16string_view token) {
+    if (token.front() != u'.') return kErrSyntax;
+    if (int32_t r = requireEnd()) return r;
+    std::u16string name(token.substr(1));
+    if (name.empty()) return kErrSyntax;
+    auto found = m_labels.find(name);
+    LabelEntry* entry;
+    if (found != m_labels.end()) {
+        if (found->second.codeOffset != -1) return kErrAlreadyDefined;
+        if (found->second.isFunction) return kErrLabelTwice;
+        entry = &found->second;
+    } else {
+        if (!isIdentifier(name)) return kErrInvalidIdentifier;
+        entry = &m_labels.emplace(std::move(name), LabelEntry{}).first->second;
+    }
+    entry->codeOffset = codeSize();
+    // Code after a label can be reached by a branch, so a return before it does not end the code.
+    m_lastOpcode = -1;
+    return kOk;
+}
+
+}  // namespace orvitex::assembler

@@ -1,0 +1,200 @@
+// The listing assembler: translates listing lines into instructions of one compile's code image.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "asm/compile_state.h"
+#include "asm/listing_tokenizer.h"
+
+namespace orvitex::assembler {
+
+// Code offsets count from the first instruction, after the image header.
+inline constexpr std::size_t kHeaderSize = 42;
+inline constexpr std::size_t kInstructionSize = 10;
+inline constexpr uint32_t kDefaultVarStackSize = 1024;
+// Operand of the return that carries no result type.
+inline constexpr uint64_t kNoResultType = 255;
+
+struct VariableEntry {
+    int32_t slotOffset = 0;  // slot index x 10
+    uint16_t type = 0;       // 1-9, or 5 + pointee x 256 for a pointer
+};
+
+// A label, a script function or a DLL function; all three share one name space.
+struct LabelEntry {
+    std::u16string dllName;
+    std::u16string exportedName;
+    uint32_t callConvention = 0;
+    int32_t imported = 0;
+    bool hasFirstReference = false;
+    std::u16string firstReferenceFile;
+    std::u16string firstReferenceLineText;
+    int32_t firstReferenceLine = 0;
+    int32_t codeOffset = -1;  // -1 while undefined
+    int32_t exported = 0;
+    int32_t isFunction = 0;
+    int32_t resultType = 0;
+    int32_t argumentCount = -1;  // -1 while undeclared
+    std::vector<uint16_t> argumentTypes;
+};
+
+// One use of a label before its definition, resolved when the header is finished.
+struct LabelFixup {
+    LabelEntry* label = nullptr;
+    std::size_t operandPosition = 0;  // stream position of the 8-byte operand
+    int32_t base = 0;                 // 0 for an address, the end of the instruction for a branch
+};
+
+class ScriptAssembler {
+public:
+    explicit ScriptAssembler(CompileState& state);
+
+    // One listing line; keep-case 1 for lines that the compilers generate.
+    int32_t assembleLine(std::u16string_view line, bool keepCase);
+    // A string push whose string is handed over as is, so it may hold a double quote; line is the
+    // text echoed to the listing for it.
+    int32_t assemblePushString(std::u16string_view line, std::u16string_view text);
+    bool inFunction() const { return m_inFunction; }
+    // The return at the end of a function or of the main code; fromLine reads the rest of the line.
+    int32_t assembleRet(bool fromLine);
+    // Fills the header and resolves the label fixups (ErrUndefinedLabel, error record set).
+    int32_t finishImageHeader();
+    // Appends the global types, string constants, exported functions and debug records.
+    int32_t writeImageTrailer();
+
+    void emitInstruction(uint16_t opcode, uint64_t operand);
+    void writeDebugRecord(int32_t kind, std::u16string_view name, int32_t type, int32_t value);
+    int32_t codeSize() const { return int32_t(m_state.code.size() - kHeaderSize); }
+    int32_t currentFunctionNumber() const { return m_currentFunctionNumber; }
+
+    // Tables that the statement compiler reads.
+    const std::unordered_map<std::u16string, VariableEntry>& globals() const { return m_globals; }
+    const std::unordered_map<std::u16string, VariableEntry>& locals() const { return m_locals; }
+    std::unordered_map<std::u16string, LabelEntry>& labels() { return m_labels; }
+    LabelEntry* currentFunction() const { return m_currentFunction; }
+    const std::vector<std::u16string>& stringConstants() const { return m_strings; }
+    uint32_t varStackSize() const { return m_varStackSize; }
+    int32_t exportedCount() const { return m_exportedCount; }
+    CompileState& state() { return m_state; }
+
+private:
+    using Handler = int32_t (ScriptAssembler::*)(int32_t);
+    struct Mnemonic {
+        std::u16string_view name;
+        Handler handler;
+        int32_t argument;
+    };
+    static const Mnemonic kMnemonics[];
+
+    // Tokens.
+    std::u16string nextToken() { return m_tokens.next(); }
+    int32_t tokenizeOperands();
+    int32_t requireEnd();
+
+    // Instruction forms.
+    int32_t assembleNoOperand(int32_t opcode);
+    int32_t assembleOptionalCount(int32_t opcode);
+    int32_t assembleIncDecCount(int32_t opcode);
+    int32_t assembleNop(int32_t);
+    int32_t assembleNumericOperand(int32_t opcode, std::u16string_view defaultText);
+    int32_t assembleBranch(int32_t opcode);
+    int32_t assembleCallJump(int32_t opcode);
+    int32_t assembleCallRuntime(int32_t);
+    int32_t assembleLabel(std::u16string_view token);
+    int32_t assembleCopyIdxToVar(int32_t);
+    int32_t assembleCopyVarToIdx(int32_t);
+    int32_t assembleCType(int32_t);
+    int32_t assembleDByte(int32_t);
+    int32_t assembleIncVar(int32_t decrement);
+    int32_t assemblePop(int32_t);
+    int32_t assemblePopVar(int32_t reference);
+    int32_t assemblePushLine(int32_t);
+    int32_t assemblePush(std::u16string_view preset);
+    int32_t assemblePushCur(int32_t);
+    int32_t assemblePushInt(int32_t);
+    int32_t assemblePushReal(int32_t);
+    int32_t assemblePushStr(int32_t);
+    int32_t assemblePushVar(int32_t reference);
+    int32_t assembleRetLine(int32_t);
+
+    // Declarations and directives.
+    int32_t assembleVar(int32_t);
+    int32_t assembleEquate(int32_t);
+    int32_t assembleIncludeSourceFile(int32_t);
+    int32_t assembleIncludePath(int32_t);
+    int32_t assembleLinkPath(int32_t);
+    int32_t assembleVarStackSize(int32_t);
+    int32_t assembleClientSignature(int32_t);
+    int32_t assembleFunction(int32_t);
+    int32_t assembleDeclareFunction(int32_t);
+    int32_t assembleEndFunction(int32_t);
+    int32_t linkObjectFile(int32_t exportFlag);
+    int32_t readQuotedFolder(std::u16string& folder);
+    int32_t findFile(std::u16string_view name, std::u16string_view searchPath, std::u16string& found);
+
+    // Operands.
+    int32_t lookupEquate(std::u16string& operand);
+    int32_t lookupVariable(std::u16string_view name, const VariableEntry*& entry, bool& local);
+    int32_t variableName(std::u16string_view operand, std::u16string& name, bool& bracketed);
+    int32_t emitPushVar(std::u16string_view operand, bool forceReference);
+    int32_t emitPopVar(std::u16string_view operand, bool forceReference);
+    int32_t emitVarAddress(std::u16string_view operand);
+    int32_t emitLabelAddress(std::u16string_view operand);
+    int32_t emitStringConstant(std::u16string_view quoted);
+    void emitStringText(std::u16string_view text);
+    int32_t emitPointerAccess(std::u16string_view operand, std::u16string_view offsetText, bool store);
+    int32_t emitNumber(std::u16string_view text);
+    LabelEntry* labelForUse(std::u16string_view name, int32_t& result);
+    void recordFirstReference(LabelEntry& entry);
+    void addFixup(LabelEntry& entry, std::size_t operandPosition, int32_t base);
+    void noteResolvedReference(std::size_t operandPosition, int32_t target, int32_t base);
+
+    // Locals of the current function, created at its entry.
+    int32_t writeLocalsBlock();
+
+    // Linking.
+    int32_t linkImage(const std::vector<uint8_t>& object, int32_t exportFlag);
+
+    CompileState& m_state;
+    ListingTokenizer m_tokens;
+    std::vector<std::u16string> m_operands;
+    std::unordered_map<std::u16string, std::u16string> m_equates;
+    LabelEntry* m_currentFunction = nullptr;
+    bool m_inFunction = false;
+    int32_t m_globalCount = 0;
+    std::unordered_map<std::u16string, VariableEntry> m_globals;
+    int32_t m_localCount = 0;
+    std::unordered_map<std::u16string, VariableEntry> m_locals;
+    int32_t m_exportedCount = 0;
+    std::unordered_map<std::u16string, LabelEntry> m_labels;
+    // Names of defined functions in definition order: exported functions are written in it.
+    std::vector<const std::u16string*> m_definitionOrder;
+    std::vector<LabelFixup> m_fixups;
+    std::vector<std::u16string> m_strings;
+    uint32_t m_varStackSize = kDefaultVarStackSize;
+    std::u16string m_includePath;
+    std::u16string m_includedFiles;
+    std::u16string m_linkPath;
+    std::u16string m_linkedFiles;
+    int32_t m_functionCounter = 0;
+    int32_t m_currentFunctionNumber = 0;
+    int32_t m_fileIndexCounter = 1;
+    int32_t m_lastOpcode = -1;
+
+    // The current function's locals block: the types of its locals in declaration order, where
+    // its body begins, and the references resolved inside it that the block's branch may move.
+    struct ResolvedReference {
+        std::size_t operandPosition;
+        int32_t target;
+        int32_t base;  // 0 for an address, the end of the branch instruction otherwise
+    };
+    std::vector<uint16_t> m_localTypes;
+    int32_t m_bodyStart = 0;
+    std::vector<ResolvedReference> m_resolvedInFunction;
+};
+
+}  // namespace orvitex::assembler

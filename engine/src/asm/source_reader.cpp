@@ -1,0 +1,134 @@
+// Sources of a compile (files and texts in memory) and the reading of their lines.
+#include "asm/source_reader.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "asm/asm_errors.h"
+#include "asm/text_codec.h"
+
+namespace orvitex::assembler {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+bool statPath(std::u16string_view path, struct stat& st) {
+    if (path.empty()) return false;
+    return ::stat(nativePath(path).c_str(), &st) == 0;
+}
+
+std::u16string trimSpaces(std::u16string_view text) {
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && text[begin] == u' ') ++begin;
+    while (end > begin && text[end - 1] == u' ') --end;
+    return std::u16string(text.substr(begin, end - begin));
+}
+
+}  // namespace
+
+bool regularFileSize(std::u16string_view path, uint64_t& size) {
+    struct stat st {};
+    if (!statPath(path, st) || S_ISDIR(st.st_mode)) return false;
+    size = uint64_t(st.st_size);
+    return true;
+}
+
+bool isFolder(std::u16string_view path) {
+    struct stat st {};
+    return statPath(path, st) && S_ISDIR(st.st_mode);
+}
+
+bool hasFolderPart(std::u16string_view name) { return name.find_first_of(u"/\\") != std::u16string_view::npos; }
+
+bool hasExtension(std::u16string_view name) {
+    std::size_t slash = name.find_last_of(u"/\\");
+    std::size_t dot = name.rfind(u'.');
+    return dot != std::u16string_view::npos && (slash == std::u16string_view::npos || dot > slash);
+}
+
+std::u16string folderPart(std::u16string_view path) {
+    std::size_t slash = path.find_last_of(u"/\\");
+    return slash == std::u16string_view::npos ? std::u16string() : std::u16string(path.substr(0, slash + 1));
+}
+
+int32_t decodeSourceBytes(std::string_view bytes, TextFormat& format, std::u16string& text) {
+    auto startsWith = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
+    using namespace std::string_view_literals;
+    if (startsWith("\x00\x00\xFE\xFF"sv) || startsWith("\xFF\xFE\x00\x00"sv) || startsWith("\xFE\xFF"sv))
+        return kErrUnsupportedEncoding;
+    if (startsWith("\xEF\xBB\xBF"sv)) {
+        format = TextFormat::Utf8;
+        text = fromUtf8(bytes.substr(3));
+    } else if (startsWith("\xFF\xFE"sv)) {
+        format = TextFormat::Utf16;
+        std::string_view body = bytes.substr(2);
+        text.clear();
+        text.reserve(body.size() / 2);
+        for (std::size_t i = 0; i + 1 < body.size(); i += 2)
+            text.push_back(char16_t(uint8_t(body[i]) | (uint8_t(body[i + 1]) << 8)));
+    } else {
+        format = TextFormat::Ansi;
+        text = fromAnsi(bytes);
+    }
+    return kOk;
+}
+
+int32_t loadSourceFile(std::u16string_view path, SourceRecord& out) {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(nativePath(path).c_str(), "rb"));
+    if (!file) return kErrOpenFile;
+    std::string bytes;
+    char buffer[65536];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, got);
+    if (std::ferror(file.get())) return kErrOpenFile;
+    out.kind = SourceKind::File;
+    out.fileName.assign(path);
+    out.lineNumber = 0;
+    out.readPosition = 0;
+    return decodeSourceBytes(bytes, out.format, out.text);
+}
+
+int32_t openMainSource(std::u16string_view path, SourceRecord& out) {
+    if (path.empty()) return kErrInvalidArgument;
+    struct stat st {};
+    if (!statPath(path, st)) return kErrFileNotFound;
+    if (S_ISDIR(st.st_mode) || st.st_size == 0) return kErrInvalidArgument;
+    return loadSourceFile(path, out);
+}
+
+bool readRawLine(SourceRecord& source, std::u16string& line) {
+    const std::u16string& text = source.text;
+    std::size_t pos = source.readPosition;
+    if (pos >= text.size()) return false;
+    std::size_t end = pos;
+    while (end < text.size() && text[end] != u'\r' && text[end] != u'\n') ++end;
+    std::size_t next = end;
+    if (next < text.size()) {
+        char16_t first = text[next++];
+        if (next < text.size()) {
+            char16_t second = text[next];
+            bool pair = source.kind == SourceKind::File ? (first == u'\r' && second == u'\n')
+                                                        : (first != second && (second == u'\r' || second == u'\n'));
+            if (pair) ++next;
+        }
+    }
+    source.readPosition = next;
+    ++source.lineNumber;
+    std::u16string_view raw(text.data() + pos, end - pos);
+    if (source.kind == SourceKind::File && raw.find(u'\0') != std::u16string_view::npos) {
+        std::u16string kept;
+        for (char16_t c : raw)
+            if (c != 0) kept.push_back(c);
+        line = trimSpaces(kept);
+    } else {
+        line = trimSpaces(raw);
+    }
+    return true;
+}
+
+}  // namespace orvitex::assembler

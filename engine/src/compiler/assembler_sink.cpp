@@ -1,0 +1,57 @@
+// The listing sink over the compilation's listing assembler.
+#include "compiler/assembler_sink.h"
+
+#include "asm/script_assembler.h"
+
+namespace orvitex {
+
+namespace {
+
+std::optional<VariableInfo> lookup(const std::unordered_map<std::u16string, assembler::VariableEntry>& map,
+                                   std::u16string_view name) {
+    auto it = map.find(std::u16string(name));
+    if (it == map.end()) return std::nullopt;
+    return VariableInfo{it->second.slotOffset, it->second.type};
+}
+
+}  // namespace
+
+std::int32_t AssemblerSink::assembleLine(const ListingLine& line) {
+    // A string push hands its string over as is: re-reading the quoted text would end it at a quote inside.
+    if (line.hasLiteral) return m_assembler.assemblePushString(line.text, line.literal);
+    return m_assembler.assembleLine(line.text, true);
+}
+
+bool AssemblerSink::inFunction() const { return m_assembler.inFunction(); }
+
+std::int32_t AssemblerSink::currentFunctionResultType() const {
+    const assembler::LabelEntry* function = m_assembler.currentFunction();
+    return function != nullptr ? function->resultType : 0;
+}
+
+std::optional<VariableInfo> AssemblerSink::findLocal(std::u16string_view name) const {
+    return lookup(m_assembler.locals(), name);
+}
+
+std::optional<VariableInfo> AssemblerSink::findGlobal(std::u16string_view name) const {
+    return lookup(m_assembler.globals(), name);
+}
+
+std::optional<LabelInfo> AssemblerSink::findLabel(std::u16string_view name) const {
+    const auto& labels = m_assembler.labels();
+    auto it = labels.find(std::u16string(name));
+    if (it == labels.end()) return std::nullopt;
+    const assembler::LabelEntry& entry = it->second;
+    LabelInfo info;
+    info.dllName = entry.dllName;
+    info.exportedName = entry.exportedName;
+    info.convention = static_cast<std::int32_t>(entry.callConvention);
+    info.codeOffset = entry.codeOffset;
+    info.isFunction = entry.isFunction != 0;
+    info.resultType = entry.resultType;
+    info.argumentCount = entry.argumentCount;
+    info.argumentTypes = entry.argumentTypes;
+    return info;
+}
+
+}  // namespace orvitex

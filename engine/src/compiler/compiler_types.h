@@ -1,0 +1,140 @@
+// Records the statement and expression compilers share: type classes, lexer tokens, the symbol views the
+// assembler hands out, compile-time constants, blocks and generated listing lines.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "orvitex.h"
+
+namespace orvitex {
+
+// ---- type classes --------------------------------------------------------------------------------------
+
+// Classifies a pushed value for code generation. Numeric classes have bit 4 set and bit 7 clear.
+enum TypeClass : std::int32_t {
+    kClassNone = 0,  // empty, variant, undeclared, no result
+    kClassInteger = 17,
+    kClassCurrency = 18,
+    kClassFloat = 19,
+    kClassDouble = 20,
+    kClassString = 128
+};
+
+inline bool isPointerType(std::int32_t type) {
+    return type >= 256 && (type & 0xFF) == VtInteger && (type >> 8) >= VtByte && (type >> 8) <= VtString;
+}
+
+// A pointer variable holds an address, so every pointer type classifies as an integer.
+inline std::int32_t typeClassOf(std::int32_t type) {
+    if ((type >= VtByte && type <= VtInteger) || isPointerType(type)) return kClassInteger;
+    switch (type) {
+    case VtCurrency: return kClassCurrency;
+    case VtFloat: return kClassFloat;
+    case VtDouble: return kClassDouble;
+    case VtString: return kClassString;
+    default: return kClassNone;
+    }
+}
+
+inline bool isNumericClass(std::int32_t c) { return (c & 0x90) == 0x10; }
+// Both numeric or both string (or both of no class).
+inline bool sameKind(std::int32_t a, std::int32_t b) { return (a & 0x90) == (b & 0x90); }
+
+inline std::int32_t widerClass(std::int32_t a, std::int32_t b) {
+    if (a == kClassDouble || b == kClassDouble) return kClassDouble;
+    if (a == kClassFloat || b == kClassFloat) return kClassFloat;
+    if (a == kClassCurrency || b == kClassCurrency) return kClassCurrency;
+    return kClassInteger;
+}
+
+// ---- symbols of the assembler, as the compiler sees them ---------------------------------------------
+
+struct VariableInfo {
+    std::int32_t slotOffset = 0;
+    std::int32_t type = 0;  // ValueType 1-9 or a pointer type
+};
+
+// A label-map entry: a label, a script function, or a DLL function (non-empty dllName).
+struct LabelInfo {
+    std::u16string dllName;
+    std::u16string exportedName;
+    std::int32_t convention = 0;  // 0 stdcall, 1 cdecl
+    std::int32_t codeOffset = -1;
+    bool isFunction = false;
+    std::int32_t resultType = 0;
+    std::int32_t argumentCount = -1;
+    std::vector<std::uint16_t> argumentTypes;
+
+    bool isDll() const { return !dllName.empty(); }
+};
+
+// ---- tokens ----------------------------------------------------------------------------------------------
+
+enum class TokenKind : std::uint8_t {
+    Word = 0,            // not yet classified
+    LabelAddress = 1,    // "?name"
+    FunctionAddress = 2, // "@name()"
+    VariableAddress = 3, // "@name"
+    StringChars = 4,     // "@@name" on a string or variant
+    PointedChars = 5,    // "@@name" on a string or variant pointer
+    Dereference = 6,     // "*name"
+    String = 7,          // literal, text without the quotes
+    Variable = 8,        // text is the name with "_v"
+    Constant = 9,        // "#name", text is the name without "#"
+    Number = 10,
+    RuntimeCall = 11,
+    ScriptCall = 12,     // script or DLL function
+    Operator = 13,       // one character
+    Keyword = 14
+};
+
+struct LexToken {
+    std::u16string text;
+    TokenKind kind = TokenKind::Word;
+    ValueRecord number{};                                  // Number
+    const RuntimeFunctionDescriptor* runtime = nullptr;   // RuntimeCall
+    std::optional<LabelInfo> label;                        // ScriptCall, when declared or defined
+    std::optional<VariableInfo> variable;                  // Variable and the kinds made from it, when declared
+
+    bool is(TokenKind k, std::u16string_view t) const { return kind == k && text == t; }
+    bool isOperator(char16_t c) const { return kind == TokenKind::Operator && text.size() == 1 && text[0] == c; }
+    bool isKeyword(std::u16string_view word) const { return is(TokenKind::Keyword, word); }
+};
+
+// ---- constants -------------------------------------------------------------------------------------------
+
+// A "#" constant of one compilation. type 5, 6, 7 or 8 for numbers, 0 for a text constant.
+struct CompileConstant {
+    std::int64_t value = 0;  // the 8 value bytes of a ValueRecord
+    std::int16_t type = 0;
+    std::u16string text;
+    bool exported = false;   // defined by the script: goes into an import file
+};
+
+// ---- blocks ----------------------------------------------------------------------------------------------
+
+enum class BlockKind : std::int32_t { DyLibImport = 1, For = 2, Function = 3, If = 4, Repeat = 5, Select = 6, While = 7 };
+
+struct BlockRecord {
+    BlockKind kind = BlockKind::If;
+    std::int32_t id = 0;
+    std::int32_t flag = 0;       // Else seen, Default seen, the For step, or the DLL convention
+    std::int32_t caseCount = 0;
+    std::int32_t valueType = 0;  // of a Select value
+    std::u16string name;         // For variable "name_v", or the DLL name
+};
+
+// ---- generated lines -------------------------------------------------------------------------------------
+
+// One generated listing line. A string push carries its string beside the text: the assembler takes the
+// string from `literal`, so a text holding a double quote is never re-read from the quoted line.
+struct ListingLine {
+    std::u16string text;
+    std::u16string literal;
+    bool hasLiteral = false;
+};
+
+}  // namespace orvitex

@@ -1,0 +1,33 @@
+// What the statement compiler needs of the listing assembler of its compilation: a place for the lines it
+// generates and read access to the assembler's symbols. The assembler implements it in production, tests
+// with a recording sink.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "compiler/compiler_types.h"
+
+namespace orvitex {
+
+class ListingSink {
+public:
+    virtual ~ListingSink() = default;
+
+    // Assembles one generated line as written (keep-case). A line with a literal is a string push whose
+    // string is `literal`, not the quoted text. Returns 0 or the assembler's code for the line.
+    virtual std::int32_t assembleLine(const ListingLine& line) = 0;
+
+    // True between "!function" and "!endfunction".
+    virtual bool inFunction() const = 0;
+    // Result type of the function being assembled; 0 outside a function.
+    virtual std::int32_t currentFunctionResultType() const = 0;
+
+    // Lookups by the listing name ("count_v", "main"); exact, case-sensitive.
+    virtual std::optional<VariableInfo> findLocal(std::u16string_view name) const = 0;
+    virtual std::optional<VariableInfo> findGlobal(std::u16string_view name) const = 0;
+    virtual std::optional<LabelInfo> findLabel(std::u16string_view name) const = 0;
+};
+
+}  // namespace orvitex

@@ -1,0 +1,185 @@
+// The statement compiler's state: emission channel, capture, blocks and the constants map.
+#include "compiler/statement_compiler.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
+
+#include "core/engine_string.h"
+#include "core/global_constants.h"
+#include "core/value.h"
+
+namespace orvitex {
+
+bool Operand::isConstant() const { return recordType(&constant) != VtEmpty; }
+
+StatementCompiler::StatementCompiler(ListingSink& sink) : m_sink(sink), m_tokens(kMaxTokens) {
+    m_captured.reserve(kMaxCapturedLines);
+    initBuiltinConstants();
+}
+
+const LexToken* StatementCompiler::current() const {
+    return m_current >= 0 && m_current < m_tokenCount ? &m_tokens[static_cast<std::size_t>(m_current)] : nullptr;
+}
+
+// ---- emission ----------------------------------------------------------------------------------------------
+
+std::int32_t StatementCompiler::deliver(const ListingLine& line) {
+    if (!m_capturing) return m_sink.assembleLine(line);
+    if (m_captured.size() >= static_cast<std::size_t>(kMaxCapturedLines)) return ErrTooManyTokens;
+    m_captured.push_back(line);
+    return 0;
+}
+
+std::int32_t StatementCompiler::emitListingLine(const ListingLine& line) {
+    if (!line.hasLiteral && line.text == u"!neg") {
+        m_pendingNegation = !m_pendingNegation;
+        return 0;
+    }
+    if (m_pendingNegation) {
+        m_pendingNegation = false;
+        const std::int32_t rc = deliver(ListingLine{u"!neg", {}, false});
+        if (rc != 0) return rc;
+    }
+    if (line.text.empty()) return 0;
+    return deliver(line);
+}
+
+std::int32_t StatementCompiler::emitListingLine(std::u16string_view text) {
+    return emitListingLine(ListingLine{std::u16string(text), {}, false});
+}
+
+std::int32_t StatementCompiler::emitPushString(std::u16string_view text) {
+    ListingLine line;
+    line.text = u"!pushstr \"";
+    line.text.append(text);
+    line.text += u'"';
+    line.literal = std::u16string(text);
+    line.hasLiteral = true;
+    return emitListingLine(line);
+}
+
+void StatementCompiler::beginCapture() {
+    m_captured.clear();
+    m_capturing = true;
+}
+
+std::int32_t StatementCompiler::endCapture() {
+    const std::int32_t rc = emitListingLine(std::u16string_view());
+    m_capturing = false;
+    return rc;
+}
+
+std::int32_t StatementCompiler::emitCaptured(std::size_t first, std::size_t last) {
+    // The buffer is read while lines are emitted, so work on a copy of the range.
+    const std::vector<ListingLine> lines(m_captured.begin() + static_cast<std::ptrdiff_t>(first),
+                                         m_captured.begin() + static_cast<std::ptrdiff_t>(last));
+    for (const ListingLine& line : lines) {
+        const std::int32_t rc = emitListingLine(line);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+// ---- blocks ------------------------------------------------------------------------------------------------
+
+std::int32_t StatementCompiler::pushBlock(BlockKind kind) {
+    BlockRecord block;
+    block.kind = kind;
+    block.id = ++m_blockIds;
+    m_blocks.push_back(std::move(block));
+    return 0;
+}
+
+std::int32_t StatementCompiler::popBlock() {
+    if (m_blocks.empty()) return 0;
+    m_blocks.pop_back();
+    return 1;
+}
+
+// ---- constants ---------------------------------------------------------------------------------------------
+
+const CompileConstant* StatementCompiler::findConstant(std::u16string_view key) const {
+    auto it = m_constants.find(std::u16string(key));
+    return it == m_constants.end() ? nullptr : &it->second;
+}
+
+std::int32_t StatementCompiler::defineNumericConstant(std::u16string_view key, std::int32_t type,
+                                                      std::int64_t value, bool exported) {
+    if (const CompileConstant* existing = findConstant(key)) {
+        return existing->type == type && existing->value == value ? 0 : ErrConstantRedefined;
+    }
+    CompileConstant constant;
+    constant.type = static_cast<std::int16_t>(type);
+    constant.value = value;
+    constant.exported = exported;
+    m_constants.emplace(std::u16string(key), std::move(constant));
+    return 0;
+}
+
+std::int32_t StatementCompiler::defineStringConstant(std::u16string_view key, std::u16string_view text,
+                                                     bool exported) {
+    if (const CompileConstant* existing = findConstant(key)) {
+        return existing->type == VtEmpty && existing->text == text ? 0 : ErrConstantRedefined;
+    }
+    CompileConstant constant;
+    constant.text = std::u16string(text);
+    constant.exported = exported;
+    m_constants.emplace(std::u16string(key), std::move(constant));
+    return 0;
+}
+
+void StatementCompiler::initBuiltinConstants() {
+    for (auto& [key, global] : snapshotGlobalConstants()) {
+        CompileConstant constant;
+        constant.value = global.value;
+        constant.type = global.type;
+        constant.text = global.text;
+        m_constants[key] = std::move(constant);
+    }
+    const auto number = [this](std::u16string_view key, std::int32_t value) {
+        CompileConstant constant;
+        constant.type = VtInteger;
+        constant.value = static_cast<std::uint32_t>(value);
+        m_constants[std::u16string(key)] = constant;
+    };
+    const auto text = [this](std::u16string_view key, std::u16string value) {
+        CompileConstant constant;
+        constant.text = std::move(value);
+        m_constants[std::u16string(key)] = std::move(constant);
+    };
+    number(u"#byte", VtByte);
+    number(u"#character", VtCharacter);
+    number(u"#currency", VtCurrency);
+    number(u"#double", VtDouble);
+    text(u"#orvitex_home", engineHomeFolder());
+    number(u"#false", 0);
+    number(u"#float", VtFloat);
+    text(u"#includepath", u"");
+    number(u"#integer", VtInteger);
+    text(u"#linkpath", u"");
+    number(u"#long", VtLong);
+    number(u"#string", VtString);
+    number(u"#true", 1);
+    number(u"#variant", VtVariant);
+    number(u"#word", VtWord);
+}
+
+std::u16string engineHomeFolder() {
+    Dl_info info{};
+    static const int kAnchor = 0;
+    std::u16string folder;
+    if (dladdr(&kAnchor, &info) != 0 && info.dli_fname != nullptr) {
+        std::error_code error;
+        std::filesystem::path file = std::filesystem::weakly_canonical(info.dli_fname, error);
+        if (error) file = std::filesystem::absolute(info.dli_fname, error);
+        folder = utf8ToUtf16(file.parent_path().generic_string());
+    }
+    for (char16_t& c : folder) {
+        if (c == u'\\') c = u'/';
+    }
+    if (folder.empty() || folder.back() != u'/') folder += u'/';
+    return folder;
+}
+
+}  // namespace orvitex

@@ -1,0 +1,169 @@
+// The statement compiler of one compilation: its state (token table, type stack, constants, blocks, the
+// emission channel with negation deferral and line capture), the lexer and the expression compiler.
+// The statements themselves build on these entry points.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "compiler/compiler_types.h"
+#include "compiler/listing_sink.h"
+
+namespace orvitex {
+
+// A line holds at most this many tokens; the table is a fixed part of the compiler.
+constexpr std::int32_t kMaxTokens = 1024;
+// Depth of the type stack: one entry per value an expression's code has pushed and not yet used.
+constexpr std::int32_t kTypeStackDepth = 1024;
+// Lines one capture can hold: a captured expression may produce more lines than it has tokens.
+constexpr std::int32_t kMaxCapturedLines = 1024;
+
+// One operand handed up the precedence levels: either code (its class is on the type stack) or a constant
+// not yet emitted (constant.type != 0), with a negation still to apply.
+struct Operand {
+    bool negate = false;
+    ValueRecord constant{};
+
+    bool isConstant() const;
+};
+
+class StatementCompiler {
+public:
+    // The sink is not owned and must outlive the compiler. Fills the constants map.
+    explicit StatementCompiler(ListingSink& sink);
+    StatementCompiler(const StatementCompiler&) = delete;
+    StatementCompiler& operator=(const StatementCompiler&) = delete;
+
+    // ---- lexer ----
+
+    // Splits and classifies one source line into the token table. 0, ErrTooManyTokens, ErrStringExpected,
+    // ErrSyntax or ErrInvalidIdentifier; after a failure the table must not be used.
+    std::int32_t lexLine(std::u16string_view line);
+
+    std::int32_t tokenCount() const { return m_tokenCount; }
+    LexToken& token(std::int32_t i) { return m_tokens[static_cast<std::size_t>(i)]; }
+    const LexToken& token(std::int32_t i) const { return m_tokens[static_cast<std::size_t>(i)]; }
+    // The token at the current index, or null past the end.
+    const LexToken* current() const;
+    std::int32_t currentIndex() const { return m_current; }
+    void setCurrentIndex(std::int32_t i) { m_current = i; }
+
+    // ---- emission ----
+
+    // The one way lines leave the compilers. "!neg" toggles a pending negation; any other line first emits
+    // a pending one; "" only flushes it. While capturing, lines go to the line buffer (ErrTooManyTokens when
+    // it is full), else to the assembler. 0 or the assembler's code.
+    std::int32_t emitListingLine(std::u16string_view text);
+    std::int32_t emitListingLine(const ListingLine& line);
+    // A string push, "!pushstr" and the quoted text, carrying the string beside the line.
+    std::int32_t emitPushString(std::u16string_view text);
+
+    // Capture: begin empties the buffer and diverts lines into it; end flushes a pending negation into it
+    // and stops diverting. The buffered lines stay until the next begin.
+    void beginCapture();
+    std::int32_t endCapture();
+    bool capturing() const { return m_capturing; }
+    const std::vector<ListingLine>& capturedLines() const { return m_captured; }
+    // Passes captured lines on, in order, from `first` up to (not including) `last`.
+    std::int32_t emitCaptured(std::size_t first, std::size_t last);
+
+    bool negationPending() const { return m_pendingNegation; }
+
+    // ---- blocks ----
+
+    // Appends a block of that kind with the next id. 0.
+    std::int32_t pushBlock(BlockKind kind);
+    // Removes the innermost block: 1, or 0 when none is open.
+    std::int32_t popBlock();
+    BlockRecord* innermostBlock() { return m_blocks.empty() ? nullptr : &m_blocks.back(); }
+    std::vector<BlockRecord>& blocks() { return m_blocks; }
+
+    bool afterSelect() const { return m_afterSelect; }
+    void setAfterSelect(bool on) { m_afterSelect = on; }
+    const std::u16string& importFilePath() const { return m_importFilePath; }
+    void setImportFilePath(std::u16string path) { m_importFilePath = std::move(path); }
+    ListingSink& sink() { return m_sink; }
+
+    // ---- constants ----
+
+    // Keys are "#" and the lower-case name. A redefinition with the same type and value (or text) is
+    // accepted unchanged; with another, ErrConstantRedefined.
+    std::int32_t defineNumericConstant(std::u16string_view key, std::int32_t type, std::int64_t value,
+                                       bool exported);
+    std::int32_t defineStringConstant(std::u16string_view key, std::u16string_view text, bool exported);
+    // The host's global constants, then the built-in ones (which replace host constants of the same name).
+    void initBuiltinConstants();
+    const CompileConstant* findConstant(std::u16string_view key) const;
+    const std::unordered_map<std::u16string, CompileConstant>& constants() const { return m_constants; }
+
+    // ---- expressions ----
+
+    // Compiles from the current token to the end word (a keyword such as "to") or, with an empty end word,
+    // to the end of the line, leaving one value on the machine's stack. outClass (may be null) receives its
+    // type class. wantedType is the ValueType the context expects (0: anything).
+    std::int32_t compileExpression(std::int32_t* outClass, std::int32_t wantedType, std::u16string_view endWord);
+    // One full expression from the current token; leaves the index on the first token not used.
+    std::int32_t compileSubExpression(Operand& out, std::int32_t wantedType);
+    // Replaces "#" references up to the end word by their values. With outType, also requires a constant
+    // expression and reports its type (9 text, else the widest number, currency as 8; 0 for none).
+    std::int32_t constantExpressionType(std::u16string_view endWord, std::int32_t* outType);
+    // The string literal at the current token joined with the literals that follow it through "+"; the
+    // index is left on the last literal joined.
+    std::u16string joinStringLiterals();
+    // The tokens after the statement's keyword as one constant text.
+    std::int32_t compileConstantString(std::u16string& text);
+    // Pushes a constant; narrow picks the smallest exact form. Returns the class pushed (0: nothing), or a
+    // negative code when the line is refused.
+    std::int32_t emitPushConstant(const ValueRecord& constant, bool narrow);
+
+    // Classes of values whose code an expression left on the machine's stack (a constant leaves none).
+    std::int32_t typeStackDepth() const { return m_typeDepth; }
+    void clearTypeStack() { m_typeDepth = 0; }
+
+private:
+    // Precedence levels, lowest first.
+    std::int32_t compileOrXor(Operand& out, std::int32_t wantedType);
+    std::int32_t compileAnd(Operand& out, std::int32_t wantedType);
+    std::int32_t compileComparison(Operand& out, std::int32_t wantedType);
+    std::int32_t compileAdditive(Operand& out, std::int32_t wantedType);
+    std::int32_t compileMultiplicative(Operand& out, std::int32_t wantedType);
+    std::int32_t compilePrimary(Operand& out, std::int32_t wantedType);
+    std::int32_t compilePrefixed();
+    std::int32_t compileCall();
+    std::int32_t compileArguments(std::int32_t count, const std::uint16_t* types, bool dll, std::int32_t& given);
+    std::int32_t tooManyArguments();
+
+    // Type stack.
+    std::int32_t pushClass(std::int32_t typeClass);
+    std::int32_t popClass();
+    std::int32_t topClass() const { return m_typeDepth > 0 ? m_typeStack[m_typeDepth - 1] : kClassNone; }
+    // Pushes a pending constant and its class.
+    std::int32_t pushConstantOperand(const ValueRecord& constant);
+
+    std::int32_t deliver(const ListingLine& line);
+
+    ListingSink& m_sink;
+    std::vector<LexToken> m_tokens;  // kMaxTokens slots, made once with the compiler
+    std::int32_t m_tokenCount = 0;
+    bool m_afterSelect = false;
+    std::array<std::int32_t, kTypeStackDepth> m_typeStack{};
+    std::int32_t m_typeDepth = 0;
+    std::int32_t m_current = 0;
+    std::unordered_map<std::u16string, CompileConstant> m_constants;
+    std::vector<BlockRecord> m_blocks;
+    std::int32_t m_blockIds = 0;
+    bool m_pendingNegation = false;
+    bool m_capturing = false;
+    std::vector<ListingLine> m_captured;
+    std::u16string m_importFilePath;
+};
+
+// The folder of the engine's own library file, "/"-separated and ending in "/".
+std::u16string engineHomeFolder();
+
+}  // namespace orvitex

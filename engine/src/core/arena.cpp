@@ -1,0 +1,253 @@
+// The engine arena: a region reserved once below 4 GB, committed in chunks, carved by a size-class
+// allocator (power-of-two classes, one free list each). Under KORVANE_SANITIZE free space, block headers
+// and the slack after each block are poisoned so stray accesses are reported.
+#include "core/arena.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#if defined(KORVANE_SANITIZE)
+#include <sanitizer/asan_interface.h>
+#define ORVITEX_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define ORVITEX_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define ORVITEX_POISON(p, n) ((void)(p), (void)(n))
+#define ORVITEX_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+namespace orvitex {
+namespace {
+
+// Pages are made usable in steps of this size, so small scripts touch little memory.
+constexpr std::size_t kCommitStep = std::size_t{1} << 20;
+// The smallest class holds the header and 16 bytes of data.
+constexpr std::size_t kMinClassShift = 5;
+constexpr std::size_t kClassCount = 28 - kMinClassShift + 1;  // up to 256 MiB
+// Blocks of at least this size give their pages back to the system when freed.
+constexpr std::size_t kReleasePagesFrom = std::size_t{256} << 10;
+constexpr std::size_t kPageSize = 4096;
+
+constexpr std::uint32_t kLiveMagic = 0x4F525641;  // "AVRO"
+constexpr std::uint32_t kFreeMagic = 0x45455246;  // "FREE"
+
+// Sits just before every block's data; 16 bytes keep the data 16-aligned.
+struct BlockHeader {
+    std::uint32_t magic;
+    std::uint32_t sizeClass;
+    union {
+        std::uint64_t requested;  // live: bytes asked for
+        BlockHeader* nextFree;    // free: the next block of the class
+    };
+};
+static_assert(sizeof(BlockHeader) == kArenaAlignment);
+
+std::size_t classBytes(std::size_t c) { return std::size_t{1} << (c + kMinClassShift); }
+
+class Arena {
+public:
+    void* allocate(std::size_t size) {
+        std::lock_guard lock(m_mutex);
+        if (injectedFailure()) return nullptr;
+        return allocateLocked(size);
+    }
+
+    void* reallocate(void* block, std::size_t newSize) {
+        if (!block) return allocate(newSize);
+        std::lock_guard lock(m_mutex);
+        BlockHeader* h = liveHeader(block);
+        if (!h) return nullptr;
+        if (injectedFailure()) {
+            ORVITEX_POISON(h, sizeof *h);
+            return nullptr;
+        }
+        std::size_t oldSize = h->requested;
+        std::size_t capacity = classBytes(h->sizeClass) - sizeof(BlockHeader);
+        if (newSize <= capacity && newSize >= capacity / 4) {
+            auto* data = static_cast<std::uint8_t*>(block);
+            h->requested = newSize;
+            ORVITEX_POISON(h, sizeof *h);
+            ORVITEX_UNPOISON(data, newSize);
+            if (newSize > oldSize) std::memset(data + oldSize, 0, newSize - oldSize);
+            ORVITEX_POISON(data + newSize, capacity - newSize);
+            return block;
+        }
+        ORVITEX_POISON(h, sizeof *h);
+        void* fresh = allocateLocked(newSize);
+        if (!fresh) return nullptr;
+        std::memcpy(fresh, block, std::min(oldSize, newSize));
+        freeLocked(block);
+        return fresh;
+    }
+
+    void free(void* block) {
+        if (!block) return;
+        std::lock_guard lock(m_mutex);
+        freeLocked(block);
+    }
+
+    std::size_t blockSize(const void* block) {
+        if (!block) return 0;
+        std::lock_guard lock(m_mutex);
+        BlockHeader* h = liveHeader(block);
+        if (!h) return 0;
+        std::size_t n = h->requested;
+        ORVITEX_POISON(h, sizeof *h);
+        return n;
+    }
+
+    bool contains(const void* ptr, std::size_t length) const {
+        auto p = reinterpret_cast<std::uintptr_t>(ptr);
+        auto base = reinterpret_cast<std::uintptr_t>(m_base.load(std::memory_order_acquire));
+        if (!base || p < base) return false;
+        std::size_t committed = m_committed.load(std::memory_order_acquire);
+        std::size_t offset = p - base;
+        return offset <= committed && length <= committed - offset;
+    }
+
+    std::int64_t liveBlocks() const { return m_liveBlocks.load(std::memory_order_relaxed); }
+
+    void injectFailure(int k, bool failAll) {
+        std::lock_guard lock(m_mutex);
+        m_failCountdown = k;
+        m_failAll = failAll && k > 0;
+    }
+
+private:
+    bool injectedFailure() {
+        if (m_failCountdown <= 0) return false;
+        if (--m_failCountdown > 0) return false;
+        if (m_failAll) m_failCountdown = 1;
+        return true;
+    }
+
+    bool reserve() {
+        if (m_base.load(std::memory_order_relaxed)) return true;
+        if (m_reserveFailed) return false;
+        const int flags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE;
+        void* p = mmap(nullptr, kArenaReservedBytes, PROT_NONE, flags | MAP_32BIT, -1, 0);
+        if (p == MAP_FAILED) {
+            // MAP_32BIT looks only below 2 GB; try a few hints below 4 GB.
+            for (std::uintptr_t hint : {std::uintptr_t{0x80000000u}, std::uintptr_t{0x40000000u},
+                                        std::uintptr_t{0xB0000000u}, std::uintptr_t{0x10000000u}}) {
+                p = mmap(reinterpret_cast<void*>(hint), kArenaReservedBytes, PROT_NONE, flags, -1, 0);
+                if (p == MAP_FAILED) continue;
+                if (reinterpret_cast<std::uintptr_t>(p) + kArenaReservedBytes <= 0x100000000ull) break;
+                munmap(p, kArenaReservedBytes);
+                p = MAP_FAILED;
+            }
+        }
+        if (p == MAP_FAILED) {
+            m_reserveFailed = true;
+            return false;
+        }
+        m_base.store(static_cast<std::uint8_t*>(p), std::memory_order_release);
+        return true;
+    }
+
+    // Carves `bytes` fresh bytes from the top of the arena, committing pages as needed.
+    std::uint8_t* carve(std::size_t bytes) {
+        if (!reserve()) return nullptr;
+        std::uint8_t* base = m_base.load(std::memory_order_relaxed);
+        if (bytes > kArenaReservedBytes - m_top) return nullptr;
+        std::size_t committed = m_committed.load(std::memory_order_relaxed);
+        if (m_top + bytes > committed) {
+            std::size_t want = (m_top + bytes + kCommitStep - 1) / kCommitStep * kCommitStep;
+            want = std::min(want, kArenaReservedBytes);
+            if (mprotect(base + committed, want - committed, PROT_READ | PROT_WRITE) != 0) return nullptr;
+            ORVITEX_POISON(base + committed, want - committed);
+            m_committed.store(want, std::memory_order_release);
+        }
+        std::uint8_t* p = base + m_top;
+        m_top += bytes;
+        return p;
+    }
+
+    void* allocateLocked(std::size_t size) {
+        std::size_t c = 0;
+        while (c < kClassCount && classBytes(c) - sizeof(BlockHeader) < size) ++c;
+        if (c == kClassCount) return nullptr;
+        BlockHeader* h = m_free[c];
+        if (h) {
+            ORVITEX_UNPOISON(h, sizeof *h);
+            m_free[c] = h->nextFree;
+        } else {
+            h = reinterpret_cast<BlockHeader*>(carve(classBytes(c)));
+            if (!h) return nullptr;
+            ORVITEX_UNPOISON(h, sizeof *h);
+        }
+        h->magic = kLiveMagic;
+        h->sizeClass = static_cast<std::uint32_t>(c);
+        h->requested = size;
+        ORVITEX_POISON(h, sizeof *h);
+        auto* data = reinterpret_cast<std::uint8_t*>(h + 1);
+        ORVITEX_UNPOISON(data, size);
+        std::memset(data, 0, size);
+        m_liveBlocks.fetch_add(1, std::memory_order_relaxed);
+        return data;
+    }
+
+    // The header of a live block, unpoisoned (the caller poisons it again); null for anything else.
+    BlockHeader* liveHeader(const void* block) {
+        if (reinterpret_cast<std::uintptr_t>(block) % kArenaAlignment != 0) return nullptr;
+        auto* h = reinterpret_cast<BlockHeader*>(const_cast<void*>(block)) - 1;
+        if (!contains(h, sizeof *h)) return nullptr;
+        ORVITEX_UNPOISON(h, sizeof *h);
+        if (h->magic != kLiveMagic || h->sizeClass >= kClassCount) {
+            ORVITEX_POISON(h, sizeof *h);
+            return nullptr;
+        }
+        return h;
+    }
+
+    void freeLocked(void* block) {
+        BlockHeader* h = liveHeader(block);
+        if (!h) return;  // not ours, or freed already
+        std::size_t c = h->sizeClass;
+        std::size_t bytes = classBytes(c);
+        auto* data = static_cast<std::uint8_t*>(block);
+        if (bytes >= kReleasePagesFrom) {
+            // Whole pages inside the block go back to the system and read as zero when reused.
+            auto first = (reinterpret_cast<std::uintptr_t>(data) + kPageSize - 1) / kPageSize * kPageSize;
+            auto last = (reinterpret_cast<std::uintptr_t>(h) + bytes) / kPageSize * kPageSize;
+            if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+        }
+        h->magic = kFreeMagic;
+        h->nextFree = m_free[c];
+        m_free[c] = h;
+        ORVITEX_POISON(h, bytes);
+        m_liveBlocks.fetch_sub(1, std::memory_order_relaxed);
+    }
+
+    std::mutex m_mutex;
+    std::atomic<std::uint8_t*> m_base{nullptr};
+    std::atomic<std::size_t> m_committed{0};
+    std::size_t m_top = 0;
+    bool m_reserveFailed = false;
+    std::array<BlockHeader*, kClassCount> m_free{};
+    std::atomic<std::int64_t> m_liveBlocks{0};
+    int m_failCountdown = 0;
+    bool m_failAll = false;
+};
+
+// Never destroyed: threads still running at process exit may use engine memory.
+Arena& arena() {
+    static Arena* instance = new Arena();
+    return *instance;
+}
+
+}  // namespace
+
+void* arenaAllocate(std::size_t size) { return arena().allocate(size); }
+void* arenaReallocate(void* block, std::size_t newSize) { return arena().reallocate(block, newSize); }
+void arenaFree(void* block) { arena().free(block); }
+std::size_t arenaBlockSize(const void* block) { return arena().blockSize(block); }
+bool inArena(const void* ptr, std::size_t length) { return arena().contains(ptr, length); }
+std::int64_t arenaLiveBlocks() { return arena().liveBlocks(); }
+void arenaInjectFailure(int k, bool failAll) { arena().injectFailure(k, failAll); }
+
+}  // namespace orvitex

@@ -1,0 +1,50 @@
+// The engine arena: one region below 4 GB for everything a script can address (strings, code images,
+// globals, value stacks), so 32-bit addresses in code and value records reach it. Thread-safe.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace orvitex {
+
+// Address space reserved once at first use; pages are committed as the arena grows. 256 MiB holds the
+// largest images and stacks a host is expected to load while staying well inside the low 2 GB.
+constexpr std::size_t kArenaReservedBytes = std::size_t{256} << 20;
+
+// Every block is aligned to this, and a value record address stays valid as a 32-bit number.
+constexpr std::size_t kArenaAlignment = 16;
+
+// Returns zero-filled memory below 4 GB, or null when the arena is exhausted (or a failure is injected).
+// Free it with arenaFree. A size of 0 gets a minimal block.
+void* arenaAllocate(std::size_t size);
+
+// Grows or shrinks a block, keeping its bytes; bytes gained are zero. A null block allocates; on failure
+// null is returned and the old block is unchanged.
+void* arenaReallocate(void* block, std::size_t newSize);
+
+// Null is ignored; a pointer that is not an arena block is ignored too.
+void arenaFree(void* block);
+
+// Usable size of a block (at least what was asked for); 0 for null.
+std::size_t arenaBlockSize(const void* block);
+
+// True when [ptr, ptr + length) lies inside the committed arena.
+bool inArena(const void* ptr, std::size_t length);
+
+// Blocks allocated and not yet freed; tests compare it before and after to find leaks.
+std::int64_t arenaLiveBlocks();
+
+// Test hook: the k-th allocation from now (k >= 1) fails, and every one after it while failAll is set;
+// k = 0 switches injection off. Reallocations count as allocations.
+void arenaInjectFailure(int k, bool failAll = false);
+
+// 32-bit form of an arena address, as code and value records store it.
+inline std::uint32_t toAddress32(const void* ptr) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(ptr));
+}
+template <typename T>
+inline T* fromAddress32(std::uint32_t address) {
+    return reinterpret_cast<T*>(static_cast<std::uintptr_t>(address));
+}
+
+}  // namespace orvitex

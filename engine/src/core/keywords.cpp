@@ -1,0 +1,51 @@
+// The keyword list and the keyword map built from it.
+#include "core/keywords.h"
+
+#include <array>
+#include <string>
+#include <unordered_map>
+
+#include "core/engine_string.h"
+
+namespace orvitex {
+namespace {
+
+constexpr std::array<std::u16string_view, 57> kKeywords = {
+    u"Alias",      u"And",        u"As",          u"Break",       u"Byte",       u"BytePtr",
+    u"Case",       u"Character",  u"CharacterPtr", u"CreateImportFile", u"Currency", u"CurrencyPtr",
+    u"DeclareFunction", u"Default", u"Define",    u"Dim",         u"Double",     u"DoublePtr",
+    u"DyLibImport", u"DyLibImportC", u"Else",     u"EndDyLibImport", u"EndFunction", u"EndIf",
+    u"EndSelect",  u"Export",     u"Float",       u"FloatPtr",    u"For",        u"Function",
+    u"Goto",       u"If",         u"Import",      u"IncludeSourceFile", u"IncludePath", u"Integer",
+    u"IntegerPtr", u"Let",        u"Link",        u"LinkPath",    u"Long",       u"LongPtr",
+    u"Next",       u"Or",         u"Repeat",      u"Return",      u"Select",     u"Step",
+    u"String",     u"StringPtr",  u"To",          u"Until",       u"Wend",       u"While",
+    u"Word",       u"WordPtr",    u"XOr"};
+
+// Filled once; refilling from the same list would store the same entries again.
+const std::unordered_map<std::u16string, std::u16string_view>& keywordMap() {
+    static const auto* map = [] {
+        auto* m = new std::unordered_map<std::u16string, std::u16string_view>();
+        m->reserve(kKeywordMapSlots);
+        for (std::u16string_view k : kKeywords) (*m)[toLowerAscii(k)] = k;
+        return m;
+    }();
+    return *map;
+}
+
+}  // namespace
+
+std::span<const std::u16string_view> keywordList() { return kKeywords; }
+
+bool isKeyword(std::u16string_view lowerCaseWord) {
+    const auto& map = keywordMap();
+    return map.find(std::u16string(lowerCaseWord)) != map.end();
+}
+
+std::u16string_view keywordAsWritten(std::u16string_view lowerCaseWord) {
+    const auto& map = keywordMap();
+    auto it = map.find(std::u16string(lowerCaseWord));
+    return it == map.end() ? std::u16string_view() : it->second;
+}
+
+}  // namespace orvitex

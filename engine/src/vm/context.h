@@ -1,0 +1,128 @@
+// The execution context: one script's code image, globals and virtual-machine state.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orvitex.h"
+#include "vm/image_validator.h"
+
+namespace orvitex::dll {
+class LibraryCache;
+}
+
+namespace orvitex::vm {
+
+// Return-stack capacity: one entry per run marker, return address and saved frame pointer.
+inline constexpr int32_t kReturnStackSize = 2048;
+// Reason passed to the trace callback.
+inline constexpr int32_t kTraceReasonLine = 1;
+// !ret operand that leaves eax unconverted.
+inline constexpr uint32_t kNoResultConversion = 255;
+
+struct DecodedProgram;
+
+// Which interpreter VmRun uses. Production runs Fast; tests run both and compare.
+enum class Interpreter : uint8_t { Fast, Reference };
+
+struct Context : ExecutionContext {
+    // Compile results, as the compile driver leaves them.
+    int32_t compileFlags = 0;
+    int32_t errorCode = 0;
+    int32_t errorLine = 0;
+    std::string errorLineText;  // UTF-8
+    std::string errorFile;      // UTF-8
+
+    // The image (in the arena; host-owned never happens: memory blocks are copied in).
+    uint8_t* image = nullptr;
+    uint32_t imageSize = 0;
+    int32_t hostOwned = 0;
+    ImageLayout layout;
+    bool bound = false;
+    int32_t clientSignature = kAnyClient;
+
+    // Run-time tables made by binding.
+    uint8_t* codeBase = nullptr;
+    uint32_t codeSize = 0;
+    const uint8_t* debugTable = nullptr;
+    ValueRecord* globals = nullptr;
+    uint32_t globalCount = 0;
+    std::vector<const char*> stringTable;        // UTF-8 constants inside the image
+    std::vector<std::u16string> stringTexts;     // the same constants as UTF-16
+    std::vector<const uint8_t*> functionTable;   // exported-function records inside the image
+
+    // Machine state.
+    int32_t runDepth = 0;
+    int32_t status = 0;
+    int32_t currentOpcode = 0;
+    const uint8_t* operandAddress = nullptr;
+    ValueRecord eax{};
+    uint32_t ip = 0;                  // code address of the next instruction
+    ValueRecord* valueStack = nullptr;  // var-stack-size records in the arena
+    uint32_t varStackSize = 0;
+    ValueRecord* valueTop = nullptr;
+    int32_t valueCount = 0;
+    uint32_t frame = 0;               // address of a record in the value stack
+    uint32_t idx = 0;
+    uint32_t returnStack[kReturnStackSize] = {};
+    int32_t returnCount = 0;
+    uint64_t debugPosition = 0;
+    TraceCallback trace = nullptr;
+
+    // Fast interpreter: the pre-decoded form of the code, rebuilt after any change to it.
+    DecodedProgram* decoded = nullptr;
+    Interpreter interpreter = Interpreter::Fast;
+
+    // Libraries loaded by DLL calls (dll/dll_cache.h): null until the first one; closed at Destroy.
+    dll::LibraryCache* dllCache = nullptr;
+};
+
+inline Context* asContext(ExecutionContext* c) { return static_cast<Context*>(c); }
+
+// ---- used by the compile driver ----
+
+// Validates a finished image, copies it into the arena and binds it (a failed binding is retried
+// before the next run). 0, ErrBadMagic for an invalid block, ErrOutOfMemory.
+[[nodiscard]] int32_t installImage(Context& c, const uint8_t* data, std::size_t size);
+// Fills the error fields of a failed compile.
+void setCompileError(Context& c, int32_t code, int32_t line, std::u16string_view lineText, std::u16string_view file);
+
+// ---- shared by the context's methods and the interpreters ----
+
+// Binds the image when it is not yet bound: code base, globals, value stack, string and function
+// tables, debug table. 0 or ErrOutOfMemory (nothing kept then).
+int32_t bindImage(Context& c);
+// Releases the run state; with releaseCode also the image and its tables.
+void resetContext(Context& c, bool releaseCode);
+// Drops the decoded form of the code (after a load, a reset or a patch).
+void invalidateDecoded(Context& c);
+
+// Value-stack primitives shared by the interpreters and Execute / CallFunction.
+int32_t pushCopy(Context& c, const ValueRecord& value);  // ErrStackFull, ErrOutOfMemory
+void removeTop(Context& c, int32_t n);                    // caller checked n <= count
+
+// True when a code address is the first byte of an instruction inside the code.
+inline bool isInstructionAddress(const Context& c, uint32_t address) {
+    const uint32_t base = uint32_t(reinterpret_cast<uintptr_t>(c.codeBase));
+    const uint32_t offset = address - base;
+    return c.codeBase != nullptr && address >= base && offset % kInstructionSize == 0 &&
+           uint64_t(offset) + kInstructionSize <= c.codeSize;
+}
+
+// The run loop: runs from entry (a validated code address) until the end-of-run marker or an error.
+// A resumed run continues a stopped one on its own return-stack entries, so it pushes no new marker.
+int32_t vmRun(Context& c, uint32_t entry, bool resume = false);
+int32_t runReference(Context& c);  // the loop body of the switch interpreter
+int32_t runFast(Context& c);       // the loop body of the pre-decoded interpreter
+
+// Carries out one instruction other than !ret at c.ip (already advanced past it) with c's registers;
+// returns its status. Both interpreters use it, the fast one for everything it has no fast path for.
+int32_t executeInstruction(Context& c, uint16_t opcode, const uint8_t* operand);
+
+// The method table every context points to.
+extern const ExecutionContextMethods kContextMethods;
+
+}  // namespace orvitex::vm

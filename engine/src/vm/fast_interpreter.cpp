@@ -1,0 +1,589 @@
+// The production interpreter. The code is decoded once into one slot per instruction position: a
+// handler address (direct threading), resolved branch targets and variable addresses. Hot
+// instructions run inline with the registers in locals; everything else, and every error, goes
+// through the shared instruction code with the registers stored back first, so both interpreters
+// leave identical state.
+#include "vm/fast_interpreter.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "core/arena.h"
+#include "core/value.h"
+#include "vm/instructions.h"
+#include "vm/opcodes.h"
+
+namespace orvitex::vm {
+
+// Handler kinds of decoded slots. Fused kinds cover two instructions; the second keeps its own
+// slot, so a jump to it still works.
+#define ORVITEX_FAST_KINDS(X)                                                                       \
+    X(Slow) X(End) X(Nop) X(PushInt) X(PushGlobalNum) X(PushLocalNum) X(PopGlobal) X(PopLocal)      \
+    X(IncGlobal) X(IncLocal) X(IntBinary) X(IntCompare) X(Arithmetic) X(Compare) X(Bra) X(BranchIf)  \
+    X(PushEax) X(PopEax) X(EnterFrame) X(SetFrame) X(DeclareParam) X(DropLocals) X(LeaveFrame)       \
+    X(Ret) X(CallDirect) X(PushGlobalNumPushInt) X(IntCompareBranch) X(IncGlobalBra) X(IncLocalBra)  \
+    X(PushLocalNumPushInt)
+
+enum class Kind : uint8_t {
+#define ORVITEX_KIND(k) k,
+    ORVITEX_FAST_KINDS(ORVITEX_KIND)
+#undef ORVITEX_KIND
+};
+
+struct Slot {
+    const void* handler = nullptr;
+    ValueRecord* record = nullptr;  // resolved global, when the slot has one
+    int32_t a = 0;                  // operand low 32 bits, or a resolved target slot
+    int32_t b = 0;                  // operand high 32 bits, or a second operand of a fused pair
+    uint16_t opcode = 0;
+    Kind kind = Kind::Slow;
+    uint8_t sub = 0;                // opcode variant within the kind
+};
+
+struct DecodedProgram {
+    std::vector<Slot> slots;  // one per instruction position, then the end slot
+    bool fused = false;       // built with fused pairs (no trace callback at the time)
+};
+
+void freeDecodedProgram(DecodedProgram* program) { delete program; }
+
+namespace {
+
+constexpr int32_t kNoTarget = -1;
+
+bool isIntKind(int16_t t) { return t >= VtByte && t <= VtInteger; }
+
+int16_t typeOf(const ValueRecord* r) { return recordType(r); }
+
+void emptyRecord(ValueRecord* r) { std::memset(r, 0, sizeof(ValueRecord)); }
+
+// Target slot of a relative branch at slot i, or kNoTarget when it is not an instruction.
+int32_t branchTarget(const Context& c, std::size_t i, int32_t n) {
+    const int64_t target = int64_t(i + 1) * int64_t(kInstructionSize) + n;
+    if (target < 0 || target % int64_t(kInstructionSize) != 0 || target + int64_t(kInstructionSize) > int64_t(c.codeSize))
+        return kNoTarget;
+    return int32_t(target / int64_t(kInstructionSize));
+}
+
+ValueRecord* fastGlobal(Context& c, int32_t slotOffset) {
+    if (slotOffset < 0) return nullptr;
+    const uint64_t end = uint64_t(slotOffset) + sizeof(ValueRecord);
+    if (end > uint64_t(c.globalCount) * sizeof(ValueRecord)) return nullptr;
+    return reinterpret_cast<ValueRecord*>(reinterpret_cast<uint8_t*>(c.globals) + slotOffset);
+}
+
+// Fills slots with kinds; handlers are attached by the interpreter, which owns the label addresses.
+DecodedProgram* decode(Context& c, bool fuse) {
+    auto* p = new (std::nothrow) DecodedProgram();
+    if (p == nullptr) return nullptr;
+    const std::size_t count = c.codeSize / kInstructionSize;
+    try {
+        p->slots.resize(count + 1);
+    } catch (const std::bad_alloc&) {
+        delete p;
+        return nullptr;
+    }
+    p->fused = fuse;
+    p->slots[count].kind = Kind::End;
+    for (std::size_t i = 0; i < count; ++i) {
+        const uint8_t* at = c.codeBase + i * kInstructionSize;
+        Slot& s = p->slots[i];
+        s.opcode = loadU16(at);
+        s.a = int32_t(loadU32(at + kOperandOffset));
+        s.b = int32_t(loadU32(at + kOperandOffset + 4));
+        switch (Opcode(s.opcode)) {
+            case Opcode::Nop: s.kind = Kind::Nop; break;
+            case Opcode::PushInt: s.kind = Kind::PushInt; break;
+            case Opcode::PushGlobalNum:
+                if ((s.record = fastGlobal(c, s.a)) != nullptr) s.kind = Kind::PushGlobalNum;
+                break;
+            case Opcode::PushLocalNum: s.kind = Kind::PushLocalNum; break;
+            case Opcode::PopGlobal:
+                if ((s.record = fastGlobal(c, s.a)) != nullptr) s.kind = Kind::PopGlobal;
+                break;
+            case Opcode::PopLocal: s.kind = Kind::PopLocal; break;
+            case Opcode::IncGlobal:
+                if ((s.record = fastGlobal(c, s.a)) != nullptr) s.kind = Kind::IncGlobal;
+                break;
+            case Opcode::IncLocal: s.kind = Kind::IncLocal; break;
+            case Opcode::IntAdd: case Opcode::IntSub: case Opcode::IntMul: s.kind = Kind::IntBinary; break;
+            case Opcode::IntEqu: case Opcode::IntLt: case Opcode::IntLte: case Opcode::IntGte: case Opcode::IntGt:
+            case Opcode::IntNeq:
+                s.kind = Kind::IntCompare;
+                break;
+            case Opcode::Add: case Opcode::Sub: case Opcode::Mul: s.kind = Kind::Arithmetic; break;
+            case Opcode::Equ: case Opcode::Lt: case Opcode::Lte: case Opcode::Gte: case Opcode::Gt: case Opcode::Neq:
+                s.kind = Kind::Compare;
+                break;
+            case Opcode::Bra: case Opcode::Bnz: case Opcode::Bze:
+                s.a = branchTarget(c, i, s.a);
+                if (s.a != kNoTarget) s.kind = s.opcode == uint16_t(Opcode::Bra) ? Kind::Bra : Kind::BranchIf;
+                break;
+            case Opcode::PushEax: s.kind = Kind::PushEax; break;
+            case Opcode::PopEax: s.kind = Kind::PopEax; break;
+            case Opcode::EnterFrame: s.kind = Kind::EnterFrame; break;
+            case Opcode::SetFrame: s.kind = Kind::SetFrame; break;
+            case Opcode::DeclareParam: s.kind = Kind::DeclareParam; break;
+            case Opcode::DropLocals: s.kind = Kind::DropLocals; break;
+            case Opcode::LeaveFrame: s.kind = Kind::LeaveFrame; break;
+            case Opcode::Ret: s.kind = Kind::Ret; break;
+            default: break;
+        }
+    }
+    if (!fuse) return p;
+    // Fused pairs; the first slot takes the pair, the second keeps its own meaning.
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        Slot& s = p->slots[i];
+        const Slot& n = p->slots[i + 1];
+        if (s.opcode == uint16_t(Opcode::PushLabel) && n.opcode == uint16_t(Opcode::Call)) {
+            const int64_t off = s.a;
+            if (off >= 0 && off % int64_t(kInstructionSize) == 0 && off + int64_t(kInstructionSize) <= int64_t(c.codeSize)) {
+                s.kind = Kind::CallDirect;
+                s.b = int32_t(off / int64_t(kInstructionSize));
+            }
+        } else if (s.kind == Kind::PushGlobalNum && n.kind == Kind::PushInt) {
+            s.kind = Kind::PushGlobalNumPushInt;
+            s.b = n.a;
+        } else if (s.kind == Kind::PushLocalNum && n.kind == Kind::PushInt) {
+            s.kind = Kind::PushLocalNumPushInt;
+            s.b = n.a;
+        } else if (s.kind == Kind::IntCompare && n.kind == Kind::BranchIf) {
+            s.kind = Kind::IntCompareBranch;
+            s.b = n.a;
+            s.sub = n.opcode == uint16_t(Opcode::Bnz) ? 1 : 0;
+        } else if (s.kind == Kind::IncGlobal && n.kind == Kind::Bra) {
+            s.kind = Kind::IncGlobalBra;
+        } else if (s.kind == Kind::IncLocal && n.kind == Kind::Bra) {
+            s.kind = Kind::IncLocalBra;
+        }
+    }
+    return p;
+}
+
+bool intCompare(uint16_t opcode, int32_t x, int32_t y) {
+    switch (Opcode(opcode)) {
+        case Opcode::IntEqu: case Opcode::Equ: return x == y;
+        case Opcode::IntLt: case Opcode::Lt: return x < y;
+        case Opcode::IntLte: case Opcode::Lte: return x <= y;
+        case Opcode::IntGte: case Opcode::Gte: return x >= y;
+        case Opcode::IntGt: case Opcode::Gt: return x > y;
+        default: return x != y;
+    }
+}
+
+int32_t intArith(uint16_t opcode, int32_t x, int32_t y) {
+    switch (opcode) {
+        case 90: case 95: return int32_t(uint32_t(x) + uint32_t(y));
+        case 91: case 96: return int32_t(uint32_t(x) - uint32_t(y));
+        default: return int32_t(uint32_t(x) * uint32_t(y));
+    }
+}
+
+}  // namespace
+
+int32_t runFast(Context& c) {
+#if defined(__GNUC__)
+    static const void* const kHandlers[] = {
+#define ORVITEX_LABEL(k) &&op_##k,
+        ORVITEX_FAST_KINDS(ORVITEX_LABEL)
+#undef ORVITEX_LABEL
+    };
+#define DISPATCH() goto* pc->handler
+#else
+#define DISPATCH() goto dispatch
+#endif
+
+    const bool fuse = c.trace == nullptr;
+    if (c.decoded == nullptr || c.decoded->fused != fuse) {
+        invalidateDecoded(c);
+        c.decoded = decode(c, fuse);
+        if (c.decoded == nullptr) return runReference(c);  // no memory for the decoded form
+#if defined(__GNUC__)
+        for (Slot& s : c.decoded->slots) s.handler = kHandlers[int(s.kind)];
+#endif
+    }
+    Slot* const slots = c.decoded->slots.data();
+    const uint32_t codeAddress = toAddress32(c.codeBase);
+    const uint8_t* const stackLo = reinterpret_cast<const uint8_t*>(c.valueStack);
+    const uint8_t* const stackHi = reinterpret_cast<const uint8_t*>(stackEnd(c));
+
+    // Registers in locals: the slot, the value top, the stack base, the push limit and the frame.
+    Slot* pc;
+    ValueRecord* sp;
+    ValueRecord* base;
+    ValueRecord* limit;
+    uint32_t frame;
+    int32_t status = 0;
+
+    auto load = [&] {
+        sp = c.valueTop;
+        base = sp - c.valueCount;
+        ValueRecord* const byCount = base + c.varStackSize;
+        limit = byCount < stackEnd(c) ? byCount : stackEnd(c);
+        frame = c.frame;
+    };
+    auto store = [&] {
+        c.valueTop = sp;
+        c.valueCount = int32_t(sp - base);
+        c.frame = frame;
+    };
+    auto index = [&] { return std::size_t(pc - slots); };
+    auto localAt = [&](int32_t offset) -> ValueRecord* {
+        const auto* p = reinterpret_cast<const uint8_t*>(fromAddress32<ValueRecord>(frame + uint32_t(offset)));
+        if (p < stackLo || p + sizeof(ValueRecord) > stackHi) return nullptr;
+        return reinterpret_cast<ValueRecord*>(const_cast<uint8_t*>(p));
+    };
+    // Slot of a code address, or null when it is not an instruction of the code.
+    auto slotOf = [&](uint32_t address) -> Slot* {
+        const uint32_t off = address - codeAddress;
+        if (address < codeAddress || off % kInstructionSize != 0 || uint64_t(off) + kInstructionSize > c.codeSize)
+            return nullptr;
+        return slots + off / kInstructionSize;
+    };
+
+    {
+        const uint32_t off = c.ip - codeAddress;
+        if (c.ip < codeAddress || off % kInstructionSize != 0 || off / kInstructionSize >= c.decoded->slots.size())
+            return ErrResumePastEnd;
+        pc = slots + off / kInstructionSize;
+    }
+    load();
+
+#if !defined(__GNUC__)
+dispatch:
+    switch (pc->kind) {
+#define ORVITEX_CASE(k) case Kind::k: goto op_##k;
+        ORVITEX_FAST_KINDS(ORVITEX_CASE)
+#undef ORVITEX_CASE
+    }
+#endif
+
+op_Slow: {
+    // The shared instruction code with the registers stored back; errors of fast paths land here too.
+    const std::size_t i = index();
+    const uint8_t* at = c.codeBase + i * kInstructionSize;
+    store();
+    c.ip = codeAddress + uint32_t((i + 1) * kInstructionSize);
+    c.currentOpcode = pc->opcode;
+    c.operandAddress = at + kOperandOffset;
+    if (pc->opcode == uint16_t(Opcode::Ret)) {
+        // A return the inline path could not take (an invalid entry): the reference rule decides.
+        if (c.returnCount == 0) {
+            status = ErrReturnStackEmpty;
+            goto leave;
+        }
+        if (uint32_t(pc->a) != kNoResultConversion) (void)changeType(&c.eax, pc->a);
+        const uint32_t entry = c.returnStack[--c.returnCount];
+        if (entry == 0) goto leave;
+        if (!isInstructionAddress(c, entry)) {
+            status = ErrJumpTarget;
+            goto leave;
+        }
+        c.ip = entry;
+    } else {
+        status = executeInstruction(c, pc->opcode, at + kOperandOffset);
+    }
+    load();
+    if (status != 0) goto leave;
+    pc = slots + (c.ip - codeAddress) / kInstructionSize;
+    DISPATCH();
+}
+
+op_End: {
+    store();
+    c.ip = codeAddress + uint32_t(index() * kInstructionSize);
+    status = ErrResumePastEnd;
+    goto leave;
+}
+
+op_Nop: {
+    if (c.trace != nullptr) goto op_Slow;
+    c.debugPosition = uint64_t(uint32_t(pc->a)) | (uint64_t(uint32_t(pc->b)) << 32);
+    ++pc;
+    DISPATCH();
+}
+
+op_PushInt: {
+    if (sp >= limit) goto op_Slow;
+    setRecordInt(sp, pc->a);
+    setRecordType(sp, VtInteger);
+    ++sp;
+    ++pc;
+    DISPATCH();
+}
+
+op_PushGlobalNum: {
+    if (sp >= limit) goto op_Slow;
+    std::memcpy(sp, pc->record, sizeof(ValueRecord));
+    ++sp;
+    ++pc;
+    DISPATCH();
+}
+
+op_PushLocalNum: {
+    ValueRecord* v = localAt(pc->a);
+    if (v == nullptr || sp >= limit) goto op_Slow;
+    std::memmove(sp, v, sizeof(ValueRecord));
+    ++sp;
+    ++pc;
+    DISPATCH();
+}
+
+op_PushGlobalNumPushInt: {
+    if (sp + 1 >= limit) goto op_Slow;
+    std::memcpy(sp, pc->record, sizeof(ValueRecord));
+    setRecordInt(sp + 1, pc->b);
+    std::memset(sp[1].value + 4, 0, 4);
+    setRecordType(sp + 1, VtInteger);
+    sp += 2;
+    pc += 2;
+    DISPATCH();
+}
+
+op_PushLocalNumPushInt: {
+    ValueRecord* v = localAt(pc->a);
+    if (v == nullptr || sp + 1 >= limit) goto op_Slow;
+    std::memmove(sp, v, sizeof(ValueRecord));
+    setRecordInt(sp + 1, pc->b);
+    std::memset(sp[1].value + 4, 0, 4);
+    setRecordType(sp + 1, VtInteger);
+    sp += 2;
+    pc += 2;
+    DISPATCH();
+}
+
+op_PopGlobal: {
+    // Same numeric type on both sides: the record's bytes move as they are.
+    ValueRecord* v = pc->record;
+    if (sp == base) goto op_Slow;
+    const int16_t t = typeOf(v);
+    if (t != typeOf(sp - 1) || t < VtByte || t > VtDouble) goto op_Slow;
+    --sp;
+    std::memcpy(v, sp, sizeof(ValueRecord));
+    emptyRecord(sp);
+    ++pc;
+    DISPATCH();
+}
+
+op_PopLocal: {
+    ValueRecord* v = localAt(pc->a);
+    if (v == nullptr || sp == base || v == sp - 1) goto op_Slow;
+    const int16_t t = typeOf(v);
+    if (t != typeOf(sp - 1) || t < VtByte || t > VtDouble) goto op_Slow;
+    --sp;
+    std::memcpy(v, sp, sizeof(ValueRecord));
+    emptyRecord(sp);
+    ++pc;
+    DISPATCH();
+}
+
+op_IncGlobal: {
+    ValueRecord* v = pc->record;
+    if (!isIntKind(typeOf(v))) goto op_Slow;
+    setRecordInt(v, int32_t(uint32_t(recordInt(v)) + uint32_t(pc->b)));
+    ++pc;
+    DISPATCH();
+}
+
+op_IncGlobalBra: {
+    ValueRecord* v = pc->record;
+    if (!isIntKind(typeOf(v))) goto op_Slow;
+    setRecordInt(v, int32_t(uint32_t(recordInt(v)) + uint32_t(pc->b)));
+    pc = slots + pc[1].a;
+    DISPATCH();
+}
+
+op_IncLocal: {
+    ValueRecord* v = localAt(pc->a);
+    if (v == nullptr || !isIntKind(typeOf(v))) goto op_Slow;
+    setRecordInt(v, int32_t(uint32_t(recordInt(v)) + uint32_t(pc->b)));
+    ++pc;
+    DISPATCH();
+}
+
+op_IncLocalBra: {
+    ValueRecord* v = localAt(pc->a);
+    if (v == nullptr || !isIntKind(typeOf(v))) goto op_Slow;
+    setRecordInt(v, int32_t(uint32_t(recordInt(v)) + uint32_t(pc->b)));
+    pc = slots + pc[1].a;
+    DISPATCH();
+}
+
+op_IntBinary: {
+    if (sp - base < 2) goto op_Slow;
+    ValueRecord* top = sp - 1;
+    ValueRecord* lower = sp - 2;
+    if (typeOf(lower) == VtString || typeOf(top) == VtString) goto op_Slow;
+    setRecordInt(lower, intArith(pc->opcode, recordInt(lower), recordInt(top)));
+    emptyRecord(top);
+    --sp;
+    ++pc;
+    DISPATCH();
+}
+
+op_IntCompare: {
+    if (sp - base < 2) goto op_Slow;
+    ValueRecord* top = sp - 1;
+    ValueRecord* lower = sp - 2;
+    if (typeOf(lower) == VtString || typeOf(top) == VtString) goto op_Slow;
+    setRecordInt(lower, intCompare(pc->opcode, recordInt(lower), recordInt(top)) ? 1 : 0);
+    emptyRecord(top);
+    --sp;
+    ++pc;
+    DISPATCH();
+}
+
+op_IntCompareBranch: {
+    // The compare leaves an integer-kind or other non-string lower that the branch tests and removes.
+    if (sp - base < 2) goto op_Slow;
+    ValueRecord* top = sp - 1;
+    ValueRecord* lower = sp - 2;
+    const int16_t lt = typeOf(lower);
+    if (!isIntKind(lt) || typeOf(top) == VtString) goto op_Slow;
+    const bool truth = intCompare(pc->opcode, recordInt(lower), recordInt(top));
+    emptyRecord(top);
+    emptyRecord(lower);
+    sp -= 2;
+    pc = (truth == (pc->sub == 1)) ? slots + pc->b : pc + 2;
+    DISPATCH();
+}
+
+op_Arithmetic: {
+    if (sp - base < 2) goto op_Slow;
+    ValueRecord* top = sp - 1;
+    ValueRecord* lower = sp - 2;
+    if (!isIntKind(typeOf(lower)) || !isIntKind(typeOf(top))) goto op_Slow;
+    setRecordInt(lower, intArith(pc->opcode, recordInt(lower), recordInt(top)));
+    emptyRecord(top);
+    --sp;
+    ++pc;
+    DISPATCH();
+}
+
+op_Compare: {
+    if (sp - base < 2) goto op_Slow;
+    ValueRecord* top = sp - 1;
+    ValueRecord* lower = sp - 2;
+    if (!isIntKind(typeOf(lower)) || !isIntKind(typeOf(top))) goto op_Slow;
+    setRecordInt(lower, intCompare(pc->opcode, recordInt(lower), recordInt(top)) ? 1 : 0);
+    setRecordType(lower, VtInteger);
+    emptyRecord(top);
+    --sp;
+    ++pc;
+    DISPATCH();
+}
+
+op_Bra: {
+    pc = slots + pc->a;
+    DISPATCH();
+}
+
+op_BranchIf: {
+    if (sp == base) goto op_Slow;
+    ValueRecord* top = sp - 1;
+    if (!isIntKind(typeOf(top))) goto op_Slow;
+    const bool truth = recordInt(top) != 0;
+    emptyRecord(top);
+    --sp;
+    pc = (truth == (pc->opcode == uint16_t(Opcode::Bnz))) ? slots + pc->a : pc + 1;
+    DISPATCH();
+}
+
+op_PushEax: {
+    if (sp >= limit || typeOf(&c.eax) == VtString) goto op_Slow;
+    std::memcpy(sp, &c.eax, sizeof(ValueRecord));
+    ++sp;
+    ++pc;
+    DISPATCH();
+}
+
+op_PopEax: {
+    if (sp == base || typeOf(&c.eax) == VtString) goto op_Slow;
+    --sp;
+    std::memcpy(&c.eax, sp, sizeof(ValueRecord));
+    emptyRecord(sp);
+    ++pc;
+    DISPATCH();
+}
+
+op_EnterFrame: {
+    if (c.returnCount >= kReturnStackSize) goto op_Slow;
+    c.returnStack[c.returnCount++] = frame;
+    ++pc;
+    DISPATCH();
+}
+
+op_SetFrame: {
+    frame = toAddress32(sp);
+    ++pc;
+    DISPATCH();
+}
+
+op_DeclareParam: {
+    ValueRecord* f = fromAddress32<ValueRecord>(frame);
+    if (f <= base) {
+        ++pc;
+        DISPATCH();
+    }
+    ValueRecord* r = f - 1;
+    if (r < c.valueStack || typeOf(r) != int16_t(pc->a)) goto op_Slow;
+    frame -= sizeof(ValueRecord);
+    ++pc;
+    DISPATCH();
+}
+
+op_DropLocals: {
+    // The common case: the frame lies on a record at or below the top; values above it go.
+    ValueRecord* f = fromAddress32<ValueRecord>(frame);
+    if (f < base || f > sp || (reinterpret_cast<uint8_t*>(f) - reinterpret_cast<uint8_t*>(base)) % sizeof(ValueRecord) != 0)
+        goto op_Slow;
+    for (ValueRecord* r = f; r < sp; ++r)
+        if (typeOf(r) == VtString) goto op_Slow;
+    if (f < sp) std::memset(f, 0, std::size_t(reinterpret_cast<uint8_t*>(sp) - reinterpret_cast<uint8_t*>(f)));
+    sp = f;
+    ++pc;
+    DISPATCH();
+}
+
+op_LeaveFrame: {
+    if (c.returnCount == 0) goto op_Slow;
+    frame = c.returnStack[--c.returnCount];
+    ++pc;
+    DISPATCH();
+}
+
+op_Ret: {
+    if (c.returnCount == 0) goto op_Slow;
+    const uint32_t entry = c.returnStack[c.returnCount - 1];
+    Slot* next = entry == 0 ? nullptr : slotOf(entry);
+    if (entry != 0 && next == nullptr) goto op_Slow;
+    if (uint32_t(pc->a) != kNoResultConversion && typeOf(&c.eax) != int16_t(pc->a)) (void)changeType(&c.eax, pc->a);
+    --c.returnCount;
+    if (entry == 0) {
+        store();
+        c.currentOpcode = pc->opcode;
+        c.operandAddress = c.codeBase + index() * kInstructionSize + kOperandOffset;
+        c.ip = codeAddress + uint32_t((index() + 1) * kInstructionSize);
+        return 0;
+    }
+    pc = next;
+    DISPATCH();
+}
+
+op_CallDirect: {
+    // !pushint ?f then !call: the address never needs to exist as a value.
+    if (sp >= limit || c.returnCount >= kReturnStackSize) goto op_Slow;
+    c.returnStack[c.returnCount++] = codeAddress + uint32_t((index() + 2) * kInstructionSize);
+    emptyRecord(sp);
+    pc = slots + pc->b;
+    DISPATCH();
+}
+
+leave:
+    c.status = status;
+    return status;
+#undef DISPATCH
+}
+
+}  // namespace orvitex::vm

@@ -1,0 +1,73 @@
+// The meaning of each instruction over a context's registers, shared by both interpreters and by the
+// instruction methods of the context's table.
+#pragma once
+
+#include <cstdint>
+
+#include "core/arena.h"
+#include "core/value.h"
+#include "vm/context.h"
+
+namespace orvitex::vm {
+
+inline ValueRecord* stackTop(Context& c) { return c.valueTop - 1; }
+inline ValueRecord* stackEnd(Context& c) { return c.valueStack + c.varStackSize; }
+
+// Pushes the 10 bytes of value as they are (no string copy): ErrStackFull when full.
+inline int32_t pushRaw(Context& c, const ValueRecord& value) {
+    if (uint32_t(c.valueCount) >= c.varStackSize || c.valueTop >= stackEnd(c)) return ErrStackFull;
+    std::memcpy(c.valueTop, &value, sizeof(ValueRecord));
+    ++c.valueTop;
+    ++c.valueCount;
+    return 0;
+}
+
+inline ValueRecord makeInteger(int32_t v) {
+    ValueRecord r{};
+    setRecordInt(&r, v);
+    setRecordType(&r, VtInteger);
+    return r;
+}
+
+// A global's record through its slot offset; null when the address leaves the arena.
+inline ValueRecord* globalRecord(Context& c, int32_t slotOffset) {
+    const uint32_t address = toAddress32(c.globals) + uint32_t(slotOffset);
+    auto* r = fromAddress32<ValueRecord>(address);
+    if (r >= c.globals && r + 1 <= c.globals + c.globalCount) return r;
+    return inArena(r, sizeof(ValueRecord)) ? r : nullptr;
+}
+
+// A local's record: frame pointer + slot offset; null unless it lies inside the value stack.
+inline ValueRecord* localRecord(Context& c, int32_t slotOffset) {
+    auto* r = fromAddress32<ValueRecord>(c.frame + uint32_t(slotOffset));
+    const auto* lo = reinterpret_cast<const uint8_t*>(c.valueStack);
+    const auto* p = reinterpret_cast<const uint8_t*>(r);
+    if (p < lo || p + sizeof(ValueRecord) > reinterpret_cast<const uint8_t*>(stackEnd(c))) return nullptr;
+    return r;
+}
+
+// Adds amount to a record's low 32 bits (a currency's whole 64-bit value); refuses a string.
+inline int32_t addToLow32(ValueRecord* r, int32_t amount) {
+    const int16_t type = recordType(r);
+    if (type == VtString) return ErrTypeMismatch;
+    if (type == VtCurrency) {
+        setRecordInt64(r, int64_t(uint64_t(recordInt64(r)) + uint64_t(int64_t(amount))));
+    } else {
+        setRecordInt(r, int32_t(uint32_t(recordInt(r)) + uint32_t(amount)));
+    }
+    return 0;
+}
+
+// Stores the top into a record (the "!popvar" rule): the record's value is released, the top is
+// converted to its type (an untyped record takes the top's type) and moves into it.
+int32_t storeTop(Context& c, ValueRecord* target);
+// Pushes a copy of a record (a string duplicated).
+int32_t pushValueCopy(Context& c, const ValueRecord* source);
+// !callrt with its operand.
+int32_t callRuntime(Context& c, uint64_t operand);
+// !nop: records the debug position and calls the trace callback.
+int32_t traceLine(Context& c, uint64_t position);
+// Integer forms 95-99 and 116-121 on the two top records; the top is removed.
+int32_t intBinary(Context& c, uint16_t opcode);
+
+}  // namespace orvitex::vm

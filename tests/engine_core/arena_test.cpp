@@ -1,0 +1,136 @@
+// The engine arena: placement below 4 GB, zero fill, reallocation, accounting, failure injection,
+// concurrent use and (in sanitizer builds) poisoned free space.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "core/arena.h"
+#include "core/engine_string.h"
+
+#if defined(KORVANE_SANITIZE)
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace orvitex {
+namespace {
+
+TEST(Arena, BlocksLieBelow4GBAlignedAndZeroed) {
+    const std::int64_t before = arenaLiveBlocks();
+    std::vector<void*> blocks;
+    for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{15}, std::size_t{16}, std::size_t{17},
+                             std::size_t{1000}, std::size_t{70000}, std::size_t{3} << 20}) {
+        SCOPED_TRACE(size);
+        auto* p = static_cast<std::uint8_t*>(arenaAllocate(size));
+        ASSERT_NE(p, nullptr);
+        auto address = reinterpret_cast<std::uintptr_t>(p);
+        EXPECT_LT(address + size, std::uintptr_t{1} << 32);
+        EXPECT_EQ(address % kArenaAlignment, 0u);
+        EXPECT_EQ(toAddress32(p), address);
+        EXPECT_EQ(fromAddress32<std::uint8_t>(toAddress32(p)), p);
+        EXPECT_TRUE(inArena(p, size));
+        EXPECT_EQ(arenaBlockSize(p), size);
+        for (std::size_t i = 0; i < size; ++i) ASSERT_EQ(p[i], 0);
+        std::memset(p, 0xAB, size);  // dirty it for the next round
+        blocks.push_back(p);
+    }
+    EXPECT_EQ(arenaLiveBlocks(), before + static_cast<std::int64_t>(blocks.size()));
+    for (void* p : blocks) arenaFree(p);
+    EXPECT_EQ(arenaLiveBlocks(), before);
+    // Reused blocks come back zeroed too.
+    auto* again = static_cast<std::uint8_t*>(arenaAllocate(1000));
+    ASSERT_NE(again, nullptr);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(again[i], 0);
+    arenaFree(again);
+}
+
+TEST(Arena, ForeignAndRepeatedFreesAreIgnored) {
+    const std::int64_t before = arenaLiveBlocks();
+    int local = 0;
+    arenaFree(&local);
+    arenaFree(nullptr);
+    void* p = arenaAllocate(32);
+    arenaFree(p);
+    arenaFree(p);
+    EXPECT_EQ(arenaLiveBlocks(), before);
+    EXPECT_FALSE(inArena(&local, sizeof local));
+    EXPECT_EQ(arenaBlockSize(&local), 0u);
+}
+
+TEST(Arena, ReallocateKeepsBytesAndZeroesTheGain) {
+    auto* p = static_cast<std::uint8_t*>(arenaAllocate(10));
+    ASSERT_NE(p, nullptr);
+    std::memset(p, 7, 10);
+    p = static_cast<std::uint8_t*>(arenaReallocate(p, 5000));
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(p[i], 7);
+    for (int i = 10; i < 5000; ++i) ASSERT_EQ(p[i], 0);
+    std::memset(p, 9, 5000);
+    p = static_cast<std::uint8_t*>(arenaReallocate(p, 3000));  // shrink within the class
+    ASSERT_NE(p, nullptr);
+    p = static_cast<std::uint8_t*>(arenaReallocate(p, 4000));
+    for (int i = 3000; i < 4000; ++i) ASSERT_EQ(p[i], 0) << "bytes regained after a shrink read as zero";
+    arenaInjectFailure(1);
+    EXPECT_EQ(arenaReallocate(p, 1 << 20), nullptr);
+    arenaInjectFailure(0);
+    EXPECT_EQ(p[0], 9) << "a failed reallocation keeps the old block";
+    EXPECT_EQ(arenaReallocate(p, kArenaReservedBytes * 2), nullptr);
+    arenaFree(p);
+}
+
+TEST(Arena, InjectedFailuresCountAllocations) {
+    arenaInjectFailure(3);
+    void* a = arenaAllocate(8);
+    void* b = arenaAllocate(8);
+    EXPECT_EQ(arenaAllocate(8), nullptr);
+    void* c = arenaAllocate(8);
+    EXPECT_NE(c, nullptr) << "only the third fails";
+    arenaInjectFailure(2, true);
+    void* d = arenaAllocate(8);
+    EXPECT_EQ(arenaAllocate(8), nullptr);
+    EXPECT_EQ(arenaAllocate(8), nullptr);
+    arenaInjectFailure(0);
+    void* e = arenaAllocate(8);
+    EXPECT_NE(e, nullptr);
+    for (void* p : {a, b, c, d, e}) arenaFree(p);
+}
+
+TEST(Arena, TwoThreadsAllocateAndFreeConcurrently) {
+    const std::int64_t before = arenaLiveBlocks();
+    auto work = [](int seed) {
+        std::vector<char16_t*> strings;
+        for (int i = 0; i < 2000; ++i) {
+            std::u16string text(static_cast<std::size_t>((i * seed) % 97 + 1), static_cast<char16_t>(u'a' + seed));
+            char16_t* s = allocSysString(text.c_str());
+            ASSERT_NE(s, nullptr);
+            ASSERT_EQ(sysStringView(s), text);
+            strings.push_back(s);
+            if (i % 3 == 0) {
+                freeSysString(strings.front());
+                strings.erase(strings.begin());
+            }
+        }
+        for (char16_t* s : strings) freeSysString(s);
+    };
+    std::thread a(work, 1), b(work, 2);
+    a.join();
+    b.join();
+    EXPECT_EQ(arenaLiveBlocks(), before);
+}
+
+#if defined(KORVANE_SANITIZE)
+TEST(Arena, FreeSpaceAndRedZonesArePoisoned) {
+    auto* p = static_cast<std::uint8_t*>(arenaAllocate(20));
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(__asan_address_is_poisoned(p));
+    EXPECT_FALSE(__asan_address_is_poisoned(p + 19));
+    EXPECT_TRUE(__asan_address_is_poisoned(p + 20)) << "slack after the block";
+    EXPECT_TRUE(__asan_address_is_poisoned(p - 1)) << "the header before it";
+    arenaFree(p);
+    EXPECT_TRUE(__asan_address_is_poisoned(p)) << "freed space";
+}
+#endif
+
+}  // namespace
+}  // namespace orvitex
