@@ -144,7 +144,7 @@ int32_t concat(Context& c) {
         if (total > std::size_t(INT32_MAX / 2)) return ErrOutOfMemory;
         EngineString s = allocSysStringLen(int32_t(total));
         if (s == nullptr) return ErrOutOfMemory;
-        std::memcpy(s, a.data(), a.size() * sizeof(char16_t));
+        if (!a.empty()) std::memcpy(s, a.data(), a.size() * sizeof(char16_t));
         std::memcpy(s + a.size(), b.data(), b.size() * sizeof(char16_t));
         freeSysString(recordString(lower));
         setRecordString(lower, s);
