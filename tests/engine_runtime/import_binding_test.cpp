@@ -2,18 +2,11 @@
 // declaration compiled, assembled and run against the test library.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "asm/compile_state.h"
-#include "asm/script_assembler.h"
-#include "compiler/assembler_sink.h"
-#include "compiler/statement_compiler.h"
-#include "core/engine_string.h"
+#include "compilation_fixture.h"
 #include "core/value.h"
 #include "dll/import_binding.h"
 #include "dll/import_file.h"
@@ -22,25 +15,8 @@
 namespace orvitex::test {
 namespace {
 
-using assembler::CompileState;
-using assembler::ScriptAssembler;
-using assembler::SourceRecord;
-
 const std::u16string kLibrary =
     utf8ToUtf16(std::string(KORVANE_TEST_LIBRARY_DIR) + "/" + KORVANE_TEST_LIBRARY_NAME);
-
-// One compilation: its state, assembler and statement compiler.
-struct Compilation {
-    Compilation() {
-        state.includeList.push_back(std::make_unique<SourceRecord>());
-        (void)state.code.seek(assembler::kHeaderSize);
-    }
-    CompileState state;
-    ScriptAssembler assembler{state};
-    AssemblerSink sink{assembler};
-    StatementCompiler compiler{sink};
-    dll::LabelMap& labels() { return assembler.labels(); }
-};
 
 class CollectingSink : public dll::ImportSink {
 public:
@@ -62,12 +38,7 @@ protected:
         (void)___Orvitex_Init();
         (void)Orvitex_AddStandardRuntime(1);
     }
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvitex-binding-XXXXXX").string();
-        m_folder = mkdtemp(pattern.data());
-    }
-    void TearDown() override { std::filesystem::remove_all(m_folder); }
-    std::u16string file(std::string_view name) const { return utf8ToUtf16((m_folder / name).string()); }
+    std::u16string file(std::string_view name) const { return m_folder.file(name); }
 
     // A compilation that defines "#base" and declares TwoIntegers of the test library, as a script with
     // a Define line and a DyLibImportC block would.
@@ -78,7 +49,7 @@ protected:
         ASSERT_EQ(dll::completeDllDeclaration(c.labels(), u"twointegers", kLibrary, u"TwoIntegers", 1), 0);
     }
 
-    std::filesystem::path m_folder;
+    TempFolder m_folder;
 };
 
 TEST_F(ImportBindingTest, WrittenDefinitionsImportAndTheImportedFunctionCanBeCalled) {
