@@ -3,6 +3,8 @@
 #include <new>
 
 #include "asm/script_assembler.h"
+#include "core/engine_string.h"
+#include "dll/import_statements.h"
 #include "statements/statement_set.h"
 
 namespace orvitex::statements {
@@ -40,6 +42,13 @@ int32_t StatementSet::compileStatement(std::u16string_view line) {
     if (rc != 0) return rc;
     if (tokenCount() == 0) return 0;
     const LexToken& first = token(0);
+
+    // Inside an import block every line belongs to the block; none of them makes code.
+    if (innermostOf(BlockKind::DyLibImport) != nullptr) {
+        removePositionInstruction();
+        if (toLowerAscii(first.text) == u"enddylibimport") return dll::compileEndDyLibImport(m_compiler);
+        return dll::compileDllDeclaration(m_compiler, m_assembler.labels());
+    }
 
     if (m_compiler.afterSelect()) {
         if (!(first.isKeyword(u"case") || first.isKeyword(u"default") || first.isKeyword(u"endselect")))
@@ -79,6 +88,18 @@ int32_t StatementSet::dispatch(const LexToken& first) {
         if (word == u"dim") return compileDim();
         if (word == u"let") return compileLet(false);
         if (word == u"define") return compileDefine(false);
+        if (word == u"dylibimport" || word == u"dylibimportc") {
+            removePositionInstruction();
+            return dll::compileDyLibImport(m_compiler, word == u"dylibimport" ? 0 : 1);
+        }
+        if (word == u"createimportfile") {
+            removePositionInstruction();
+            return dll::compileCreateImportFile(m_compiler, m_assembler.labels(), false);
+        }
+        if (word == u"import") {
+            removePositionInstruction();
+            return dll::compileImport(m_compiler, m_assembler.labels());
+        }
         if (word == u"includesourcefile") return compileDirective(u"$includesourcefile ");
         if (word == u"includepath") return compileDirective(u"$includepath ");
         if (word == u"link") return compileDirective(u"$link ");
@@ -158,7 +179,22 @@ int32_t StatementSet::finish(int32_t result) {
         state.error.code = rc;
         return rc;
     }
-    return checkGotoTargets();
+    if (const int32_t rc = checkGotoTargets(); rc != 0) return rc;
+    // The import file describes a finished compilation only: when the end of the image would fail, the
+    // driver reports it and no file is written.
+    if (!imageWillFinish()) return 0;
+    if (const int32_t rc = dll::compileCreateImportFile(m_compiler, m_assembler.labels(), true); rc != 0) {
+        state.error.code = rc;
+        return rc;
+    }
+    return 0;
+}
+
+bool StatementSet::imageWillFinish() {
+    if (m_assembler.inFunction() || m_assembler.state().code.failed()) return false;
+    for (const auto& [name, label] : m_assembler.labels())
+        if (label.codeOffset == -1 && label.hasFirstReference) return false;
+    return true;
 }
 
 }  // namespace orvitex::statements

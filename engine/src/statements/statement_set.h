@@ -82,6 +82,8 @@ private:
     };
     // A Goto whose label stands in another function: ErrUndefinedLabel at the Goto's line.
     int32_t checkGotoTargets();
+    // False when the end of the image will fail (an open function, an undefined label, no memory).
+    bool imageWillFinish();
 
     assembler::ScriptAssembler& m_assembler;
     AssemblerSink m_sink;
