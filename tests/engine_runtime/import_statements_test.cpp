@@ -127,6 +127,7 @@ TEST_F(ImportStatementsTest, DeclarationLinesThatBreakTheGrammar) {
         {u"Taken(a As Integer)", ErrAlreadyDefined},
         {u"Len(a As String) As Integer", ErrAlreadyDefined},
         {u"While() As Integer", ErrKeywordAsName},
+        {u"EndDyLibImport now", ErrSyntax},  // the block's end, with something after it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(utf16ToUtf8(c.line));

@@ -15,7 +15,8 @@ namespace orvitex::dll {
 std::int32_t compileDyLibImport(StatementCompiler& compiler, std::int32_t convention);
 
 // "Name(p As type, ...) [As empty|integer] [Alias "exported"]" inside the block: assembles the function's
-// "!declarefunction" line and makes the new entry a DLL function of the block's library.
+// "!declarefunction" line and makes the new entry a DLL function of the block's library. Takes every line
+// of the block: its "EndDyLibImport", whose case the lexer kept, goes on to compileEndDyLibImport.
 std::int32_t compileDllDeclaration(StatementCompiler& compiler, LabelMap& labels);
 
 // "EndDyLibImport": closes the innermost block, which must be a DyLibImport block.
