@@ -66,6 +66,19 @@ void expectSameState(const Context& r, const Context& f) {
     }
 }
 
+// A run-time function for generated programs: sums the low 32 bits of its arguments; refuses strings.
+constexpr uint32_t kSumId = 6001;
+int32_t sumHandler(ExecutionContext*, int32_t, int32_t count, ValueRecord* arguments, ValueRecord* result) {
+    int32_t sum = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (recordType(&arguments[i]) == VtString) return ErrInvalidValueType;
+        sum += recordInt(&arguments[i]);
+    }
+    return Orvitex_VarSetInteger(result, sum, 1);
+}
+ORVITEX_DESCRIPTOR_TYPE(SumDescriptor, 1);
+SumDescriptor g_sum{kSumId, sumHandler, VtDouble, -1, {0}};
+
 class Generator {
 public:
     explicit Generator(uint32_t seed) : m_rng(seed) {}
@@ -141,7 +154,7 @@ private:
                                              Opcode::Neq, Opcode::IntEqu, Opcode::IntLt, Opcode::IntLte, Opcode::IntGte,
                                              Opcode::IntGt, Opcode::IntNeq, Opcode::And, Opcode::Or, Opcode::Xor, Opcode::Con};
         static constexpr Opcode kUnary[] = {Opcode::Neg, Opcode::Dup, Opcode::PopEax, Opcode::PushEax, Opcode::Pop};
-        switch (pick(0, 15)) {
+        switch (pick(0, 16)) {
             case 0: case 1: value(b); break;
             case 2: {
                 const Opcode op = kBinary[pick(0, int(std::size(kBinary)) - 1)];
@@ -176,12 +189,19 @@ private:
             case 14:
                 if (inFunction) {
                     b.op(pick(0, 1) ? Opcode::PushLocalNum : Opcode::PushLocal, uint64_t(pick(0, 2) * 10));
+                    if (pick(0, 2) == 0) b.op(Opcode::PopEax);
                     if (pick(0, 1)) b.op(Opcode::PopLocal, uint64_t(pick(0, 2) * 10));
                     if (pick(0, 1)) b.op(Opcode::IncLocal, makeIncVarOperand(pick(0, 2) * 10, 1));
                 } else {
                     b.op(Opcode::DeclareLocal, uint64_t(pick(0, 10)));
                 }
                 break;
+            case 15: {
+                const int count = pick(0, 2);
+                for (int k = 0; k < count; ++k) value(b, pick(0, 3) != 0);
+                b.op(Opcode::CallRt, makeCallRtOperand(kSumId, pick(0, 4) == 0 ? count + 1 : count));
+                break;
+            }
             default: b.op(Opcode::Nop, makeDebugPosition(uint32_t(pick(1, 50)), 0, 1)); break;
         }
     }
@@ -193,7 +213,14 @@ private:
     std::vector<std::string> m_pending;
 };
 
-TEST(Differential, GeneratedProgramsLeaveIdenticalState) {
+class Differential : public ::testing::Test {
+public:
+    static void SetUpTestSuite() {
+        ASSERT_EQ(Orvitex_AddRunTimeFunction(u"DiffSum", reinterpret_cast<const RuntimeFunctionDescriptor*>(&g_sum)), 0);
+    }
+};
+
+TEST_F(Differential, GeneratedProgramsLeaveIdenticalState) {
     int failures = 0;
     for (uint32_t seed = 1; seed <= 3000 && failures < 5; ++seed) {
         const std::vector<uint8_t> image = Generator(seed).program();

@@ -314,9 +314,12 @@ int32_t intBinary(Context& c, uint16_t opcode) {
 
 int32_t callRuntime(Context& c, uint64_t operand) {
     const int32_t id = int32_t(uint32_t(operand));
-    int32_t count = int32_t(uint32_t(operand >> 32));
     const RuntimeFunctionDescriptor* d = nullptr;
     if (Orvitex_GetRuntimeFunctionFromID(id, &d) != 0 || d == nullptr) return ErrUnknownFunction;
+    return callDescriptor(c, d, int32_t(uint32_t(operand >> 32)));
+}
+
+int32_t callDescriptor(Context& c, const RuntimeFunctionDescriptor* d, int32_t count) {
     if (d->handler == nullptr) return 0;
     if (d->argumentCount >= 0) {
         if (count != 0) return ErrArgumentCount;
@@ -326,7 +329,7 @@ int32_t callRuntime(Context& c, uint64_t operand) {
     ValueRecord* args = count == 0 ? nullptr : c.valueTop - count;
     const int32_t keep = c.valueCount - count;
     ValueRecord result{};
-    const int32_t rc = d->handler(&c, id, count, args, &result);
+    const int32_t rc = d->handler(&c, int32_t(d->id), count, args, &result);
     if (rc != 0) {
         releaseValue(&result);
         return rc;
@@ -335,12 +338,14 @@ int32_t callRuntime(Context& c, uint64_t operand) {
         releaseValue(&result);
         return c.status;
     }
-    const int32_t converted = changeType(&result, d->resultType);
-    if (converted != 0) {
-        releaseValue(&result);
-        return converted;
+    if (recordType(&result) != d->resultType) {
+        const int32_t converted = changeType(&result, d->resultType);
+        if (converted != 0) {
+            releaseValue(&result);
+            return converted;
+        }
     }
-    releaseValue(&c.eax);
+    if (recordType(&c.eax) == VtString) releaseValue(&c.eax);
     c.eax = result;
     // The arguments and anything a nested run left above them.
     if (c.valueCount > keep) removeTop(c, c.valueCount - keep);

@@ -63,8 +63,10 @@ inline int32_t addToLow32(ValueRecord* r, int32_t amount) {
 int32_t storeTop(Context& c, ValueRecord* target);
 // Pushes a copy of a record (a string duplicated).
 int32_t pushValueCopy(Context& c, const ValueRecord* source);
-// !callrt with its operand.
+// !callrt with its operand; callDescriptor once the descriptor is known (the registry cannot change
+// while a context exists, so a decoded program may keep it).
 int32_t callRuntime(Context& c, uint64_t operand);
+int32_t callDescriptor(Context& c, const RuntimeFunctionDescriptor* d, int32_t count);
 // !nop: records the debug position and calls the trace callback.
 int32_t traceLine(Context& c, uint64_t position);
 // Integer forms 95-99 and 116-121 on the two top records; the top is removed.
