@@ -1,5 +1,6 @@
-// Orvitex's two interpreters against Lua 5.4 on the same six workloads. Each Orvitex benchmark
-// reports its time per iteration as a ratio to Lua's ("x_lua"), measured in the same run.
+// Orvitex's two interpreters against Lua 5.4 on the same six workloads, each written once in Orvitex
+// source and once in Lua. Each Orvitex benchmark reports its time per iteration as a ratio to Lua's
+// ("x_lua"), measured in the same run; every workload checks its result before it is timed.
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
@@ -12,7 +13,6 @@
 
 #include "core/engine_string.h"
 #include "core/value.h"
-#include "image_builder.h"
 #include "vm/context.h"
 #include "vm/context_factory.h"
 
@@ -20,7 +20,6 @@ namespace {
 
 using namespace orvitex;
 using namespace orvitex::vm;
-using orvitex::vm::testing::ImageBuilder;
 
 constexpr int32_t kLoopCount = 10000000;
 constexpr int32_t kFibArgument = 27;
@@ -36,107 +35,98 @@ void require(bool ok, const char* what) {
     }
 }
 
-// ---- the Orvitex workloads as built images ----
+// ---- the Orvitex workloads, compiled from source ----
 
-// i := 0; while i < limit: i += 1
-std::vector<uint8_t> loopImage() {
-    ImageBuilder b;
-    const int32_t i = b.global(VtInteger);
-    b.pushInt(0).op(Opcode::PopGlobal, i).label("top");
-    b.op(Opcode::PushGlobalNum, i).pushInt(kLoopCount).op(Opcode::IntLt).branch(Opcode::Bze, "end");
-    b.op(Opcode::IncGlobal, makeIncVarOperand(i, 1)).branch(Opcode::Bra, "top");
-    b.label("end").op(Opcode::PushGlobalNum, i).op(Opcode::PopEax).ret();
-    return b.build();
-}
+const char16_t* const kSource = uR"(
+Function Fib(n As Integer) As Integer
+  If n < 2
+    Return n
+  EndIf
+  Return Fib(n - 1) + Fib(n - 2)
+EndFunction
 
-std::vector<uint8_t> fibImage() {
-    ImageBuilder b;
-    b.pushInt(kFibArgument).call("fib").ret();
-    b.function("fib", {VtInteger});
-    b.op(Opcode::PushLocalNum, 0).pushInt(2).op(Opcode::IntLt).branch(Opcode::Bze, "recurse");
-    b.op(Opcode::PushLocalNum, 0).op(Opcode::PopEax).functionReturn(VtInteger);
-    b.label("recurse").op(Opcode::PushLocalNum, 0).pushInt(1).op(Opcode::IntSub).call("fib").op(Opcode::PushEax);
-    b.op(Opcode::PushLocalNum, 0).pushInt(2).op(Opcode::IntSub).call("fib").op(Opcode::PushEax);
-    b.op(Opcode::IntAdd).op(Opcode::PopEax).functionReturn(VtInteger);
-    return b.build();
-}
+Function Add(a As Integer, b As Integer) As Integer
+  Return a + b
+EndFunction
 
-// for i in 0..n-1: s := add(i, 1)
-std::vector<uint8_t> callsImage() {
-    ImageBuilder b;
-    const int32_t i = b.global(VtInteger), s = b.global(VtInteger);
-    b.pushInt(0).op(Opcode::PopGlobal, i).label("top");
-    b.op(Opcode::PushGlobalNum, i).pushInt(kCallCount).op(Opcode::IntLt).branch(Opcode::Bze, "end");
-    b.op(Opcode::PushGlobalNum, i).pushInt(1).call("add").op(Opcode::PushEax).op(Opcode::PopGlobal, s);
-    b.op(Opcode::IncGlobal, makeIncVarOperand(i, 1)).branch(Opcode::Bra, "top");
-    b.label("end").op(Opcode::PushGlobalNum, s).op(Opcode::PopEax).ret();
-    b.function("add", {VtInteger, VtInteger});
-    b.op(Opcode::PushLocalNum, 0).op(Opcode::PushLocalNum, 10).op(Opcode::IntAdd).op(Opcode::PopEax).functionReturn(VtInteger);
-    return b.build();
-}
+Function Export Loop(arg As String) As Integer
+  Dim i As Integer
+  For i = 1 To 10000000
+  Next
+  Return i
+EndFunction
 
-std::vector<uint8_t> hostCallsImage() {
-    ImageBuilder b;
-    const int32_t i = b.global(VtInteger);
-    b.pushInt(0).op(Opcode::PopGlobal, i).label("top");
-    b.op(Opcode::PushGlobalNum, i).pushInt(kCallCount).op(Opcode::IntLt).branch(Opcode::Bze, "end");
-    b.op(Opcode::CallRt, makeCallRtOperand(kNoopId, 0));
-    b.op(Opcode::IncGlobal, makeIncVarOperand(i, 1)).branch(Opcode::Bra, "top");
-    b.label("end").op(Opcode::PushGlobalNum, i).op(Opcode::PopEax).ret();
-    return b.build();
-}
+Function Export FibMain(arg As String) As Integer
+  Return Fib(27)
+EndFunction
 
-// s := ""; n times: s := s + "x"
-std::vector<uint8_t> stringImage() {
-    ImageBuilder b;
-    const int32_t i = b.global(VtInteger), s = b.global(VtString);
-    b.pushStr("").op(Opcode::PopGlobal, s).pushInt(0).op(Opcode::PopGlobal, i).label("top");
-    b.op(Opcode::PushGlobalNum, i).pushInt(kStringLength).op(Opcode::IntLt).branch(Opcode::Bze, "end");
-    b.op(Opcode::PushGlobal, s).pushStr("x").op(Opcode::Con).op(Opcode::PopGlobal, s);
-    b.op(Opcode::IncGlobal, makeIncVarOperand(i, 1)).branch(Opcode::Bra, "top");
-    b.label("end").op(Opcode::PushGlobal, s).op(Opcode::PopEax).ret();
-    return b.build();
-}
+Function Export Calls(arg As String) As Integer
+  Dim i, s As Integer
+  For i = 0 To 999999
+    s = Add(i, 1)
+  Next
+  Return s
+EndFunction
 
-// Main(line string): count := Len-like work on a few values, returns 1.
-std::vector<uint8_t> triggerImage() {
-    ImageBuilder b;
-    const int32_t seen = b.global(VtString), count = b.global(VtInteger);
-    b.ret();
-    b.function("main", {VtString});
-    b.op(Opcode::PushLocal, 0).op(Opcode::PopGlobal, seen).op(Opcode::IncGlobal, makeIncVarOperand(count, 1));
-    b.pushInt(1).op(Opcode::PopEax).functionReturn(VtInteger);
-    b.exportFunction("main", "main", VtInteger, {VtString});
-    return b.build();
-}
+Function Export HostCalls(arg As String) As Integer
+  Dim i As Integer
+  For i = 1 To 1000000
+    BenchNoop()
+  Next
+  Return i
+EndFunction
+
+Function Export Build(arg As String) As Integer
+  Dim s As String
+  Dim i As Integer
+  For i = 1 To 10000
+    s = s + "x"
+  Next
+  Return Len(s)
+EndFunction
+)";
+
+// The trigger-style script: Main takes the line that fired it.
+const char16_t* const kTriggerSource = uR"(
+Dim count As Integer
+Function Export Main(line As String) As Integer
+  count = count + 1
+  Return Len(line)
+EndFunction
+)";
 
 int32_t noopHandler(ExecutionContext*, int32_t, int32_t, ValueRecord*, ValueRecord*) { return 0; }
 
 ORVITEX_DESCRIPTOR_TYPE(NoopDescriptor, 1);
 NoopDescriptor g_noop{kNoopId, noopHandler, 0, 0, {0}};
 
-void registerNoop() {
-    static bool done = false;
-    if (!done) {
-        require(Orvitex_AddRunTimeFunction(u"BenchNoop", reinterpret_cast<const RuntimeFunctionDescriptor*>(&g_noop)) == 0,
-                "register the no-op host function");
-        done = true;
-    }
+// Registration must come before the first context exists.
+void registerRuntime() {
+    require(___Orvitex_Init() == 1, "engine init");
+    require(Orvitex_AddStandardRuntime(1) == 0, "standard run time");
+    require(Orvitex_AddRunTimeFunction(u"BenchNoop", reinterpret_cast<const RuntimeFunctionDescriptor*>(&g_noop)) == 0,
+            "register the no-op host function");
 }
 
-ExecutionContext* loaded(const std::vector<uint8_t>& image, Interpreter interpreter) {
+ExecutionContext* compiled(const char16_t* source, Interpreter interpreter) {
     ExecutionContext* c = createContext();
     require(c != nullptr, "context");
     asContext(c)->interpreter = interpreter;
-    require(c->methods->LoadObjectFromMemory(c, image.data(), int32_t(image.size())) == 0, "load");
+    require(c->methods->CompileString(c, source, 0) == 0, "compile");
     return c;
 }
 
-ValueRecord runMain(ExecutionContext* c) {
-    ValueRecord result{};
+// Calls an exported function with one string argument and returns its integer result.
+int32_t callExport(ExecutionContext* c, const char16_t* name) {
+    ValueRecord arg{}, result{};
+    Orvitex_VarSetString(&arg, u"bench", 0);
     c->methods->ClearStatus(c);
-    require(c->methods->Execute(c, 0, nullptr, 0, &result) == 0, "run");
-    return result;
+    const int32_t rc = c->methods->CallFunction(c, name, &arg, 1, &result);
+    Orvitex_VarClear(&arg, 0);
+    require(rc == 0, "call");
+    const int32_t value = recordInt(&result);
+    Orvitex_VarClear(&result, 0);
+    return value;
 }
 
 // ---- Lua ----
@@ -165,7 +155,7 @@ const char* const kLuaFib = "local function fib(n) if n < 2 then return n end re
 const char* const kLuaCalls = "local function add(a, b) return a + b end local s = 0 for i = 0, 999999 do s = add(i, 1) end return s";
 const char* const kLuaHostCalls = "local f = noop for i = 1, 1000000 do f() end return 1000000";
 const char* const kLuaString = "local s = '' for i = 1, 10000 do s = s .. 'x' end return #s";
-const char* const kLuaTrigger = "count = 0 function Main(line) seen = line count = count + 1 return 1 end";
+const char* const kLuaTrigger = "count = 0 function Main(line) count = count + 1 return #line end";
 
 // Lua's seconds per iteration of a workload, measured once (best of five) and kept for the ratio.
 double luaSeconds(const std::string& name, const std::function<void()>& once) {
@@ -195,7 +185,7 @@ void luaTriggerOnce() {
     require(luaL_loadstring(L, kLuaTrigger) == LUA_OK && lua_pcall(L, 0, 0, 0) == LUA_OK, "lua trigger load");
     lua_getglobal(L, "Main");
     lua_pushstring(L, "player joined");
-    require(lua_pcall(L, 1, 1, 0) == LUA_OK && lua_tointeger(L, -1) == 1, "lua trigger");
+    require(lua_pcall(L, 1, 1, 0) == LUA_OK && lua_tointeger(L, -1) == 13, "lua trigger");
     lua_close(L);
 }
 
@@ -213,49 +203,43 @@ void timed(benchmark::State& state, double luaPerIteration, Body&& body) {
     state.counters["x_lua"] = (total / double(n)) / luaPerIteration;
 }
 
-void imageBenchmark(benchmark::State& state, const std::vector<uint8_t>& image, Interpreter interpreter,
-                    const char* luaName, const char* luaChunk, const std::function<void(const ValueRecord&)>& check) {
-    ExecutionContext* c = loaded(image, interpreter);
-    ValueRecord first = runMain(c);
-    check(first);
-    releaseValue(&first);
+void exportBenchmark(benchmark::State& state, const char16_t* name, int32_t expected, Interpreter interpreter,
+                     const char* luaName, const char* luaChunk) {
+    ExecutionContext* c = compiled(kSource, interpreter);
+    require(callExport(c, name) == expected, "result before timing");
     const double lua = luaChunkSeconds(luaName, luaChunk);
-    timed(state, lua, [&] {
-        ValueRecord r = runMain(c);
-        releaseValue(&r);
-    });
+    timed(state, lua, [&] { benchmark::DoNotOptimize(callExport(c, name)); });
     require(destroyContext(*asContext(c)) == 0, "destroy");
 }
 
-void checkInteger(const ValueRecord& r, int32_t expected) { require(recordInt(&r) == expected, "result"); }
-
 void BM_CountedLoop(benchmark::State& state, Interpreter interpreter) {
-    imageBenchmark(state, loopImage(), interpreter, "loop", kLuaLoop, [](const ValueRecord& r) { checkInteger(r, kLoopCount); });
+    exportBenchmark(state, u"Loop", kLoopCount + 1, interpreter, "loop", kLuaLoop);
 }
 void BM_Fib(benchmark::State& state, Interpreter interpreter) {
-    imageBenchmark(state, fibImage(), interpreter, "fib", kLuaFib, [](const ValueRecord& r) { checkInteger(r, kFibResult); });
+    exportBenchmark(state, u"FibMain", kFibResult, interpreter, "fib", kLuaFib);
 }
 void BM_Calls(benchmark::State& state, Interpreter interpreter) {
-    imageBenchmark(state, callsImage(), interpreter, "calls", kLuaCalls, [](const ValueRecord& r) { checkInteger(r, kCallCount); });
+    exportBenchmark(state, u"Calls", kCallCount, interpreter, "calls", kLuaCalls);
 }
 void BM_HostCalls(benchmark::State& state, Interpreter interpreter) {
-    registerNoop();
-    imageBenchmark(state, hostCallsImage(), interpreter, "hostcalls", kLuaHostCalls, [](const ValueRecord& r) { checkInteger(r, kCallCount); });
+    exportBenchmark(state, u"HostCalls", kCallCount + 1, interpreter, "hostcalls", kLuaHostCalls);
 }
 void BM_BuildString(benchmark::State& state, Interpreter interpreter) {
-    imageBenchmark(state, stringImage(), interpreter, "string", kLuaString, [](const ValueRecord& r) {
-        require(recordType(&r) == VtString && sysStringLength(recordString(&r)) == kStringLength, "string length");
-    });
+    exportBenchmark(state, u"Build", kStringLength, interpreter, "string", kLuaString);
 }
+
+// New context, load the small image, call Main, destroy: what the host does for each trigger.
 void BM_TriggerRun(benchmark::State& state, Interpreter interpreter) {
-    const std::vector<uint8_t> image = triggerImage();
+    ExecutionContext* source = compiled(kTriggerSource, interpreter);
+    const std::vector<uint8_t> image(asContext(source)->image, asContext(source)->image + asContext(source)->imageSize);
+    require(destroyContext(*asContext(source)) == 0, "destroy");
     auto once = [&] {
         ExecutionContext* c = createContext();
         asContext(c)->interpreter = interpreter;
         require(c->methods->LoadObjectFromMemory(c, image.data(), int32_t(image.size())) == 0, "load");
         ValueRecord line{}, result{};
         Orvitex_VarSetString(&line, u"player joined", 0);
-        require(c->methods->CallFunction(c, u"Main", &line, 1, &result) == 0 && recordInt(&result) == 1, "Main");
+        require(c->methods->CallFunction(c, u"Main", &line, 1, &result) == 0 && recordInt(&result) == 13, "Main");
         Orvitex_VarClear(&line, 0);
         Orvitex_VarClear(&result, 0);
         require(c->methods->Destroy(c) == 0, "destroy");
@@ -295,4 +279,11 @@ BENCHMARK(BM_LuaTrigger)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    registerRuntime();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

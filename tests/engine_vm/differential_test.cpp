@@ -154,7 +154,7 @@ private:
                                              Opcode::Neq, Opcode::IntEqu, Opcode::IntLt, Opcode::IntLte, Opcode::IntGte,
                                              Opcode::IntGt, Opcode::IntNeq, Opcode::And, Opcode::Or, Opcode::Xor, Opcode::Con};
         static constexpr Opcode kUnary[] = {Opcode::Neg, Opcode::Dup, Opcode::PopEax, Opcode::PushEax, Opcode::Pop};
-        switch (pick(0, 16)) {
+        switch (pick(0, 17)) {
             case 0: case 1: value(b); break;
             case 2: {
                 const Opcode op = kBinary[pick(0, int(std::size(kBinary)) - 1)];
@@ -175,6 +175,9 @@ private:
             case 9: b.pushInt(pick(-2, 5)); value(b); b.call("f"); if (pick(0, 1)) b.op(Opcode::PushEax); break;
             case 10: value(b); b.op(Opcode::CType, uint64_t(pick(0, 10))); break;
             case 11: value(b); b.op(pick(0, 1) ? Opcode::Inc : Opcode::Dec, uint64_t(int64_t(pick(-3, 3)))); break;
+            case 17: b.pushInt(pick(0, 6)).op(Opcode::PushGlobalNum, pick(0, 1) ? m_int : m_byte).op(Opcode::IntLt)
+                         .branch(pick(0, 1) ? Opcode::Bnz : Opcode::Bze, forwardLabel());
+                     break;
             case 12: b.op(Opcode::PushGlobalAddr, pick(0, 1) ? m_int : m_double).op(Opcode::PopIdx);  // no string pointers
                      b.op(pick(0, 1) ? Opcode::PushIdxInteger : Opcode::PushIdxVar);
                      break;
@@ -190,6 +193,8 @@ private:
                 if (inFunction) {
                     b.op(pick(0, 1) ? Opcode::PushLocalNum : Opcode::PushLocal, uint64_t(pick(0, 2) * 10));
                     if (pick(0, 2) == 0) b.op(Opcode::PopEax);
+                    else if (pick(0, 1) == 0) b.op(Opcode::Inc, uint64_t(int64_t(pick(-2, 2))));
+                    if (pick(0, 1)) b.pushInt(3).op(Opcode::PushLocalNum, 0).op(Opcode::IntGte);
                     if (pick(0, 1)) b.op(Opcode::PopLocal, uint64_t(pick(0, 2) * 10));
                     if (pick(0, 1)) b.op(Opcode::IncLocal, makeIncVarOperand(pick(0, 2) * 10, 1));
                 } else {

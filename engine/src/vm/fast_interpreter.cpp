@@ -24,7 +24,8 @@ namespace orvitex::vm {
     X(Compare) X(Bra) X(BranchIf) X(PushEax) X(PopEax) X(EnterFrame) X(SetFrame) X(DeclareParam)     \
     X(DropLocals) X(LeaveFrame) X(Ret) X(CallRt) X(CallDirect) X(PushGlobalNumPushInt)              \
     X(IntCompareBranch) X(IncGlobalBra) X(IncLocalBra) X(PushLocalNumPushInt) X(EnterSetFrame)      \
-    X(DropLeaveFrame) X(IntAddPopEax) X(PushLocalNumPopEax)
+    X(DropLeaveFrame) X(IntAddPopEax) X(PushLocalNumPopEax) X(IncTop) X(PushLocalNumInc)              \
+    X(PushIntPushGlobalNum) X(PushIntPushLocalNum)
 
 enum class Kind : uint8_t {
 #define ORVITEX_KIND(k) k,
@@ -166,6 +167,11 @@ DecodedProgram* decode(Context& c, bool fuse) {
                 if (s.a != kNoTarget) s.kind = s.opcode == uint16_t(Opcode::Bra) ? Kind::Bra : Kind::BranchIf;
                 break;
             case Opcode::PushEax: s.kind = Kind::PushEax; break;
+            case Opcode::Inc: s.kind = Kind::IncTop; break;
+            case Opcode::Dec:
+                s.kind = Kind::IncTop;
+                s.a = int32_t(0u - uint32_t(s.a));
+                break;
             case Opcode::PopEax: s.kind = Kind::PopEax; break;
             case Opcode::EnterFrame: s.kind = Kind::EnterFrame; break;
             case Opcode::SetFrame: s.kind = Kind::SetFrame; break;
@@ -205,6 +211,15 @@ DecodedProgram* decode(Context& c, bool fuse) {
             s.kind = Kind::IntAddPopEax;
         } else if (s.kind == Kind::PushLocalNum && n.kind == Kind::PopEax) {
             s.kind = Kind::PushLocalNumPopEax;
+        } else if (s.kind == Kind::PushLocalNum && n.kind == Kind::IncTop) {
+            s.kind = Kind::PushLocalNumInc;
+            s.b = n.a;
+        } else if (s.kind == Kind::PushInt && n.kind == Kind::PushGlobalNum) {
+            s.kind = Kind::PushIntPushGlobalNum;
+            s.record = n.record;
+        } else if (s.kind == Kind::PushInt && n.kind == Kind::PushLocalNum) {
+            s.kind = Kind::PushIntPushLocalNum;
+            s.b = n.a;
         } else if (s.kind == Kind::IncGlobal && n.kind == Kind::Bra) {
             s.kind = Kind::IncGlobalBra;
         } else if (s.kind == Kind::IncLocal && n.kind == Kind::Bra) {
@@ -668,6 +683,51 @@ op_PushLocalNumPopEax: {
     setValue(&c.eax, valueOf(v));
     setRecordType(&c.eax, typeOf(v));
     emptyRecord(sp);  // the record the push and pop used
+    pc += 2;
+    DISPATCH();
+}
+
+op_IncTop: {
+    // !inc / !dec on an integer kind (the amount is negated for !dec when decoded).
+    if (sp == base || !isIntKind(typeOf(sp - 1))) goto op_Slow;
+    const uint64_t old = valueOf(sp - 1);
+    setLow32(sp - 1, old, int32_t(uint32_t(old) + uint32_t(pc->a)));
+    ++pc;
+    DISPATCH();
+}
+
+op_PushLocalNumInc: {
+    ValueRecord* v = localAt(pc->a);
+    if (v == nullptr || sp >= limit || !isIntKind(typeOf(v))) goto op_Slow;
+    const uint64_t value = valueOf(v);
+    setValue(sp, (value & kHigh32) | uint32_t(uint32_t(value) + uint32_t(pc->b)));
+    setRecordType(sp, typeOf(v));
+    ++sp;
+    pc += 2;
+    DISPATCH();
+}
+
+op_PushIntPushGlobalNum: {
+    if (sp + 1 >= limit) goto op_Slow;
+    setValue(sp, uint32_t(pc->a));
+    setRecordType(sp, VtInteger);
+    setValue(sp + 1, valueOf(pc->record));
+    setRecordType(sp + 1, typeOf(pc->record));
+    sp += 2;
+    pc += 2;
+    DISPATCH();
+}
+
+op_PushIntPushLocalNum: {
+    ValueRecord* v = localAt(pc->b);
+    if (v == nullptr || sp + 1 >= limit) goto op_Slow;
+    const uint64_t value = valueOf(v);
+    const int16_t type = typeOf(v);
+    setValue(sp, uint32_t(pc->a));
+    setRecordType(sp, VtInteger);
+    setValue(sp + 1, value);
+    setRecordType(sp + 1, type);
+    sp += 2;
     pc += 2;
     DISPATCH();
 }

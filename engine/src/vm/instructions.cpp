@@ -319,39 +319,6 @@ int32_t callRuntime(Context& c, uint64_t operand) {
     return callDescriptor(c, d, int32_t(uint32_t(operand >> 32)));
 }
 
-int32_t callDescriptor(Context& c, const RuntimeFunctionDescriptor* d, int32_t count) {
-    if (d->handler == nullptr) return 0;
-    if (d->argumentCount >= 0) {
-        if (count != 0) return ErrArgumentCount;
-        count = d->argumentCount;
-    }
-    if (count < 0 || count > c.valueCount) return ErrStackUnderflow;
-    ValueRecord* args = count == 0 ? nullptr : c.valueTop - count;
-    const int32_t keep = c.valueCount - count;
-    ValueRecord result{};
-    const int32_t rc = d->handler(&c, int32_t(d->id), count, args, &result);
-    if (rc != 0) {
-        releaseValue(&result);
-        return rc;
-    }
-    if (c.status != 0) {
-        releaseValue(&result);
-        return c.status;
-    }
-    if (recordType(&result) != d->resultType) {
-        const int32_t converted = changeType(&result, d->resultType);
-        if (converted != 0) {
-            releaseValue(&result);
-            return converted;
-        }
-    }
-    if (recordType(&c.eax) == VtString) releaseValue(&c.eax);
-    c.eax = result;
-    // The arguments and anything a nested run left above them.
-    if (c.valueCount > keep) removeTop(c, c.valueCount - keep);
-    return 0;
-}
-
 int32_t executeInstruction(Context& c, uint16_t opcode, const uint8_t* operand) {
     const int8_t need = opcode < kOpcodeLimit ? kPops.pops[opcode] : int8_t(-1);
     if (need < 0) return ErrUnknownOpcode;
