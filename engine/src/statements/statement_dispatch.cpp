@@ -46,7 +46,10 @@ int32_t StatementSet::compileStatement(std::u16string_view line) {
     // Inside an import block every line belongs to the block; none of them makes code.
     if (innermostOf(BlockKind::DyLibImport) != nullptr) {
         removePositionInstruction();
-        if (toLowerAscii(first.text) == u"enddylibimport") return dll::compileEndDyLibImport(m_compiler);
+        // The block's first word keeps its case, so its end word arrives as a variable "EndDyLibImport_v".
+        const std::u16string word = toLowerAscii(first.text);
+        if (word == u"enddylibimport" || (first.kind == TokenKind::Variable && word == u"enddylibimport_v"))
+            return dll::compileEndDyLibImport(m_compiler);
         return dll::compileDllDeclaration(m_compiler, m_assembler.labels());
     }
 
