@@ -254,11 +254,10 @@ int32_t pushValueCopy(Context& c, const ValueRecord* source) {
 
 int32_t storeTop(Context& c, ValueRecord* target) {
     ValueRecord* top = stackTop(c);
-    if (target == top) {  // storing the top into itself: only the conversion applies
-        const int16_t type = recordType(target);
+    if (target == top) {  // storing the top into itself: it only leaves the count
         --c.valueTop;
         --c.valueCount;
-        return type == VtEmpty ? 0 : changeType(target, type);
+        return 0;
     }
     releaseValue(target, true);
     const int16_t type = recordType(target);
