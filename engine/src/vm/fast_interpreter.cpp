@@ -2,7 +2,8 @@
 // handler address (direct threading), resolved branch targets and variable addresses. Hot
 // instructions run inline with the registers in locals; everything else, and every error, goes
 // through the shared instruction code with the registers stored back first, so both interpreters
-// leave identical state.
+// leave identical state. Dispatch is by computed goto on GCC and Clang; other compilers, and builds
+// with ORVITEX_VM_SWITCH_DISPATCH defined, use a switch over the slot kinds instead.
 #include "vm/fast_interpreter.h"
 
 #include <cstring>
@@ -232,7 +233,7 @@ DecodedProgram* decode(Context& c, bool fuse) {
 }  // namespace
 
 int32_t runFast(Context& c) {
-#if defined(__GNUC__)
+#if defined(__GNUC__) && !defined(ORVITEX_VM_SWITCH_DISPATCH)
     static const void* const kHandlers[] = {
 #define ORVITEX_LABEL(k) &&op_##k,
         ORVITEX_FAST_KINDS(ORVITEX_LABEL)
@@ -248,7 +249,7 @@ int32_t runFast(Context& c) {
         invalidateDecoded(c);
         c.decoded = decode(c, fuse);
         if (c.decoded == nullptr) return runReference(c);  // no memory for the decoded form
-#if defined(__GNUC__)
+#if defined(__GNUC__) && !defined(ORVITEX_VM_SWITCH_DISPATCH)
         for (Slot& s : c.decoded->slots) s.handler = kHandlers[int(s.kind)];
 #endif
     }
@@ -299,7 +300,7 @@ int32_t runFast(Context& c) {
     }
     load();
 
-#if !defined(__GNUC__)
+#if !defined(__GNUC__) || defined(ORVITEX_VM_SWITCH_DISPATCH)
 dispatch:
     switch (pc->kind) {
 #define ORVITEX_CASE(k) case Kind::k: goto op_##k;
