@@ -85,6 +85,19 @@ const Case kCases[] = {
      {"$var a_v integer", "!pushint 30", "!popvar a_v", "!pushstr \"ab\"", "!callrt print"}},
 };
 
+TEST(GoldenListing, CallsOfAnyArgumentCountPassTheCountTheyGive) {
+    int32_t code = -1;
+    EXPECT_EQ(listingOf("Note\nNote 5\nNote(1, \"a\")\n", code),
+              (std::vector<std::string>{"!callrt note", "!pushint 5", "!callrt 4294971394", "!pushint 1",
+                                        "!pushstr \"a\"", "!callrt 8589938690"}));
+    EXPECT_EQ(code, 0);
+    Compiled compiled = compileString("Note\nNote 5\nNote(1, \"a\")\n");
+    ASSERT_EQ(compiled.code, 0);
+    printed().clear();
+    EXPECT_EQ(compiled.context->methods->Execute(compiled.context.get(), 0, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(printed(), "note 0\nnote 1\nnote 2\n");
+}
+
 TEST(GoldenListing, StatementsCompileToTheirListingLines) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -33,6 +33,14 @@ int32_t printHandler(ExecutionContext*, int32_t, int32_t count, ValueRecord* arg
 ORVITEX_DESCRIPTOR_TYPE(PrintDescriptor, 1);
 const PrintDescriptor kPrint = {0x1001u, printHandler, VtEmpty, 1, {VtString}};
 
+// "Note": any number of arguments; prints "note" and their count.
+int32_t noteHandler(ExecutionContext*, int32_t, int32_t count, ValueRecord*, ValueRecord*) {
+    printed() += "note " + std::to_string(count) + "\n";
+    return 0;
+}
+
+const PrintDescriptor kNote = {kNoteId, noteHandler, VtEmpty, -1, {0}};
+
 std::string errorText(ExecutionContext* c, int32_t (*get)(ExecutionContext*, char*)) {
     const int32_t length = get(c, nullptr);
     std::string text(std::size_t(length) + 1, '\0');
@@ -49,6 +57,9 @@ void registerTestRuntime() {
         const RuntimeFunctionDescriptor* existing = nullptr;
         if (Orvitex_GetRuntimeFunctionFromName(u"Print", &existing) != 0 || existing == nullptr) {
             EXPECT_EQ(Orvitex_AddRunTimeFunction(u"Print", reinterpret_cast<const RuntimeFunctionDescriptor*>(&kPrint)), 0);
+        }
+        if (Orvitex_GetRuntimeFunctionFromName(u"Note", &existing) != 0 || existing == nullptr) {
+            EXPECT_EQ(Orvitex_AddRunTimeFunction(u"Note", reinterpret_cast<const RuntimeFunctionDescriptor*>(&kNote)), 0);
         }
         return true;
     }();

@@ -21,8 +21,10 @@ using Context = std::unique_ptr<ExecutionContext, ContextDeleter>;
 std::u16string u16(std::string_view utf8);
 std::string utf8(std::u16string_view text);
 
-// The standard run time and "Print" (one string: the text and a line end go to printed()); registered once,
+// The standard run time, "Note" and "Print" (one string: the text and a line end go to printed()); registered once,
 // before the first context.
+// "Note" takes any number of arguments and prints "note <count>"; its id is kNoteId.
+inline constexpr uint32_t kNoteId = 0x1002u;
 void registerTestRuntime();
 std::string& printed();
 
