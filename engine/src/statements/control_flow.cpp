@@ -72,7 +72,7 @@ int32_t StatementSet::compileIf() {
     if ((rc = m_compiler.pushBlock(BlockKind::If)) != 0) return rc;
     const std::u16string skip = numbered(u"!bra ?If_", m_compiler.innermostBlock()->id);
     const std::u16string test = numbered(u"!bze ?If_", m_compiler.innermostBlock()->id);
-    const std::vector<ListingLine> lines = m_compiler.capturedLines();
+    const std::vector<ListingLine>& lines = m_compiler.capturedLines();
     if (lines.size() == 1) {
         // A constant condition needs no test: never true branches over the body, always true falls in.
         const ListingLine& line = lines.front();

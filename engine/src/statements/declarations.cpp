@@ -209,7 +209,7 @@ int32_t StatementSet::compileLet(bool direct) {
     if (rc != 0 || (rc = flushed) != 0) return rc;
 
     // "v = v + n" becomes one increment, "v = v" nothing.
-    const std::vector<ListingLine> lines = m_compiler.capturedLines();
+    const std::vector<ListingLine>& lines = m_compiler.capturedLines();
     const std::u16string own = u"!pushvar " + name;
     if (lines.size() == 3 && lines[0].text == own && lines[1].text.starts_with(u"!inc ")) {
         int64_t n = 0;
