@@ -1,6 +1,9 @@
 // Statements that make no code under debug information, the include and link directives, and the import
 // file written only by a compilation that succeeds.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include "asm/compile_driver.h"
 #include "statements_support.h"
@@ -62,6 +65,26 @@ TEST(Directives, IncludePathFollowsIntoTheConstantAndIncludedFunctionsAreCalled)
                                "  Return Twice(21)\n"
                                "EndFunction\n";
     Compiled compiled = compileString(source);
+    ASSERT_EQ(compiled.code, 0) << compiled.line << ": " << compiled.lineText;
+    int32_t result = 0;
+    EXPECT_EQ(callMain(compiled.context.get(), "", result), 0);
+    EXPECT_EQ(result, 42);
+}
+
+TEST(Directives, IncludeFromTheEnginesFolder) {
+    // Linked statically, the engine's folder is the folder of the test program.
+    const std::filesystem::path home = std::filesystem::canonical("/proc/self/exe").parent_path();
+    const std::string name = "statements-home-" + std::to_string(::getpid()) + ".txt";
+    const std::filesystem::path lib = home / name;
+    {
+        std::ofstream out(lib, std::ios::binary);
+        out << "Function Half(n As Integer) As Integer\n  Return n / 2\nEndFunction\n";
+    }
+    Compiled compiled = compileString("IncludeSourceFile #orvitex_home + \"" + name + "\"\n"
+                                      "Function Export Main(arg As String) As Integer\n"
+                                      "  Return Half(84)\n"
+                                      "EndFunction\n");
+    std::filesystem::remove(lib);
     ASSERT_EQ(compiled.code, 0) << compiled.line << ": " << compiled.lineText;
     int32_t result = 0;
     EXPECT_EQ(callMain(compiled.context.get(), "", result), 0);
