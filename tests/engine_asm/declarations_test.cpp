@@ -183,6 +183,29 @@ TEST(Declarations, LocalsAreCreatedAtTheFunctionEntry) {
     EXPECT_EQ(bodyOf(outcome.image), expected);
 }
 
+TEST(Declarations, LocalsBlockKeepsReferencesAcrossTheMovedBody) {
+    // References from before the function into its body, and from the body to code before it.
+    CompileOutcome outcome = compileText(
+        u".before\n!pushint ?inside\n!bra ?inside\n"
+        u"!function f\n!pushint ?before\n!bra ?before\n.inside\n$var l integer\n!bra ?inside\n!pushint ?inside\n"
+        u"!endfunction");
+    ASSERT_EQ(outcome.errorCode, 0);
+    const std::vector<Instr> expected = {
+        {34, 70},          // 0: address of .inside
+        {150, 50},         // 10: to .inside at 70
+        {35, 0}, {78, 0},  // 20: f
+        {150, 70},         // 40: to the locals block at 120
+        {34, 0},           // 50: address of .before
+        {150, neg(-70)},   // 60: to .before at 0
+        {150, neg(-10)},   // 70: .inside, to itself
+        {34, 70},          // 80
+        {77, 0}, {52, 0}, {156, 0},
+        {11, 5},           // 120
+        {150, neg(-90)},   // 130: back to the body at 50
+    };
+    EXPECT_EQ(bodyOf(outcome.image), expected);
+}
+
 TEST(Declarations, SettingsReachTheHeader) {
     CompileOutcome outcome = compileText(u"$varstacksize 4194304\n$varstacksize 2048\n$clientsignature -9");
     ASSERT_EQ(outcome.errorCode, 0);

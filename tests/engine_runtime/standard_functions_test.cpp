@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/arena.h"
 #include "core/registry.h"
 #include "runtime/standard_functions.h"
 #include "runtime_test_util.h"
@@ -293,6 +294,28 @@ TEST_F(StandardFunctionsTest, LenOfSpaceAndConvertedArgumentsStayConverted) {
     ASSERT_EQ(len->handler(nullptr, std::int32_t(len->id), 1, &text, &length), 0);
     EXPECT_EQ(recordInt(&length), 3);
     releaseValue(&text);
+}
+
+// The string-producing functions fail cleanly when their result cannot be allocated.
+TEST_F(StandardFunctionsTest, StringResultsWithoutMemoryFailAndStayEmpty) {
+    std::vector<Case> cases = {
+        {u"Chr", {intOf(65)}, fails(ErrOutOfMemory)},
+        {u"Lcase", {stringOf(u"ABC")}, fails(ErrOutOfMemory)},
+        {u"Ucase", {stringOf(u"abc")}, fails(ErrOutOfMemory)},
+        {u"Trim", {stringOf(u" a ")}, fails(ErrOutOfMemory)},
+        {u"Left", {stringOf(u"abc"), intOf(2)}, fails(ErrOutOfMemory)},
+        {u"Right", {stringOf(u"abc"), intOf(2)}, fails(ErrOutOfMemory)},
+        {u"Mid", {stringOf(u"abc"), intOf(2), intOf(1)}, fails(ErrOutOfMemory)},
+        {u"Space", {intOf(3)}, fails(ErrOutOfMemory)},
+        {u"Str", {currencyOf(15000)}, fails(ErrOutOfMemory)},
+        {u"StrD", {doubleOf(1.0), intOf(2)}, fails(ErrOutOfMemory)},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "case " << i << ": " << utf16ToUtf8(cases[i].function));
+        arenaInjectFailure(1, true);
+        check(cases[i]);
+        arenaInjectFailure(0);
+    }
 }
 
 // ValD and ValF read "." as the point whatever the process locale says.

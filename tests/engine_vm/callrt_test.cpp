@@ -43,10 +43,13 @@ int32_t echoHandler(ExecutionContext*, int32_t, int32_t, ValueRecord* arguments,
     return Orvitex_VarCopy(result, &arguments[0], 1);
 }
 
-// Runs the exported function "inner" of the calling context, then reports what it left in eax.
+// Runs the calling context again from the entry of its function "inner" (a nested Execute), then
+// reports what that run left in eax.
 int32_t nestedHandler(ExecutionContext* c, int32_t, int32_t, ValueRecord*, ValueRecord* result) {
     ValueRecord inner{};
-    const int32_t rc = c->methods->CallFunction(c, u"inner", nullptr, 0, &inner);
+    int32_t entry = 0;
+    if (c->methods->GetFunctionInfo(c, u"inner", &entry, nullptr, nullptr, nullptr) != 0 || entry == 0) return ErrUnknownFunction;
+    const int32_t rc = c->methods->Execute(c, entry, nullptr, 0, &inner);
     g_seen.traceResult = c->methods->SetTraceCallback(c, nullptr);
     g_seen.loadResult = c->methods->LoadObjectFile(c, u"whatever");
     if (rc != 0) return 0;  // the failed nested run left its status; the outer call must stop with it

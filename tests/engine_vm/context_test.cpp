@@ -281,3 +281,38 @@ TEST(ContextLifecycle, LiveCountAndDestroyingHandlerOnce) {
 
 }  // namespace
 }  // namespace orvitex::vm::testing
+
+namespace orvitex::vm::testing {
+namespace {
+
+TEST(ContextMethods, InstructionMethodsWorkThroughTheTable) {
+    const auto* slots = reinterpret_cast<void* const*>(&kContextMethods);
+    for (std::size_t i = 0; i < sizeof(ExecutionContextMethods) / sizeof(void*); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NE(slots[i], nullptr);
+    }
+    ImageBuilder b;
+    const int32_t g = b.global(VtInteger);
+    ContextHandle c;
+    ASSERT_EQ(c.load(b.ret().build()), 0);
+    const ExecutionContextMethods& m = c.m();
+    const uint64_t global = toAddress32(&c->globals[g / 10]);
+    EXPECT_EQ(m.VmPushInteger(c.raw(), 40), 0);
+    EXPECT_EQ(m.VmPushInteger(c.raw(), 2), 0);
+    c->currentOpcode = int32_t(Opcode::IntAdd);
+    EXPECT_EQ(m.VmIntAdd(c.raw(), 0), 0);
+    EXPECT_EQ(m.VmPopVar(c.raw(), global), 0);
+    EXPECT_EQ(fromRecord(c->globals[0]), I(42));
+    EXPECT_EQ(m.VmIncVar(c.raw(), global | (uint64_t(uint32_t(-2)) << 32)), 0);
+    EXPECT_EQ(m.VmPushNumericVar(c.raw(), global), 0);
+    EXPECT_EQ(m.VmCopyVarToIdx(c.raw(), global), 0);
+    EXPECT_EQ(c->idx, 40u);
+    EXPECT_EQ(stackOf(*c), (std::vector<V>{I(40)}));
+    EXPECT_EQ(m.VmPop(c.raw(), 2), ErrStackUnderflow);
+    EXPECT_EQ(m.VmPopEax(c.raw(), 0), 0);
+    EXPECT_EQ(m.VmPopEax(c.raw(), 0), ErrStackUnderflow);
+    EXPECT_EQ(fromRecord(c->eax), I(40));
+}
+
+}  // namespace
+}  // namespace orvitex::vm::testing

@@ -18,7 +18,9 @@ std::vector<uint8_t> fullImage(ImageLayout* layoutOut = nullptr) {
     b.exportFunction("f", "f", VtInteger, {VtInteger, VtString});
     b.debugRecord(2, "f", VtInteger, b.labelOffset("f"));
     std::vector<uint8_t> image = b.build();
-    if (layoutOut != nullptr) EXPECT_EQ(validateImage(image.data(), image.size(), *layoutOut), ImageCheck::Ok);
+    if (layoutOut != nullptr) {
+        EXPECT_EQ(validateImage(image.data(), image.size(), *layoutOut), ImageCheck::Ok);
+    }
     return image;
 }
 

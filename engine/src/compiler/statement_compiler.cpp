@@ -129,6 +129,12 @@ std::int32_t StatementCompiler::defineStringConstant(std::u16string_view key, st
     return 0;
 }
 
+void StatementCompiler::replaceStringConstant(std::u16string_view key, std::u16string_view text) {
+    CompileConstant& constant = m_constants[std::u16string(key)];
+    constant.type = VtEmpty;
+    constant.text = std::u16string(text);
+}
+
 void StatementCompiler::initBuiltinConstants() {
     for (auto& [key, global] : snapshotGlobalConstants()) {
         CompileConstant constant;

@@ -96,6 +96,8 @@ public:
     std::int32_t defineNumericConstant(std::u16string_view key, std::int32_t type, std::int64_t value,
                                        bool exported);
     std::int32_t defineStringConstant(std::u16string_view key, std::u16string_view text, bool exported);
+    // Sets a built-in text constant that follows the compilation's state (such as "#includepath").
+    void replaceStringConstant(std::u16string_view key, std::u16string_view text);
     // The host's global constants, then the built-in ones (which replace host constants of the same name).
     void initBuiltinConstants();
     const CompileConstant* findConstant(std::u16string_view key) const;

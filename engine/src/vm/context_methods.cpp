@@ -7,6 +7,7 @@
 #include "core/export_guard.h"
 #include "core/registry.h"
 #include "core/value.h"
+#include "dll/dll_cache.h"
 #include "vm/context_ops.h"
 #include "vm/instructions.h"
 #include "vm/opcodes.h"
@@ -284,6 +285,8 @@ int32_t destroyContext(Context& c) {
     if (c.runDepth != 0) return ErrBusy;
     if (const RuntimeFunctionDescriptor* d = findRuntimeFunction(u"__DestroyingEC"); d != nullptr && d->handler != nullptr)
         (void)d->handler(&c, int32_t(d->id), 0, nullptr, nullptr);
+    // A host may have replaced that handler: the libraries are closed here in any case.
+    dll::closeLibraryCache(c.dllCache);
     resetContext(c, true);
     delete &c;
     leaveContext();

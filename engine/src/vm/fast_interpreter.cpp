@@ -2,7 +2,8 @@
 // handler address (direct threading), resolved branch targets and variable addresses. Hot
 // instructions run inline with the registers in locals; everything else, and every error, goes
 // through the shared instruction code with the registers stored back first, so both interpreters
-// leave identical state.
+// leave identical state. Dispatch is by computed goto on GCC and Clang; other compilers, and builds
+// with ORVITEX_VM_SWITCH_DISPATCH defined, use a switch over the slot kinds instead.
 #include "vm/fast_interpreter.h"
 
 #include <cstring>
@@ -20,10 +21,12 @@ namespace orvitex::vm {
 // slot, so a jump to it still works.
 #define ORVITEX_FAST_KINDS(X)                                                                       \
     X(Slow) X(End) X(Nop) X(PushInt) X(PushGlobalNum) X(PushLocalNum) X(PopGlobal) X(PopLocal)      \
-    X(IncGlobal) X(IncLocal) X(IntBinary) X(IntCompare) X(Arithmetic) X(Compare) X(Bra) X(BranchIf)  \
-    X(PushEax) X(PopEax) X(EnterFrame) X(SetFrame) X(DeclareParam) X(DropLocals) X(LeaveFrame)       \
-    X(Ret) X(CallDirect) X(PushGlobalNumPushInt) X(IntCompareBranch) X(IncGlobalBra) X(IncLocalBra)  \
-    X(PushLocalNumPushInt)
+    X(IncGlobal) X(IncLocal) X(IntAdd) X(IntSub) X(IntMul) X(Add) X(Sub) X(Mul) X(IntCompare)        \
+    X(Compare) X(Bra) X(BranchIf) X(PushEax) X(PopEax) X(EnterFrame) X(SetFrame) X(DeclareParam)     \
+    X(DropLocals) X(LeaveFrame) X(Ret) X(CallRt) X(CallDirect) X(PushGlobalNumPushInt)              \
+    X(IntCompareBranch) X(IncGlobalBra) X(IncLocalBra) X(PushLocalNumPushInt) X(EnterSetFrame)      \
+    X(DropLeaveFrame) X(IntAddPopEax) X(PushLocalNumPopEax) X(IncTop) X(PushLocalNumInc)              \
+    X(PushIntPushGlobalNum) X(PushIntPushLocalNum)
 
 enum class Kind : uint8_t {
 #define ORVITEX_KIND(k) k,
@@ -34,11 +37,12 @@ enum class Kind : uint8_t {
 struct Slot {
     const void* handler = nullptr;
     ValueRecord* record = nullptr;  // resolved global, when the slot has one
+    const RuntimeFunctionDescriptor* descriptor = nullptr;  // !callrt: the registry is frozen meanwhile
     int32_t a = 0;                  // operand low 32 bits, or a resolved target slot
     int32_t b = 0;                  // operand high 32 bits, or a second operand of a fused pair
     uint16_t opcode = 0;
     Kind kind = Kind::Slow;
-    uint8_t sub = 0;                // opcode variant within the kind
+    uint8_t sub = 0;                // comparisons: truth mask by order (bit 0 <, 1 =, 2 >); bit 3 "!bnz"
 };
 
 struct DecodedProgram {
@@ -51,12 +55,41 @@ void freeDecodedProgram(DecodedProgram* program) { delete program; }
 namespace {
 
 constexpr int32_t kNoTarget = -1;
+constexpr uint8_t kBranchOnTrue = 8;
+constexpr uint64_t kHigh32 = 0xFFFFFFFF00000000ull;
 
-bool isIntKind(int16_t t) { return t >= VtByte && t <= VtInteger; }
+bool isIntKind(int16_t t) { return uint16_t(t - VtByte) <= uint16_t(VtInteger - VtByte); }
 
+// Records are read and written as one 8-byte value and one 2-byte type, always with the same widths,
+// so a load never straddles two smaller stores.
 int16_t typeOf(const ValueRecord* r) { return recordType(r); }
+uint64_t valueOf(const ValueRecord* r) {
+    uint64_t v;
+    std::memcpy(&v, r->value, 8);
+    return v;
+}
+void setValue(ValueRecord* r, uint64_t v) { std::memcpy(r->value, &v, 8); }
+void setLow32(ValueRecord* r, uint64_t old, int32_t v) { setValue(r, (old & kHigh32) | uint32_t(v)); }
+void emptyRecord(ValueRecord* r) {
+    setValue(r, 0);
+    setRecordType(r, VtEmpty);
+}
 
-void emptyRecord(ValueRecord* r) { std::memset(r, 0, sizeof(ValueRecord)); }
+// Which orders make a comparison true: bit 0 less, bit 1 equal, bit 2 greater.
+uint8_t compareMask(uint16_t opcode) {
+    switch (Opcode(opcode)) {
+        case Opcode::IntEqu: case Opcode::Equ: return 2;
+        case Opcode::IntLt: case Opcode::Lt: return 1;
+        case Opcode::IntLte: case Opcode::Lte: return 3;
+        case Opcode::IntGte: case Opcode::Gte: return 6;
+        case Opcode::IntGt: case Opcode::Gt: return 4;
+        default: return 5;
+    }
+}
+inline bool compareTrue(uint8_t mask, int32_t x, int32_t y) {
+    const int order = (x > y) - (x < y) + 1;  // 0 less, 1 equal, 2 greater
+    return (mask >> order) & 1;
+}
 
 // Target slot of a relative branch at slot i, or kNoTarget when it is not an instruction.
 int32_t branchTarget(const Context& c, std::size_t i, int32_t n) {
@@ -107,20 +140,39 @@ DecodedProgram* decode(Context& c, bool fuse) {
                 if ((s.record = fastGlobal(c, s.a)) != nullptr) s.kind = Kind::IncGlobal;
                 break;
             case Opcode::IncLocal: s.kind = Kind::IncLocal; break;
-            case Opcode::IntAdd: case Opcode::IntSub: case Opcode::IntMul: s.kind = Kind::IntBinary; break;
+            case Opcode::IntAdd: s.kind = Kind::IntAdd; break;
+            case Opcode::IntSub: s.kind = Kind::IntSub; break;
+            case Opcode::IntMul: s.kind = Kind::IntMul; break;
+            case Opcode::Add: s.kind = Kind::Add; break;
+            case Opcode::Sub: s.kind = Kind::Sub; break;
+            case Opcode::Mul: s.kind = Kind::Mul; break;
             case Opcode::IntEqu: case Opcode::IntLt: case Opcode::IntLte: case Opcode::IntGte: case Opcode::IntGt:
             case Opcode::IntNeq:
                 s.kind = Kind::IntCompare;
+                s.sub = compareMask(s.opcode);
                 break;
-            case Opcode::Add: case Opcode::Sub: case Opcode::Mul: s.kind = Kind::Arithmetic; break;
             case Opcode::Equ: case Opcode::Lt: case Opcode::Lte: case Opcode::Gte: case Opcode::Gt: case Opcode::Neq:
                 s.kind = Kind::Compare;
+                s.sub = compareMask(s.opcode);
                 break;
+            case Opcode::CallRt: {
+                const RuntimeFunctionDescriptor* d = nullptr;
+                if (Orvitex_GetRuntimeFunctionFromID(s.a, &d) == 0 && d != nullptr && d->handler != nullptr) {
+                    s.descriptor = d;
+                    s.kind = Kind::CallRt;
+                }
+                break;
+            }
             case Opcode::Bra: case Opcode::Bnz: case Opcode::Bze:
                 s.a = branchTarget(c, i, s.a);
                 if (s.a != kNoTarget) s.kind = s.opcode == uint16_t(Opcode::Bra) ? Kind::Bra : Kind::BranchIf;
                 break;
             case Opcode::PushEax: s.kind = Kind::PushEax; break;
+            case Opcode::Inc: s.kind = Kind::IncTop; break;
+            case Opcode::Dec:
+                s.kind = Kind::IncTop;
+                s.a = int32_t(0u - uint32_t(s.a));
+                break;
             case Opcode::PopEax: s.kind = Kind::PopEax; break;
             case Opcode::EnterFrame: s.kind = Kind::EnterFrame; break;
             case Opcode::SetFrame: s.kind = Kind::SetFrame; break;
@@ -151,7 +203,24 @@ DecodedProgram* decode(Context& c, bool fuse) {
         } else if (s.kind == Kind::IntCompare && n.kind == Kind::BranchIf) {
             s.kind = Kind::IntCompareBranch;
             s.b = n.a;
-            s.sub = n.opcode == uint16_t(Opcode::Bnz) ? 1 : 0;
+            if (n.opcode == uint16_t(Opcode::Bnz)) s.sub |= kBranchOnTrue;
+        } else if (s.kind == Kind::EnterFrame && n.kind == Kind::SetFrame) {
+            s.kind = Kind::EnterSetFrame;
+        } else if (s.kind == Kind::DropLocals && n.kind == Kind::LeaveFrame) {
+            s.kind = Kind::DropLeaveFrame;
+        } else if (s.kind == Kind::IntAdd && n.kind == Kind::PopEax) {
+            s.kind = Kind::IntAddPopEax;
+        } else if (s.kind == Kind::PushLocalNum && n.kind == Kind::PopEax) {
+            s.kind = Kind::PushLocalNumPopEax;
+        } else if (s.kind == Kind::PushLocalNum && n.kind == Kind::IncTop) {
+            s.kind = Kind::PushLocalNumInc;
+            s.b = n.a;
+        } else if (s.kind == Kind::PushInt && n.kind == Kind::PushGlobalNum) {
+            s.kind = Kind::PushIntPushGlobalNum;
+            s.record = n.record;
+        } else if (s.kind == Kind::PushInt && n.kind == Kind::PushLocalNum) {
+            s.kind = Kind::PushIntPushLocalNum;
+            s.b = n.a;
         } else if (s.kind == Kind::IncGlobal && n.kind == Kind::Bra) {
             s.kind = Kind::IncGlobalBra;
         } else if (s.kind == Kind::IncLocal && n.kind == Kind::Bra) {
@@ -161,29 +230,10 @@ DecodedProgram* decode(Context& c, bool fuse) {
     return p;
 }
 
-bool intCompare(uint16_t opcode, int32_t x, int32_t y) {
-    switch (Opcode(opcode)) {
-        case Opcode::IntEqu: case Opcode::Equ: return x == y;
-        case Opcode::IntLt: case Opcode::Lt: return x < y;
-        case Opcode::IntLte: case Opcode::Lte: return x <= y;
-        case Opcode::IntGte: case Opcode::Gte: return x >= y;
-        case Opcode::IntGt: case Opcode::Gt: return x > y;
-        default: return x != y;
-    }
-}
-
-int32_t intArith(uint16_t opcode, int32_t x, int32_t y) {
-    switch (opcode) {
-        case 90: case 95: return int32_t(uint32_t(x) + uint32_t(y));
-        case 91: case 96: return int32_t(uint32_t(x) - uint32_t(y));
-        default: return int32_t(uint32_t(x) * uint32_t(y));
-    }
-}
-
 }  // namespace
 
 int32_t runFast(Context& c) {
-#if defined(__GNUC__)
+#if defined(__GNUC__) && !defined(ORVITEX_VM_SWITCH_DISPATCH)
     static const void* const kHandlers[] = {
 #define ORVITEX_LABEL(k) &&op_##k,
         ORVITEX_FAST_KINDS(ORVITEX_LABEL)
@@ -199,7 +249,7 @@ int32_t runFast(Context& c) {
         invalidateDecoded(c);
         c.decoded = decode(c, fuse);
         if (c.decoded == nullptr) return runReference(c);  // no memory for the decoded form
-#if defined(__GNUC__)
+#if defined(__GNUC__) && !defined(ORVITEX_VM_SWITCH_DISPATCH)
         for (Slot& s : c.decoded->slots) s.handler = kHandlers[int(s.kind)];
 #endif
     }
@@ -250,7 +300,7 @@ int32_t runFast(Context& c) {
     }
     load();
 
-#if !defined(__GNUC__)
+#if !defined(__GNUC__) || defined(ORVITEX_VM_SWITCH_DISPATCH)
 dispatch:
     switch (pc->kind) {
 #define ORVITEX_CASE(k) case Kind::k: goto op_##k;
@@ -306,7 +356,7 @@ op_Nop: {
 
 op_PushInt: {
     if (sp >= limit) goto op_Slow;
-    setRecordInt(sp, pc->a);
+    setValue(sp, uint32_t(pc->a));
     setRecordType(sp, VtInteger);
     ++sp;
     ++pc;
@@ -324,7 +374,10 @@ op_PushGlobalNum: {
 op_PushLocalNum: {
     ValueRecord* v = localAt(pc->a);
     if (v == nullptr || sp >= limit) goto op_Slow;
-    std::memmove(sp, v, sizeof(ValueRecord));
+    const uint64_t value = valueOf(v);
+    const int16_t type = typeOf(v);
+    setValue(sp, value);
+    setRecordType(sp, type);
     ++sp;
     ++pc;
     DISPATCH();
@@ -333,8 +386,7 @@ op_PushLocalNum: {
 op_PushGlobalNumPushInt: {
     if (sp + 1 >= limit) goto op_Slow;
     std::memcpy(sp, pc->record, sizeof(ValueRecord));
-    setRecordInt(sp + 1, pc->b);
-    std::memset(sp[1].value + 4, 0, 4);
+    setValue(sp + 1, uint32_t(pc->b));
     setRecordType(sp + 1, VtInteger);
     sp += 2;
     pc += 2;
@@ -344,9 +396,9 @@ op_PushGlobalNumPushInt: {
 op_PushLocalNumPushInt: {
     ValueRecord* v = localAt(pc->a);
     if (v == nullptr || sp + 1 >= limit) goto op_Slow;
-    std::memmove(sp, v, sizeof(ValueRecord));
-    setRecordInt(sp + 1, pc->b);
-    std::memset(sp[1].value + 4, 0, 4);
+    setValue(sp, valueOf(v));
+    setRecordType(sp, typeOf(v));
+    setValue(sp + 1, uint32_t(pc->b));
     setRecordType(sp + 1, VtInteger);
     sp += 2;
     pc += 2;
@@ -381,7 +433,8 @@ op_PopLocal: {
 op_IncGlobal: {
     ValueRecord* v = pc->record;
     if (!isIntKind(typeOf(v))) goto op_Slow;
-    setRecordInt(v, int32_t(uint32_t(recordInt(v)) + uint32_t(pc->b)));
+    const uint64_t old = valueOf(v);
+    setLow32(v, old, int32_t(uint32_t(old) + uint32_t(pc->b)));
     ++pc;
     DISPATCH();
 }
@@ -389,7 +442,8 @@ op_IncGlobal: {
 op_IncGlobalBra: {
     ValueRecord* v = pc->record;
     if (!isIntKind(typeOf(v))) goto op_Slow;
-    setRecordInt(v, int32_t(uint32_t(recordInt(v)) + uint32_t(pc->b)));
+    const uint64_t old = valueOf(v);
+    setLow32(v, old, int32_t(uint32_t(old) + uint32_t(pc->b)));
     pc = slots + pc[1].a;
     DISPATCH();
 }
@@ -397,7 +451,8 @@ op_IncGlobalBra: {
 op_IncLocal: {
     ValueRecord* v = localAt(pc->a);
     if (v == nullptr || !isIntKind(typeOf(v))) goto op_Slow;
-    setRecordInt(v, int32_t(uint32_t(recordInt(v)) + uint32_t(pc->b)));
+    const uint64_t old = valueOf(v);
+    setLow32(v, old, int32_t(uint32_t(old) + uint32_t(pc->b)));
     ++pc;
     DISPATCH();
 }
@@ -405,20 +460,49 @@ op_IncLocal: {
 op_IncLocalBra: {
     ValueRecord* v = localAt(pc->a);
     if (v == nullptr || !isIntKind(typeOf(v))) goto op_Slow;
-    setRecordInt(v, int32_t(uint32_t(recordInt(v)) + uint32_t(pc->b)));
+    const uint64_t old = valueOf(v);
+    setLow32(v, old, int32_t(uint32_t(old) + uint32_t(pc->b)));
     pc = slots + pc[1].a;
     DISPATCH();
 }
 
-op_IntBinary: {
+#define ORVITEX_INT_OP(kind, expr, bothIntegers)                                                   \
+    op_##kind: {                                                                                   \
+        if (sp - base < 2) goto op_Slow;                                                           \
+        ValueRecord* top = sp - 1;                                                                 \
+        ValueRecord* lower = sp - 2;                                                               \
+        const int16_t lt = typeOf(lower), tt = typeOf(top);                                        \
+        if (bothIntegers ? !(isIntKind(lt) && isIntKind(tt)) : (lt == VtString || tt == VtString)) \
+            goto op_Slow;                                                                          \
+        const uint64_t lv = valueOf(lower);                                                        \
+        const uint32_t x = uint32_t(lv), y = uint32_t(valueOf(top));                               \
+        setLow32(lower, lv, int32_t(expr));                                                        \
+        emptyRecord(top);                                                                          \
+        --sp;                                                                                      \
+        ++pc;                                                                                      \
+        DISPATCH();                                                                                \
+    }
+    ORVITEX_INT_OP(IntAdd, x + y, false)
+    ORVITEX_INT_OP(IntSub, x - y, false)
+    ORVITEX_INT_OP(IntMul, x * y, false)
+    ORVITEX_INT_OP(Add, x + y, true)
+    ORVITEX_INT_OP(Sub, x - y, true)
+    ORVITEX_INT_OP(Mul, x * y, true)
+#undef ORVITEX_INT_OP
+
+op_IntAddPopEax: {
+    // !int_add then !popeax: the sum goes to eax, both values leave.
     if (sp - base < 2) goto op_Slow;
     ValueRecord* top = sp - 1;
     ValueRecord* lower = sp - 2;
-    if (typeOf(lower) == VtString || typeOf(top) == VtString) goto op_Slow;
-    setRecordInt(lower, intArith(pc->opcode, recordInt(lower), recordInt(top)));
+    if (typeOf(lower) == VtString || typeOf(top) == VtString || typeOf(&c.eax) == VtString) goto op_Slow;
+    const uint64_t lv = valueOf(lower);
+    setLow32(&c.eax, lv, int32_t(uint32_t(lv) + uint32_t(valueOf(top))));
+    setRecordType(&c.eax, typeOf(lower));
     emptyRecord(top);
-    --sp;
-    ++pc;
+    emptyRecord(lower);
+    sp -= 2;
+    pc += 2;
     DISPATCH();
 }
 
@@ -427,7 +511,8 @@ op_IntCompare: {
     ValueRecord* top = sp - 1;
     ValueRecord* lower = sp - 2;
     if (typeOf(lower) == VtString || typeOf(top) == VtString) goto op_Slow;
-    setRecordInt(lower, intCompare(pc->opcode, recordInt(lower), recordInt(top)) ? 1 : 0);
+    const uint64_t lv = valueOf(lower);
+    setLow32(lower, lv, compareTrue(pc->sub, int32_t(lv), int32_t(valueOf(top))));
     emptyRecord(top);
     --sp;
     ++pc;
@@ -435,29 +520,16 @@ op_IntCompare: {
 }
 
 op_IntCompareBranch: {
-    // The compare leaves an integer-kind or other non-string lower that the branch tests and removes.
+    // The compare leaves an integer-kind lower, which the branch tests and removes.
     if (sp - base < 2) goto op_Slow;
     ValueRecord* top = sp - 1;
     ValueRecord* lower = sp - 2;
-    const int16_t lt = typeOf(lower);
-    if (!isIntKind(lt) || typeOf(top) == VtString) goto op_Slow;
-    const bool truth = intCompare(pc->opcode, recordInt(lower), recordInt(top));
+    if (!isIntKind(typeOf(lower)) || typeOf(top) == VtString) goto op_Slow;
+    const bool truth = compareTrue(pc->sub, int32_t(valueOf(lower)), int32_t(valueOf(top)));
     emptyRecord(top);
     emptyRecord(lower);
     sp -= 2;
-    pc = (truth == (pc->sub == 1)) ? slots + pc->b : pc + 2;
-    DISPATCH();
-}
-
-op_Arithmetic: {
-    if (sp - base < 2) goto op_Slow;
-    ValueRecord* top = sp - 1;
-    ValueRecord* lower = sp - 2;
-    if (!isIntKind(typeOf(lower)) || !isIntKind(typeOf(top))) goto op_Slow;
-    setRecordInt(lower, intArith(pc->opcode, recordInt(lower), recordInt(top)));
-    emptyRecord(top);
-    --sp;
-    ++pc;
+    pc = (truth == ((pc->sub & kBranchOnTrue) != 0)) ? slots + pc->b : pc + 2;
     DISPATCH();
 }
 
@@ -466,7 +538,8 @@ op_Compare: {
     ValueRecord* top = sp - 1;
     ValueRecord* lower = sp - 2;
     if (!isIntKind(typeOf(lower)) || !isIntKind(typeOf(top))) goto op_Slow;
-    setRecordInt(lower, intCompare(pc->opcode, recordInt(lower), recordInt(top)) ? 1 : 0);
+    const uint64_t lv = valueOf(lower);
+    setLow32(lower, lv, compareTrue(pc->sub, int32_t(lv), int32_t(valueOf(top))));
     setRecordType(lower, VtInteger);
     emptyRecord(top);
     --sp;
@@ -492,7 +565,8 @@ op_BranchIf: {
 
 op_PushEax: {
     if (sp >= limit || typeOf(&c.eax) == VtString) goto op_Slow;
-    std::memcpy(sp, &c.eax, sizeof(ValueRecord));
+    setValue(sp, valueOf(&c.eax));
+    setRecordType(sp, typeOf(&c.eax));
     ++sp;
     ++pc;
     DISPATCH();
@@ -501,7 +575,8 @@ op_PushEax: {
 op_PopEax: {
     if (sp == base || typeOf(&c.eax) == VtString) goto op_Slow;
     --sp;
-    std::memcpy(&c.eax, sp, sizeof(ValueRecord));
+    setValue(&c.eax, valueOf(sp));
+    setRecordType(&c.eax, typeOf(sp));
     emptyRecord(sp);
     ++pc;
     DISPATCH();
@@ -540,7 +615,7 @@ op_DropLocals: {
         goto op_Slow;
     for (ValueRecord* r = f; r < sp; ++r)
         if (typeOf(r) == VtString) goto op_Slow;
-    if (f < sp) std::memset(f, 0, std::size_t(reinterpret_cast<uint8_t*>(sp) - reinterpret_cast<uint8_t*>(f)));
+    for (ValueRecord* r = f; r < sp; ++r) emptyRecord(r);
     sp = f;
     ++pc;
     DISPATCH();
@@ -577,6 +652,98 @@ op_CallDirect: {
     c.returnStack[c.returnCount++] = codeAddress + uint32_t((index() + 2) * kInstructionSize);
     emptyRecord(sp);
     pc = slots + pc->b;
+    DISPATCH();
+}
+
+op_EnterSetFrame: {
+    if (c.returnCount >= kReturnStackSize) goto op_Slow;
+    c.returnStack[c.returnCount++] = frame;
+    frame = toAddress32(sp);
+    pc += 2;
+    DISPATCH();
+}
+
+op_DropLeaveFrame: {
+    ValueRecord* f = fromAddress32<ValueRecord>(frame);
+    if (c.returnCount == 0 || f < base || f > sp ||
+        (reinterpret_cast<uint8_t*>(f) - reinterpret_cast<uint8_t*>(base)) % sizeof(ValueRecord) != 0)
+        goto op_Slow;
+    for (ValueRecord* r = f; r < sp; ++r)
+        if (typeOf(r) == VtString) goto op_Slow;
+    for (ValueRecord* r = f; r < sp; ++r) emptyRecord(r);
+    sp = f;
+    frame = c.returnStack[--c.returnCount];
+    pc += 2;
+    DISPATCH();
+}
+
+op_PushLocalNumPopEax: {
+    // !pushvar of a numeric local then !popeax: the value goes straight to eax.
+    ValueRecord* v = localAt(pc->a);
+    if (v == nullptr || sp >= limit || typeOf(&c.eax) == VtString) goto op_Slow;
+    setValue(&c.eax, valueOf(v));
+    setRecordType(&c.eax, typeOf(v));
+    emptyRecord(sp);  // the record the push and pop used
+    pc += 2;
+    DISPATCH();
+}
+
+op_IncTop: {
+    // !inc / !dec on an integer kind (the amount is negated for !dec when decoded).
+    if (sp == base || !isIntKind(typeOf(sp - 1))) goto op_Slow;
+    const uint64_t old = valueOf(sp - 1);
+    setLow32(sp - 1, old, int32_t(uint32_t(old) + uint32_t(pc->a)));
+    ++pc;
+    DISPATCH();
+}
+
+op_PushLocalNumInc: {
+    ValueRecord* v = localAt(pc->a);
+    if (v == nullptr || sp >= limit || !isIntKind(typeOf(v))) goto op_Slow;
+    const uint64_t value = valueOf(v);
+    setValue(sp, (value & kHigh32) | uint32_t(uint32_t(value) + uint32_t(pc->b)));
+    setRecordType(sp, typeOf(v));
+    ++sp;
+    pc += 2;
+    DISPATCH();
+}
+
+op_PushIntPushGlobalNum: {
+    if (sp + 1 >= limit) goto op_Slow;
+    setValue(sp, uint32_t(pc->a));
+    setRecordType(sp, VtInteger);
+    setValue(sp + 1, valueOf(pc->record));
+    setRecordType(sp + 1, typeOf(pc->record));
+    sp += 2;
+    pc += 2;
+    DISPATCH();
+}
+
+op_PushIntPushLocalNum: {
+    ValueRecord* v = localAt(pc->b);
+    if (v == nullptr || sp + 1 >= limit) goto op_Slow;
+    const uint64_t value = valueOf(v);
+    const int16_t type = typeOf(v);
+    setValue(sp, uint32_t(pc->a));
+    setRecordType(sp, VtInteger);
+    setValue(sp + 1, value);
+    setRecordType(sp + 1, type);
+    sp += 2;
+    pc += 2;
+    DISPATCH();
+}
+
+op_CallRt: {
+    // The descriptor was found at decode time; the call itself is the shared one.
+    const std::size_t i = index();
+    store();
+    c.ip = codeAddress + uint32_t((i + 1) * kInstructionSize);
+    c.currentOpcode = pc->opcode;
+    c.operandAddress = c.codeBase + i * kInstructionSize + kOperandOffset;
+    status = callDescriptor(c, pc->descriptor, pc->b);
+    load();
+    if (status != 0) goto leave;
+    ++pc;
     DISPATCH();
 }
 

@@ -144,7 +144,7 @@ int32_t concat(Context& c) {
         if (total > std::size_t(INT32_MAX / 2)) return ErrOutOfMemory;
         EngineString s = allocSysStringLen(int32_t(total));
         if (s == nullptr) return ErrOutOfMemory;
-        std::memcpy(s, a.data(), a.size() * sizeof(char16_t));
+        if (!a.empty()) std::memcpy(s, a.data(), a.size() * sizeof(char16_t));
         std::memcpy(s + a.size(), b.data(), b.size() * sizeof(char16_t));
         freeSysString(recordString(lower));
         setRecordString(lower, s);
@@ -254,11 +254,10 @@ int32_t pushValueCopy(Context& c, const ValueRecord* source) {
 
 int32_t storeTop(Context& c, ValueRecord* target) {
     ValueRecord* top = stackTop(c);
-    if (target == top) {  // storing the top into itself: only the conversion applies
-        const int16_t type = recordType(target);
+    if (target == top) {  // storing the top into itself: it only leaves the count
         --c.valueTop;
         --c.valueCount;
-        return type == VtEmpty ? 0 : changeType(target, type);
+        return 0;
     }
     releaseValue(target, true);
     const int16_t type = recordType(target);
@@ -314,37 +313,9 @@ int32_t intBinary(Context& c, uint16_t opcode) {
 
 int32_t callRuntime(Context& c, uint64_t operand) {
     const int32_t id = int32_t(uint32_t(operand));
-    int32_t count = int32_t(uint32_t(operand >> 32));
     const RuntimeFunctionDescriptor* d = nullptr;
     if (Orvitex_GetRuntimeFunctionFromID(id, &d) != 0 || d == nullptr) return ErrUnknownFunction;
-    if (d->handler == nullptr) return 0;
-    if (d->argumentCount >= 0) {
-        if (count != 0) return ErrArgumentCount;
-        count = d->argumentCount;
-    }
-    if (count < 0 || count > c.valueCount) return ErrStackUnderflow;
-    ValueRecord* args = count == 0 ? nullptr : c.valueTop - count;
-    const int32_t keep = c.valueCount - count;
-    ValueRecord result{};
-    const int32_t rc = d->handler(&c, id, count, args, &result);
-    if (rc != 0) {
-        releaseValue(&result);
-        return rc;
-    }
-    if (c.status != 0) {
-        releaseValue(&result);
-        return c.status;
-    }
-    const int32_t converted = changeType(&result, d->resultType);
-    if (converted != 0) {
-        releaseValue(&result);
-        return converted;
-    }
-    releaseValue(&c.eax);
-    c.eax = result;
-    // The arguments and anything a nested run left above them.
-    if (c.valueCount > keep) removeTop(c, c.valueCount - keep);
-    return 0;
+    return callDescriptor(c, d, int32_t(uint32_t(operand >> 32)));
 }
 
 int32_t executeInstruction(Context& c, uint16_t opcode, const uint8_t* operand) {

@@ -63,11 +63,49 @@ inline int32_t addToLow32(ValueRecord* r, int32_t amount) {
 int32_t storeTop(Context& c, ValueRecord* target);
 // Pushes a copy of a record (a string duplicated).
 int32_t pushValueCopy(Context& c, const ValueRecord* source);
-// !callrt with its operand.
+// !callrt with its operand; callDescriptor once the descriptor is known (the registry cannot change
+// while a context exists, so a decoded program may keep it).
 int32_t callRuntime(Context& c, uint64_t operand);
+inline int32_t callDescriptor(Context& c, const RuntimeFunctionDescriptor* d, int32_t count);
 // !nop: records the debug position and calls the trace callback.
 int32_t traceLine(Context& c, uint64_t position);
 // Integer forms 95-99 and 116-121 on the two top records; the top is removed.
 int32_t intBinary(Context& c, uint16_t opcode);
+
+void removeTop(Context& c, int32_t n);
+
+// Inline so the fast interpreter's host calls avoid a call layer.
+inline int32_t callDescriptor(Context& c, const RuntimeFunctionDescriptor* d, int32_t count) {
+    if (d->handler == nullptr) return 0;
+    if (d->argumentCount >= 0) {
+        if (count != 0) return ErrArgumentCount;
+        count = d->argumentCount;
+    }
+    if (count < 0 || count > c.valueCount) return ErrStackUnderflow;
+    ValueRecord* args = count == 0 ? nullptr : c.valueTop - count;
+    const int32_t keep = c.valueCount - count;
+    ValueRecord result{};
+    const int32_t rc = d->handler(&c, int32_t(d->id), count, args, &result);
+    if (rc != 0) {
+        releaseValue(&result);
+        return rc;
+    }
+    if (c.status != 0) {
+        releaseValue(&result);
+        return c.status;
+    }
+    if (recordType(&result) != d->resultType) {
+        const int32_t converted = changeType(&result, d->resultType);
+        if (converted != 0) {
+            releaseValue(&result);
+            return converted;
+        }
+    }
+    if (recordType(&c.eax) == VtString) releaseValue(&c.eax);
+    c.eax = result;
+    // The arguments and anything a nested run left above them.
+    if (c.valueCount > keep) removeTop(c, c.valueCount - keep);
+    return 0;
+}
 
 }  // namespace orvitex::vm

@@ -1,0 +1,6 @@
+# Compile speed: Orvitex source compiled to a code image against Lua 5.4 loading an equivalent source.
+find_path(LUA54_INCLUDE_DIR lua.hpp PATH_SUFFIXES lua5.4 REQUIRED)
+find_library(LUA54_LIBRARY NAMES lua5.4 REQUIRED)
+add_executable(compile_bench ${CMAKE_CURRENT_LIST_DIR}/compile_bench.cpp)
+target_include_directories(compile_bench PRIVATE ${LUA54_INCLUDE_DIR})
+target_link_libraries(compile_bench PRIVATE orvitex_static benchmark::benchmark ${LUA54_LIBRARY})

@@ -1,0 +1,310 @@
+// Blocks and control flow: If, For, While, Repeat, Select and Break, compiled into branches to labels
+// named after the block's kind and id.
+#include <charconv>
+#include <limits>
+
+#include "compiler/constant_format.h"
+#include "statements/statement_set.h"
+
+namespace orvitex::statements {
+
+namespace {
+
+std::u16string numbered(std::u16string_view stem, int32_t id) {
+    std::u16string text(stem);
+    text += decimalText(id);
+    return text;
+}
+
+std::u16string numbered(std::u16string_view stem, int32_t id, int32_t n) {
+    return numbered(stem, id) + u"_" + decimalText(n);
+}
+
+// The mnemonic and the operand of a listing line ("!pushint 5" gives "!pushint" and "5").
+std::u16string_view mnemonicOf(std::u16string_view line, std::u16string_view& operand) {
+    const std::size_t blank = line.find(u' ');
+    if (blank == std::u16string_view::npos) {
+        operand = {};
+        return line;
+    }
+    operand = line.substr(blank + 1);
+    return line.substr(0, blank);
+}
+
+// A decimal 32-bit integer, all of the text.
+bool parseDecimal(std::u16string_view text, int32_t& value) {
+    std::string ascii;
+    for (char16_t c : text) {
+        if (c > 0x7F) return false;
+        ascii += char(c);
+    }
+    const char* end = ascii.data() + ascii.size();
+    auto [ptr, ec] = std::from_chars(ascii.data(), end, value);
+    return ec == std::errc() && ptr == end && !ascii.empty();
+}
+
+// The integer of a captured expression that is one "!pushint n" line.
+bool capturedInteger(const std::vector<ListingLine>& lines, int32_t& value) {
+    if (lines.size() != 1 || lines.front().hasLiteral) return false;
+    std::u16string_view operand;
+    return mnemonicOf(lines.front().text, operand) == u"!pushint" && parseDecimal(operand, value);
+}
+
+int32_t selectValueType(int32_t typeClass) {
+    switch (typeClass) {
+    case kClassInteger: return VtInteger;
+    case kClassCurrency: return VtCurrency;
+    case kClassFloat: return VtFloat;
+    case kClassDouble: return VtDouble;
+    case kClassString: return VtString;
+    default: return VtEmpty;
+    }
+}
+
+}  // namespace
+
+// ---- If ----------------------------------------------------------------------------------------------------
+
+int32_t StatementSet::compileIf() {
+    if (tokenCount() < 2) return ErrSyntax;
+    int32_t rc = captureExpression(1, nullptr, VtEmpty, u"");
+    if (rc != 0) return rc;
+    if ((rc = m_compiler.pushBlock(BlockKind::If)) != 0) return rc;
+    const std::u16string skip = numbered(u"!bra ?If_", m_compiler.innermostBlock()->id);
+    const std::u16string test = numbered(u"!bze ?If_", m_compiler.innermostBlock()->id);
+    const std::vector<ListingLine>& lines = m_compiler.capturedLines();
+    if (lines.size() == 1) {
+        // A constant condition needs no test: never true branches over the body, always true falls in.
+        const ListingLine& line = lines.front();
+        std::u16string_view operand;
+        const std::u16string_view mnemonic = mnemonicOf(line.text, operand);
+        if (mnemonic == u"!pushint") return operand == u"0" ? emit(skip) : 0;
+        if (mnemonic == u"!pushcur" || mnemonic == u"!pushreal") return 0;
+        if (mnemonic == u"!pushstr") {
+            const bool empty = line.hasLiteral ? line.literal.empty() : operand == u"\"\"";
+            return empty ? emit(skip) : 0;
+        }
+    }
+    if ((rc = m_compiler.emitCaptured(0, lines.size())) != 0) return rc;
+    return emit(test);
+}
+
+int32_t StatementSet::compileElse() {
+    if (tokenCount() != 1) return ErrSyntax;
+    BlockRecord* block = innermostOf(BlockKind::If);
+    if (block == nullptr) return ErrUnmatchedBlockEnd;
+    if (block->flag != 0) return ErrBlockOpen;
+    block->flag = 1;
+    int32_t rc = emit(numbered(u"!bra ?If_", block->id, 1));
+    return rc != 0 ? rc : emit(numbered(u".If_", block->id));
+}
+
+int32_t StatementSet::compileEndIf() {
+    if (tokenCount() != 1) return ErrSyntax;
+    BlockRecord* block = innermostOf(BlockKind::If);
+    if (block == nullptr) return ErrUnmatchedBlockEnd;
+    const int32_t rc = emit(block->flag != 0 ? numbered(u".If_", block->id, 1) : numbered(u".If_", block->id));
+    m_compiler.popBlock();
+    return rc;
+}
+
+// ---- For ---------------------------------------------------------------------------------------------------
+
+int32_t StatementSet::compileFor() {
+    const int32_t count = tokenCount();
+    if (count < 6) return ErrSyntax;
+    int32_t rc = m_compiler.pushBlock(BlockKind::For);
+    if (rc != 0) return rc;
+    const int32_t id = m_compiler.innermostBlock()->id;
+
+    int32_t stepAt = -1;
+    for (int32_t k = 0; k < count && stepAt < 0; ++k)
+        if (token(k).isKeyword(u"step")) stepAt = k;
+    int32_t step = 1;
+    if (stepAt >= 0) {
+        if (stepAt + 1 >= count) return ErrSyntax;
+        if ((rc = captureExpression(stepAt + 1, nullptr, VtInteger, u"")) != 0) return rc;
+        if (!capturedInteger(m_compiler.capturedLines(), step) || step == 0) return ErrBadStep;
+    }
+    m_compiler.innermostBlock()->flag = step;
+
+    const LexToken& variable = token(1);
+    if (variable.isOperator(u'*') && token(2).kind == TokenKind::Variable) return ErrWrongKind;
+    if (variable.kind != TokenKind::Variable) return ErrSyntax;
+    if (!variable.variable) return ErrUnknownVariable;
+    const int32_t type = variable.variable->type;
+    if (type < VtByte || type > VtInteger) return ErrWrongKind;
+    if (!token(2).isOperator(u'=')) return ErrSyntax;
+
+    int32_t toAt = -1;
+    for (int32_t k = 3; k < count && toAt < 0; ++k)
+        if (token(k).isKeyword(u"to")) toAt = k;
+    if (toAt < 0 || toAt + 1 >= count || toAt + 1 == stepAt) return ErrSyntax;
+
+    int32_t typeClass = kClassNone;
+    m_compiler.setCurrentIndex(3);
+    if ((rc = m_compiler.compileExpression(&typeClass, VtInteger, u"to")) != 0) return rc;
+    if (!isNumericClass(typeClass)) return ErrWrongKind;
+    m_compiler.innermostBlock()->name = variable.text;
+    if ((rc = emit(u"!popvar " + variable.text)) != 0) return rc;
+    if ((rc = emit(numbered(u".For_", id))) != 0) return rc;
+
+    m_compiler.setCurrentIndex(toAt + 1);
+    if ((rc = m_compiler.compileExpression(&typeClass, VtInteger, stepAt >= 0 ? u"step" : u"")) != 0) return rc;
+    if (!isNumericClass(typeClass)) return ErrWrongKind;
+    if (typeClass != kClassInteger && (rc = emit(u"!ctype integer")) != 0) return rc;
+    if ((rc = emit(u"!pushvar " + variable.text)) != 0) return rc;
+    if ((rc = emit(step > 0 ? u"!int_lt" : u"!int_gt")) != 0) return rc;
+    return emit(numbered(u"!bnz ?Next_", id));
+}
+
+int32_t StatementSet::compileNext() {
+    if (tokenCount() != 1) return ErrSyntax;
+    BlockRecord* block = innermostOf(BlockKind::For);
+    if (block == nullptr) return ErrUnmatchedBlockEnd;
+    const int32_t id = block->id;
+    int32_t rc = emit(u"!incvar " + block->name + u" " + decimalText(block->flag));
+    if (rc == 0) rc = emit(numbered(u"!bra ?For_", id));
+    if (rc == 0) rc = emit(numbered(u".Next_", id));
+    m_compiler.popBlock();
+    return rc;
+}
+
+// ---- While and Repeat ----------------------------------------------------------------------------------
+
+int32_t StatementSet::compileWhile() {
+    if (tokenCount() < 2) return ErrSyntax;
+    int32_t rc = m_compiler.pushBlock(BlockKind::While);
+    if (rc != 0) return rc;
+    const int32_t id = m_compiler.innermostBlock()->id;
+    if ((rc = emit(numbered(u".While_", id))) != 0) return rc;
+    m_compiler.setCurrentIndex(1);
+    if ((rc = m_compiler.compileExpression(nullptr, VtEmpty, u"")) != 0) return rc;
+    return emit(numbered(u"!bze ?Wend_", id));
+}
+
+int32_t StatementSet::compileWend() {
+    if (tokenCount() != 1) return ErrSyntax;
+    BlockRecord* block = innermostOf(BlockKind::While);
+    if (block == nullptr) return ErrUnmatchedBlockEnd;
+    const int32_t id = block->id;
+    int32_t rc = emit(numbered(u"!bra ?While_", id));
+    if (rc == 0) rc = emit(numbered(u".Wend_", id));
+    m_compiler.popBlock();
+    return rc;
+}
+
+int32_t StatementSet::compileRepeat() {
+    if (tokenCount() != 1) return ErrSyntax;
+    const int32_t rc = m_compiler.pushBlock(BlockKind::Repeat);
+    return rc != 0 ? rc : emit(numbered(u".Repeat_", m_compiler.innermostBlock()->id));
+}
+
+int32_t StatementSet::compileUntil() {
+    if (tokenCount() < 2) return ErrSyntax;
+    BlockRecord* block = innermostOf(BlockKind::Repeat);
+    if (block == nullptr) return ErrUnmatchedBlockEnd;
+    const int32_t id = block->id;
+    m_compiler.setCurrentIndex(1);
+    int32_t rc = m_compiler.compileExpression(nullptr, VtEmpty, u"");
+    if (rc == 0) rc = emit(numbered(u"!bze ?Repeat_", id));
+    if (rc == 0) rc = emit(numbered(u".Until_", id));
+    m_compiler.popBlock();
+    return rc;
+}
+
+// ---- Select ------------------------------------------------------------------------------------------------
+
+int32_t StatementSet::compileSelect() {
+    if (tokenCount() < 2) return ErrSyntax;
+    int32_t typeClass = kClassNone;
+    m_compiler.setCurrentIndex(1);
+    int32_t rc = m_compiler.compileExpression(&typeClass, VtEmpty, u"");
+    if (rc != 0) return rc;
+    if ((rc = m_compiler.pushBlock(BlockKind::Select)) != 0) return rc;
+    m_compiler.innermostBlock()->valueType = selectValueType(typeClass);
+    return 0;
+}
+
+int32_t StatementSet::compileCase() {
+    if (tokenCount() < 2) return ErrSyntax;
+    BlockRecord* block = innermostOf(BlockKind::Select);
+    if (block == nullptr) return ErrUnmatchedBlockEnd;
+    if (block->flag != 0) return ErrCaseAfterDefault;
+    const int32_t id = block->id;
+    const int32_t n = block->caseCount;
+    int32_t rc;
+    if (n > 0) {
+        if ((rc = emit(numbered(u"!bra ?endSelect_", id))) != 0) return rc;
+        if ((rc = emit(numbered(u".Select_", id, n))) != 0) return rc;
+    }
+    block->caseCount = n + 1;
+    const int32_t valueType = block->valueType;
+    if ((rc = emit(u"!dup")) != 0) return rc;
+    int32_t typeClass = kClassNone;
+    m_compiler.setCurrentIndex(1);
+    if ((rc = m_compiler.compileExpression(&typeClass, valueType, u"")) != 0) return rc;
+    if (!sameKind(typeClass, typeClassOf(valueType))) return ErrTypeMismatch;
+    if ((rc = emit(u"!equ")) != 0) return rc;
+    return emit(numbered(u"!bze ?Select_", id, n + 1));
+}
+
+int32_t StatementSet::compileDefault() {
+    if (tokenCount() != 1) return ErrSyntax;
+    BlockRecord* block = innermostOf(BlockKind::Select);
+    if (block == nullptr) return ErrUnmatchedBlockEnd;
+    if (block->flag != 0) return ErrCaseAfterDefault;
+    block->flag = 1;
+    if (block->caseCount == 0) return 0;
+    const int32_t rc = emit(numbered(u"!bra ?endSelect_", block->id));
+    return rc != 0 ? rc : emit(numbered(u".Select_", block->id, block->caseCount));
+}
+
+int32_t StatementSet::compileEndSelect() {
+    if (tokenCount() != 1) return ErrSyntax;
+    BlockRecord* block = innermostOf(BlockKind::Select);
+    if (block == nullptr) return ErrUnmatchedBlockEnd;
+    const int32_t id = block->id;
+    const int32_t cases = block->caseCount;
+    const bool withDefault = block->flag != 0;
+    int32_t rc = 0;
+    if (cases > 0 && !withDefault) rc = emit(numbered(u".Select_", id, cases));
+    if (rc == 0 && (cases > 1 || (cases == 1 && withDefault))) rc = emit(numbered(u".endSelect_", id));
+    if (rc == 0) rc = emit(u"!pop 1");
+    m_compiler.popBlock();
+    return rc;
+}
+
+// ---- Break -------------------------------------------------------------------------------------------------
+
+int32_t StatementSet::compileBreak() {
+    int32_t wanted = 1;
+    if (tokenCount() > 1) {
+        const int32_t rc = captureExpression(1, nullptr, VtInteger, u"");
+        if (rc != 0) return rc;
+        if (!capturedInteger(m_compiler.capturedLines(), wanted) || wanted < 1) return ErrBadBreakCount;
+    }
+    const std::vector<BlockRecord>& blocks = m_compiler.blocks();
+    if (blocks.empty()) return ErrBreakOutside;
+    int32_t loops = 0;
+    int32_t selects = 0;  // Select values left on the stack between here and the loop's exit
+    for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) {
+        std::u16string_view exit;
+        switch (block->kind) {
+        case BlockKind::For: exit = u"!bra ?Next_"; break;
+        case BlockKind::Repeat: exit = u"!bra ?Until_"; break;
+        case BlockKind::While: exit = u"!bra ?Wend_"; break;
+        case BlockKind::Select: ++selects; continue;
+        default: continue;
+        }
+        if (++loops < wanted) continue;
+        if (selects > 0) {
+            const int32_t rc = emit(u"!pop " + decimalText(selects));
+            if (rc != 0) return rc;
+        }
+        return emit(numbered(exit, block->id));
+    }
+    return loops == 0 ? ErrBreakOutside : ErrBadBreakCount;
+}
+
+}  // namespace orvitex::statements

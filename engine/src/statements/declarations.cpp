@@ -1,0 +1,354 @@
+// Statements that declare and compute: Function and DeclareFunction, EndFunction, Return, Dim, assignments,
+// call statements, constant definitions and the include and link directives.
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+#include "compiler/constant_format.h"
+#include "core/registry.h"
+#include "core/value.h"
+#include "dll/dll_call.h"
+#include "statements/statement_set.h"
+
+namespace orvitex::statements {
+
+namespace {
+
+std::u16string withoutSuffix(const std::u16string& text) {
+    return text.size() >= 2 ? text.substr(0, text.size() - 2) : text;
+}
+
+// "!callrt" with an argument count in the high 32 bits and a function id in the low 32.
+std::u16string callRuntimeLine(int64_t count, uint32_t id) {
+    const uint64_t n = (uint64_t(count) << 32) + id;
+    return u"!callrt " + decimalText(int64_t(n));
+}
+
+int32_t descriptorArgumentCount(const RuntimeFunctionDescriptor* d) {
+    int32_t count;
+    std::memcpy(&count, reinterpret_cast<const char*>(d) + offsetof(RuntimeFunctionDescriptor, argumentCount),
+                sizeof count);
+    return count;
+}
+
+uint16_t descriptorArgumentType(const RuntimeFunctionDescriptor* d, int32_t k) {
+    uint16_t type;
+    std::memcpy(&type,
+                reinterpret_cast<const char*>(d) + offsetof(RuntimeFunctionDescriptor, argumentTypes) +
+                    std::size_t(k) * sizeof type,
+                sizeof type);
+    return type;
+}
+
+uint32_t descriptorId(const RuntimeFunctionDescriptor* d) {
+    uint32_t id;
+    std::memcpy(&id, reinterpret_cast<const char*>(d) + offsetof(RuntimeFunctionDescriptor, id), sizeof id);
+    return id;
+}
+
+// A decimal integer, all of the text.
+bool parseDecimal(std::u16string_view text, int64_t& value) {
+    std::string ascii;
+    for (char16_t c : text) {
+        if (c > 0x7F) return false;
+        ascii += char(c);
+    }
+    const char* end = ascii.data() + ascii.size();
+    auto [ptr, ec] = std::from_chars(ascii.data(), end, value);
+    return ec == std::errc() && ptr == end && !ascii.empty();
+}
+
+std::u16string_view conversionTo(int32_t type) {
+    switch (typeClassOf(type)) {
+    case kClassInteger: return u"!ctype integer";
+    case kClassCurrency: return u"!ctype currency";
+    case kClassFloat: return u"!ctype float";
+    case kClassDouble: return u"!ctype double";
+    default: return u"";
+    }
+}
+
+// A parameter's name or type word: a word the lexer classified (the assembler judges it).
+bool isWord(const LexToken& t) {
+    return t.kind == TokenKind::Variable || t.kind == TokenKind::Keyword || t.kind == TokenKind::Number;
+}
+
+std::u16string wordText(const LexToken& t) {
+    return t.kind == TokenKind::Variable ? withoutSuffix(t.text) : t.text;
+}
+
+}  // namespace
+
+// ---- functions ---------------------------------------------------------------------------------------------
+
+int32_t StatementSet::compileFunction(bool declaration) {
+    const int32_t count = tokenCount();
+    if (count < 4) return ErrBadFunctionDeclaration;
+    removePositionInstruction();
+    std::u16string line;
+    int32_t rc;
+    if (!declaration) {
+        if (const BlockRecord* block = m_compiler.innermostBlock())
+            return block->kind == BlockKind::Function ? ErrNestedFunction : ErrFunctionInBlock;
+        if ((rc = m_compiler.pushBlock(BlockKind::Function)) != 0) return rc;
+        rc = emit(u"!bra ?skipFunction_" + decimalText(m_compiler.innermostBlock()->id));
+        if (rc != 0) return rc;
+        line = u"!function ";
+    } else {
+        line = u"!declarefunction ";
+    }
+
+    int32_t k = 1;
+    for (; k < count && !token(k).isOperator(u'('); ++k) line += token(k).text + u" ";
+    if (k >= count - 1) return ErrBadFunctionDeclaration;
+    ++k;
+    // Parameters: "name As type" groups separated by ",".
+    if (!token(k).isOperator(u')')) {
+        for (;;) {
+            if (k + 3 > count || !isWord(token(k)) || !token(k + 1).isKeyword(u"as") || !isWord(token(k + 2)))
+                return ErrBadFunctionDeclaration;
+            if (!declaration) line += token(k).text + u" ";
+            line += wordText(token(k + 2)) + u" ";
+            k += 3;
+            if (k >= count) return ErrBadFunctionDeclaration;
+            if (token(k).isOperator(u')')) break;
+            if (!token(k).isOperator(u',')) return ErrBadFunctionDeclaration;
+            ++k;
+        }
+    }
+    ++k;
+    if (k == count) {
+        line.pop_back();
+    } else if (k + 2 == count && token(k).isKeyword(u"as") && isWord(token(k + 1))) {
+        line += u"(" + wordText(token(k + 1)) + u")";
+    } else {
+        return ErrBadFunctionDeclaration;
+    }
+    return emit(line);
+}
+
+int32_t StatementSet::compileEndFunction() {
+    if (tokenCount() != 1) return ErrSyntax;
+    BlockRecord* block = m_compiler.innermostBlock();
+    if (block == nullptr) return ErrEndFunctionOutside;
+    if (block->kind != BlockKind::Function) return ErrUnmatchedBlockEnd;
+    const int32_t id = block->id;
+    int32_t rc = emit(u"!endfunction");
+    if (rc != 0) return rc;
+    rc = emit(u".skipFunction_" + decimalText(id));
+    m_compiler.popBlock();
+    return rc;
+}
+
+int32_t StatementSet::compileReturn() {
+    if (tokenCount() == 1) return emit(u"!ret");
+    const bool inFunction = m_sink.inFunction();
+    const int32_t resultType = inFunction ? m_sink.currentFunctionResultType() : VtEmpty;
+    int32_t typeClass = kClassNone;
+    m_compiler.setCurrentIndex(1);
+    int32_t rc = m_compiler.compileExpression(&typeClass, resultType, u"");
+    if (rc != 0) return rc;
+    if ((rc = emit(u"!popeax")) != 0) return rc;
+    if (inFunction && (resultType == VtEmpty || !sameKind(typeClass, typeClassOf(resultType)))) return ErrReturnKind;
+    return emit(u"!ret");
+}
+
+// ---- Dim ---------------------------------------------------------------------------------------------------
+
+int32_t StatementSet::compileDim() {
+    const int32_t count = tokenCount();
+    if (count < 4) return ErrSyntax;
+    if (!token(count - 2).isKeyword(u"as") || token(count - 1).kind == TokenKind::Operator) return ErrSyntax;
+    std::u16string line = u"$var ";
+    // Names at odd positions, "," between them.
+    for (int32_t k = 1; k < count - 2; ++k) {
+        const LexToken& t = token(k);
+        const bool nameSlot = (k % 2) == 1;
+        if (nameSlot) {
+            if (t.kind == TokenKind::Operator || t.kind == TokenKind::String || t.kind == TokenKind::Constant)
+                return ErrSyntax;
+            line += t.text + u" ";
+        } else if (!t.isOperator(u',')) {
+            return ErrSyntax;
+        }
+    }
+    if ((count - 3) % 2 == 0) return ErrSyntax;  // the list ends with ","
+    line += wordText(token(count - 1));
+    return emit(line);
+}
+
+// ---- assignments -------------------------------------------------------------------------------------------
+
+int32_t StatementSet::compileLet(bool direct) {
+    const int32_t count = tokenCount();
+    if (count < (direct ? 3 : 4)) return ErrSyntax;
+    int32_t k = direct ? 0 : 1;
+    if (!direct && token(1).kind == TokenKind::Constant) return compileDefine(false);
+    const bool pointer = token(k).isOperator(u'*');
+    if (pointer) ++k;
+    if (k >= count) return ErrSyntax;
+    const LexToken& target = token(k);
+    if (target.kind == TokenKind::Keyword) return ErrKeywordAsName;
+    if (target.kind != TokenKind::Variable) return ErrSyntax;
+    if (!target.variable) return ErrUnknownVariable;
+    const int32_t type = target.variable->type;
+    if (pointer && type < 256) return ErrNotPointer;
+    if (k + 1 >= count || !token(k + 1).isOperator(u'=')) return ErrSyntax;
+    const std::u16string name = target.text;
+    const int32_t wanted = pointer ? type / 256 : type;
+    const bool capture = !pointer && type >= VtByte && type <= VtCurrency;
+
+    m_compiler.setCurrentIndex(k + 2);
+    if (capture) m_compiler.beginCapture();
+    int32_t typeClass = kClassNone;
+    int32_t rc = m_compiler.compileExpression(&typeClass, wanted, u"");
+    if (rc == 0 && !sameKind(typeClass, typeClassOf(wanted))) rc = ErrWrongKind;
+    if (rc == 0) rc = emit(pointer ? u"!pop *" + name : u"!popvar " + name);
+    if (!capture) return rc;
+    const int32_t flushed = m_compiler.endCapture();
+    if (rc != 0 || (rc = flushed) != 0) return rc;
+
+    // "v = v + n" becomes one increment, "v = v" nothing.
+    const std::vector<ListingLine>& lines = m_compiler.capturedLines();
+    const std::u16string own = u"!pushvar " + name;
+    if (lines.size() == 3 && lines[0].text == own && lines[1].text.starts_with(u"!inc ")) {
+        int64_t n = 0;
+        if (parseDecimal(std::u16string_view(lines[1].text).substr(5), n) &&
+            n > std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max())
+            return emit(u"!incvar " + name + u" " + decimalText(n));
+    }
+    if (lines.size() == 2 && lines[0].text == own) return 0;
+    return m_compiler.emitCaptured(0, lines.size());
+}
+
+// ---- call statements ---------------------------------------------------------------------------------------
+
+int32_t StatementSet::compileCallStatement() {
+    const int32_t count = tokenCount();
+    const LexToken& callee = token(0);
+    if (count <= 2 || !token(count - 1).isOperator(u')') ||
+        (callee.kind != TokenKind::RuntimeCall && callee.kind != TokenKind::ScriptCall))
+        return ErrSyntax;
+    const std::u16string name = callee.text;
+    int32_t rc = captureExpression(0, nullptr, VtEmpty, u"");
+    if (rc != 0) return rc;
+    const std::vector<ListingLine>& lines = m_compiler.capturedLines();
+    const std::size_t n = lines.size();
+    if (n < 2 || lines[n - 1].text != u"!pusheax" ||
+        !(lines[n - 2].text == u"!call ?" + name || lines[n - 2].text.starts_with(u"!callrt ")))
+        return ErrSyntax;
+    return m_compiler.emitCaptured(0, n - 1);
+}
+
+int32_t StatementSet::compileCommandStatement() {
+    const int32_t count = tokenCount();
+    if (count > 2 && token(1).isOperator(u'=')) return compileLet(true);
+
+    const std::u16string name = withoutSuffix(token(0).text);
+    const RuntimeFunctionDescriptor* runtime = findRuntimeFunction(std::u16string_view(name));
+    std::optional<LabelInfo> label;
+    if (runtime == nullptr) {
+        label = m_sink.findLabel(name);
+        if (!label || !label->isFunction) return ErrSyntax;
+    }
+    const bool dll = label && label->isDll();
+    const int32_t arguments = runtime ? descriptorArgumentCount(runtime) : label->argumentCount;
+    const uint32_t dllCall = label && label->convention == 1 ? dll::kCallCId : dll::kCallStdId;
+    const auto call = [&](int64_t dllCount) -> int32_t {
+        if (runtime) return emit(u"!callrt " + name);
+        if (dll) return emit(callRuntimeLine(dllCount, dllCall));
+        return emit(u"!call ?" + name);
+    };
+    const auto dllNames = [&]() -> int32_t {
+        if (!dll) return 0;
+        const int32_t rc = m_compiler.emitPushString(label->dllName);
+        return rc != 0 ? rc : m_compiler.emitPushString(label->exportedName);
+    };
+
+    int32_t rc;
+    switch (arguments) {
+    case 0:
+        if (count != 1) return ErrSyntax;
+        if ((rc = dllNames()) != 0) return rc;
+        return call(2);
+    case 1: {
+        if (count < 2) return ErrSyntax;
+        if ((rc = dllNames()) != 0) return rc;
+        const int32_t type = runtime ? descriptorArgumentType(runtime, 0)
+                                     : (label->argumentTypes.empty() ? 0 : label->argumentTypes.front());
+        int32_t typeClass = kClassNone;
+        m_compiler.setCurrentIndex(1);
+        if ((rc = m_compiler.compileExpression(&typeClass, type & 0xFF, u"")) != 0) return rc;
+        if (!sameKind(typeClass, typeClassOf(type))) return ErrWrongKind;
+        if (dll && typeClass != typeClassOf(type)) {
+            const std::u16string_view conversion = conversionTo(type);
+            if (!conversion.empty() && (rc = emit(conversion)) != 0) return rc;
+        }
+        return call(3);
+    }
+    case -1:
+        if (!runtime) return ErrSyntax;
+        if (count == 1) return emit(u"!callrt " + name);
+        m_compiler.setCurrentIndex(1);
+        if ((rc = m_compiler.compileExpression(nullptr, VtEmpty, u"")) != 0) return rc;
+        return emit(callRuntimeLine(1, descriptorId(runtime)));
+    default:
+        return ErrSyntax;
+    }
+}
+
+// ---- constants ---------------------------------------------------------------------------------------------
+
+int32_t StatementSet::compileDefine(bool direct) {
+    const int32_t count = tokenCount();
+    if (count < (direct ? 3 : 4)) return ErrSyntax;
+    const int32_t k = direct ? 0 : 1;
+    if (token(k).kind != TokenKind::Constant) return ErrSyntax;
+    const std::u16string key = u"#" + token(k).text;
+    removePositionInstruction();
+    if (!token(k + 1).isOperator(u'=')) return ErrSyntax;
+
+    m_compiler.setCurrentIndex(k + 2);
+    int32_t type = VtEmpty;
+    int32_t rc = m_compiler.constantExpressionType(u"", &type);
+    if (rc != 0) return rc;
+    m_compiler.clearTypeStack();
+    m_compiler.beginCapture();
+    Operand value;
+    rc = m_compiler.compileSubExpression(value, type);
+    const int32_t flushed = m_compiler.endCapture();
+    if (rc != 0 || (rc = flushed) != 0) return rc;
+    // Tokens left after the value make no constant.
+    if (m_compiler.currentIndex() != count) return ErrSyntax;
+
+    const std::vector<ListingLine>& lines = m_compiler.capturedLines();
+    if (m_compiler.typeStackDepth() == 0 && value.isConstant()) {
+        int64_t bytes;
+        std::memcpy(&bytes, value.constant.value, sizeof bytes);
+        return m_compiler.defineNumericConstant(key, recordType(&value.constant), bytes, true);
+    }
+    if (m_compiler.typeStackDepth() == 1 && lines.size() == 1 && lines.front().hasLiteral)
+        return m_compiler.defineStringConstant(key, lines.front().literal, true);
+    return ErrSyntax;
+}
+
+// ---- directives --------------------------------------------------------------------------------------------
+
+int32_t StatementSet::compileDirective(std::u16string_view prefix) {
+    if (tokenCount() < 2) return ErrSyntax;
+    std::u16string text;
+    int32_t rc = m_compiler.compileConstantString(text);
+    if (rc != 0) return rc;
+    removePositionInstruction();
+    std::u16string line(prefix);
+    line += u"\"" + text + u"\"";
+    if ((rc = emit(line)) != 0) return rc;
+    if (prefix == u"$includepath ") {
+        // The constant follows the folder as the directive left it.
+        if (!text.empty() && text.back() != u'/') text += u'/';
+        m_compiler.replaceStringConstant(u"#includepath", text);
+    }
+    return 0;
+}
+
+}  // namespace orvitex::statements

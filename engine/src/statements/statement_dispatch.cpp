@@ -1,0 +1,215 @@
+// A statement line: lexed, recognised by its first token and handed to its statement; labels, Goto and the
+// end of a compilation.
+#include <new>
+
+#include "asm/script_assembler.h"
+#include "core/engine_string.h"
+#include "dll/import_statements.h"
+#include "statements/statement_set.h"
+
+namespace orvitex::statements {
+
+StatementSet::StatementSet(assembler::ScriptAssembler& assembler)
+    : m_assembler(assembler), m_sink(assembler), m_compiler(m_sink) {}
+
+bool StatementSet::debugInfo() const { return m_assembler.state().debugInfo(); }
+
+void StatementSet::removePositionInstruction() {
+    if (!debugInfo()) return;
+    assembler::ByteStream& code = m_assembler.state().code;
+    const std::size_t position = code.position();
+    if (position < assembler::kHeaderSize + assembler::kInstructionSize || position != code.size()) return;
+    code.seek(position - assembler::kInstructionSize);
+    code.bytes().resize(position - assembler::kInstructionSize);
+}
+
+BlockRecord* StatementSet::innermostOf(BlockKind kind) {
+    BlockRecord* block = m_compiler.innermostBlock();
+    return block != nullptr && block->kind == kind ? block : nullptr;
+}
+
+int32_t StatementSet::captureExpression(int32_t from, int32_t* outClass, int32_t wantedType,
+                                        std::u16string_view endWord) {
+    m_compiler.setCurrentIndex(from);
+    m_compiler.beginCapture();
+    int32_t rc = m_compiler.compileExpression(outClass, wantedType, endWord);
+    const int32_t flushed = m_compiler.endCapture();
+    return rc != 0 ? rc : flushed;
+}
+
+int32_t StatementSet::compileStatement(std::u16string_view line) {
+    int32_t rc = m_compiler.lexLine(line);
+    if (rc != 0) return rc;
+    if (tokenCount() == 0) return 0;
+    const LexToken& first = token(0);
+
+    // Inside an import block every line belongs to the block; none of them makes code.
+    if (innermostOf(BlockKind::DyLibImport) != nullptr) {
+        removePositionInstruction();
+        // The block's first word keeps its case, so its end word arrives as a variable "EndDyLibImport_v".
+        const std::u16string word = toLowerAscii(first.text);
+        if (word == u"enddylibimport" || (first.kind == TokenKind::Variable && word == u"enddylibimport_v"))
+            return dll::compileEndDyLibImport(m_compiler);
+        return dll::compileDllDeclaration(m_compiler, m_assembler.labels());
+    }
+
+    if (m_compiler.afterSelect()) {
+        if (!(first.isKeyword(u"case") || first.isKeyword(u"default") || first.isKeyword(u"endselect")))
+            return ErrSelectBody;
+        m_compiler.setAfterSelect(false);
+    } else if (first.isKeyword(u"select")) {
+        m_compiler.setAfterSelect(true);
+    }
+
+    rc = dispatch(first);
+    const int32_t flushed = emit(std::u16string_view());
+    return rc != 0 ? rc : flushed;
+}
+
+int32_t StatementSet::dispatch(const LexToken& first) {
+    if (first.kind == TokenKind::Keyword) {
+        const std::u16string& word = first.text;
+        if (word == u"if") return compileIf();
+        if (word == u"else") return compileElse();
+        if (word == u"endif") return compileEndIf();
+        if (word == u"for") return compileFor();
+        if (word == u"next") return compileNext();
+        if (word == u"while") return compileWhile();
+        if (word == u"wend") return compileWend();
+        if (word == u"repeat") return compileRepeat();
+        if (word == u"until") return compileUntil();
+        if (word == u"select") return compileSelect();
+        if (word == u"case") return compileCase();
+        if (word == u"default") return compileDefault();
+        if (word == u"endselect") return compileEndSelect();
+        if (word == u"break") return compileBreak();
+        if (word == u"goto") return compileGoto();
+        if (word == u"function") return compileFunction(false);
+        if (word == u"declarefunction") return compileFunction(true);
+        if (word == u"endfunction") return compileEndFunction();
+        if (word == u"return") return compileReturn();
+        if (word == u"dim") return compileDim();
+        if (word == u"let") return compileLet(false);
+        if (word == u"define") return compileDefine(false);
+        if (word == u"dylibimport" || word == u"dylibimportc") {
+            removePositionInstruction();
+            return dll::compileDyLibImport(m_compiler, word == u"dylibimport" ? 0 : 1);
+        }
+        if (word == u"createimportfile") {
+            removePositionInstruction();
+            return dll::compileCreateImportFile(m_compiler, m_assembler.labels(), false);
+        }
+        if (word == u"import") {
+            removePositionInstruction();
+            return dll::compileImport(m_compiler, m_assembler.labels());
+        }
+        if (word == u"includesourcefile") return compileDirective(u"$includesourcefile ");
+        if (word == u"includepath") return compileDirective(u"$includepath ");
+        if (word == u"link") return compileDirective(u"$link ");
+        if (word == u"linkpath") return compileDirective(u"$linkpath ");
+    }
+    const int32_t count = tokenCount();
+    if (token(count - 1).isOperator(u':')) return compileLabel();
+    if (first.kind == TokenKind::Variable) return compileCommandStatement();
+    if (first.isOperator(u'*')) return compileLet(true);
+    if (first.kind == TokenKind::Constant) return compileDefine(true);
+    return compileCallStatement();
+}
+
+// ---- labels and Goto ----------------------------------------------------------------------------------------
+
+namespace {
+
+std::u16string labelName(const LexToken& variable) {
+    // A variable token's text is the name with "_v".
+    return variable.text.substr(0, variable.text.size() - 2) + u"_l";
+}
+
+}  // namespace
+
+int32_t StatementSet::compileLabel() {
+    const LexToken& name = token(0);
+    if (tokenCount() != 2) return ErrSyntax;
+    if (name.kind == TokenKind::Keyword) return ErrKeywordAsName;
+    if (name.kind != TokenKind::Variable) return ErrSyntax;
+    const std::u16string label = labelName(name);
+    const int32_t rc = emit(u"." + label);
+    if (rc != 0) return rc;
+    if (debugInfo()) {
+        // The label designates the line's debug position instruction.
+        auto found = m_assembler.labels().find(label);
+        if (found != m_assembler.labels().end() && found->second.codeOffset >= int32_t(assembler::kInstructionSize))
+            found->second.codeOffset -= int32_t(assembler::kInstructionSize);
+    }
+    m_labels[label] = LabelSite{m_assembler.currentFunctionNumber()};
+    return 0;
+}
+
+int32_t StatementSet::compileGoto() {
+    if (tokenCount() != 2 || token(1).kind != TokenKind::Variable) return ErrSyntax;
+    const std::u16string label = labelName(token(1));
+    const int32_t rc = emit(u"!bra ?" + label);
+    if (rc != 0) return rc;
+    assembler::CompileState& state = m_assembler.state();
+    const assembler::SourceRecord* source = state.currentSource();
+    m_gotos.push_back(GotoSite{label, m_assembler.currentFunctionNumber(), source ? source->lineNumber : 0,
+                               state.lineText, source ? source->fileName : std::u16string()});
+    return 0;
+}
+
+int32_t StatementSet::checkGotoTargets() {
+    for (const GotoSite& site : m_gotos) {
+        auto found = m_labels.find(site.label);
+        if (found == m_labels.end() || found->second.function == site.function) continue;
+        m_assembler.state().error = assembler::ErrorRecord{ErrUndefinedLabel, site.line, site.lineText, site.file};
+        return ErrUndefinedLabel;
+    }
+    return 0;
+}
+
+// ---- end of the compilation -----------------------------------------------------------------------------
+
+int32_t StatementSet::finish(int32_t result) {
+    if (result != 0) return result;
+    assembler::CompileState& state = m_assembler.state();
+    state.error = assembler::ErrorRecord{};
+    if (!m_compiler.blocks().empty()) {
+        state.error.code = ErrBlockOpen;
+        return ErrBlockOpen;
+    }
+    // A negation still pending is assembled.
+    if (const int32_t rc = emit(std::u16string_view()); rc != 0) {
+        state.error.code = rc;
+        return rc;
+    }
+    if (const int32_t rc = checkGotoTargets(); rc != 0) return rc;
+    // The import file describes a finished compilation only: when the end of the image would fail, the
+    // driver reports it and no file is written.
+    if (!imageWillFinish()) return 0;
+    if (const int32_t rc = dll::compileCreateImportFile(m_compiler, m_assembler.labels(), true); rc != 0) {
+        state.error.code = rc;
+        return rc;
+    }
+    return 0;
+}
+
+bool StatementSet::imageWillFinish() {
+    if (m_assembler.inFunction() || m_assembler.state().code.failed()) return false;
+    for (const auto& [name, label] : m_assembler.labels())
+        if (label.codeOffset == -1 && label.hasFirstReference) return false;
+    return true;
+}
+
+}  // namespace orvitex::statements
+
+namespace orvitex::assembler {
+
+std::unique_ptr<StatementHandler> newStatementHandler(ScriptAssembler& assembler) {
+    try {
+        return std::make_unique<statements::StatementSet>(assembler);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+}  // namespace orvitex::assembler

@@ -1,0 +1,250 @@
+// The fast interpreter against the reference one on generated programs: every observable must match.
+#include <random>
+#include <sstream>
+
+#include "vm_test_support.h"
+
+namespace orvitex::vm::testing {
+namespace {
+
+// An address held in a record, made relative to the block of its context that it points into.
+int64_t relativeAddress(const Context& c, uint32_t a) {
+    const auto in = [a](const void* block, std::size_t bytes) {
+        const uint32_t lo = toAddress32(block);
+        return block != nullptr && a >= lo && a <= lo + bytes;
+    };
+    if (in(c.globals, c.globalCount * sizeof(ValueRecord))) return (1ll << 40) + (a - toAddress32(c.globals));
+    if (in(c.valueStack, c.varStackSize * sizeof(ValueRecord))) return (2ll << 40) + (a - toAddress32(c.valueStack));
+    if (in(c.codeBase, c.codeSize)) return (3ll << 40) + (a - toAddress32(c.codeBase));
+    return a;
+}
+
+// Exact comparison: type, and all 8 value bytes (strings by text; addresses relative to their block).
+bool sameRecord(const Context& rc, const ValueRecord& a, const Context& fc, const ValueRecord& b) {
+    if (recordType(&a) != recordType(&b)) return false;
+    if (recordType(&a) == VtString) return sysStringView(recordString(&a)) == sysStringView(recordString(&b));
+    if (std::memcmp(a.value + 4, b.value + 4, 4) != 0) return false;
+    return relativeAddress(rc, uint32_t(recordInt(&a))) == relativeAddress(fc, uint32_t(recordInt(&b)));
+}
+
+std::string describe(const Context& c) {
+    std::ostringstream out;
+    out << "status " << c.status << " ip+" << (c.ip - toAddress32(c.codeBase)) << " count " << c.valueCount
+        << " returns " << c.returnCount << " idx " << c.idx << " opcode " << c.currentOpcode;
+    return out.str();
+}
+
+void expectSameState(const Context& r, const Context& f) {
+    EXPECT_EQ(r.status, f.status);
+    EXPECT_EQ(r.ip - toAddress32(r.codeBase), f.ip - toAddress32(f.codeBase));
+    EXPECT_EQ(r.valueCount, f.valueCount);
+    EXPECT_EQ(r.valueTop - r.valueStack, f.valueTop - f.valueStack);
+    EXPECT_EQ(r.returnCount, f.returnCount);
+    // Addresses compare relative to their blocks; 0 stays 0.
+    const auto relIdx = [](const Context& c) { return c.idx == 0 ? int64_t(0) : int64_t(c.idx) - toAddress32(c.globals); };
+    const auto relFrame = [](const Context& c) { return c.frame == 0 ? int64_t(0) : int64_t(c.frame) - toAddress32(c.valueStack); };
+    EXPECT_EQ(relIdx(r), relIdx(f));
+    EXPECT_EQ(relFrame(r), relFrame(f));
+    EXPECT_EQ(r.currentOpcode, f.currentOpcode);
+    EXPECT_EQ(r.operandAddress - r.codeBase, f.operandAddress - f.codeBase);
+    EXPECT_EQ(r.debugPosition, f.debugPosition);
+    EXPECT_TRUE(sameRecord(r, r.eax, f, f.eax)) << "eax";
+    for (uint32_t i = 0; i < r.globalCount; ++i) EXPECT_TRUE(sameRecord(r, r.globals[i], f, f.globals[i])) << "global " << i;
+    for (uint32_t i = 0; i < r.varStackSize; ++i)
+        EXPECT_TRUE(sameRecord(r, r.valueStack[i], f, f.valueStack[i]))
+            << "stack record " << i << ": " << ::testing::PrintToString(fromRecord(r.valueStack[i])) << " vs "
+            << ::testing::PrintToString(fromRecord(f.valueStack[i]));
+    for (int32_t i = 0; i < r.returnCount; ++i) {
+        const uint32_t a = r.returnStack[i], b = f.returnStack[i];
+        // Entries are 0, code addresses or frame pointers: compare them relative to their blocks.
+        const auto rel = [](const Context& c, uint32_t e) -> int64_t {
+            if (e == 0) return 0;
+            if (e >= toAddress32(c.codeBase) && e < toAddress32(c.codeBase) + c.codeSize) return int64_t(e - toAddress32(c.codeBase)) + (1ll << 40);
+            return int64_t(e) - int64_t(toAddress32(c.valueStack));
+        };
+        EXPECT_EQ(rel(r, a), rel(f, b)) << "return entry " << i;
+    }
+}
+
+// A run-time function for generated programs: sums the low 32 bits of its arguments; refuses strings.
+constexpr uint32_t kSumId = 6001;
+int32_t sumHandler(ExecutionContext*, int32_t, int32_t count, ValueRecord* arguments, ValueRecord* result) {
+    int32_t sum = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (recordType(&arguments[i]) == VtString) return ErrInvalidValueType;
+        sum += recordInt(&arguments[i]);
+    }
+    return Orvitex_VarSetInteger(result, sum, 1);
+}
+ORVITEX_DESCRIPTOR_TYPE(SumDescriptor, 1);
+SumDescriptor g_sum{kSumId, sumHandler, VtDouble, -1, {0}};
+
+class Generator {
+public:
+    explicit Generator(uint32_t seed) : m_rng(seed) {}
+
+    std::vector<uint8_t> program() {
+        ImageBuilder b;
+        b.varStackSize(64);
+        m_int = b.global(VtInteger);
+        m_double = b.global(VtDouble);
+        m_text = b.global(VtString);
+        m_byte = b.global(VtByte);
+        m_cur = b.global(VtCurrency);
+        m_labels = 0;
+        const int chunks = pick(5, 25);
+        for (int i = 0; i < chunks; ++i) chunk(b, false);
+        closeLabels(b);
+        b.ret(pick(0, 3) == 0 ? VtDouble : 255);
+        // The function: f(a integer, b double).
+        b.function("f", {VtInteger, VtDouble});
+        b.op(Opcode::DeclareLocal, VtInteger);
+        const int body = pick(0, 5);
+        for (int i = 0; i < body; ++i) chunk(b, true);
+        closeLabels(b);
+        b.op(Opcode::PushLocalNum, 0).op(Opcode::PushLocalNum, 20).op(Opcode::IntAdd).op(Opcode::PopEax);
+        b.functionReturn(pick(0, 1) ? VtInteger : 255);
+        return b.build();
+    }
+
+private:
+    int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
+
+    std::string newLabel() { return "l" + std::to_string(m_next++); }
+    // Forward branches only, so every program ends; labels are placed at later chunk boundaries.
+    std::string forwardLabel() {
+        std::string name = newLabel();
+        m_pending.push_back(name);
+        return name;
+    }
+    void placeSomeLabels(ImageBuilder& b) {
+        while (!m_pending.empty() && pick(0, 2) == 0) {
+            b.label(m_pending.back());
+            m_pending.pop_back();
+        }
+    }
+    void closeLabels(ImageBuilder& b) {
+        for (const std::string& l : m_pending) b.label(l);
+        m_pending.clear();
+    }
+    int32_t anyGlobal() {
+        const int32_t g[] = {m_int, m_double, m_text, m_byte, m_cur};
+        return g[pick(0, 4)];
+    }
+    // numericOnly: for the integer forms, which would read a string's pointer bits.
+    void value(ImageBuilder& b, bool numericOnly = false) {
+        switch (pick(0, numericOnly ? 6 : 7)) {
+            case 0: case 1: case 2: b.pushInt(pick(-3, 9)); break;
+            case 3: b.pushReal(pick(-4, 8) * 0.5); break;
+            case 4: b.op(Opcode::PushCur, uint64_t(int64_t(pick(-20000, 20000)))); break;
+            case 5:
+                if (numericOnly) b.pushInt(1);
+                else b.pushStr(pick(0, 1) ? "ab" : "");
+                break;
+            case 6: b.op(Opcode::PushGlobalNum, pick(0, 1) ? m_int : m_byte); break;
+            default: b.op(Opcode::PushGlobal, anyGlobal()); break;
+        }
+    }
+
+    void chunk(ImageBuilder& b, bool inFunction) {
+        placeSomeLabels(b);
+        static constexpr Opcode kBinary[] = {Opcode::Add, Opcode::Sub, Opcode::Mul, Opcode::Div, Opcode::DivR,
+                                             Opcode::IntAdd, Opcode::IntSub, Opcode::IntMul, Opcode::IntDiv, Opcode::IntDivR,
+                                             Opcode::Mod, Opcode::Equ, Opcode::Lt, Opcode::Lte, Opcode::Gte, Opcode::Gt,
+                                             Opcode::Neq, Opcode::IntEqu, Opcode::IntLt, Opcode::IntLte, Opcode::IntGte,
+                                             Opcode::IntGt, Opcode::IntNeq, Opcode::And, Opcode::Or, Opcode::Xor, Opcode::Con};
+        static constexpr Opcode kUnary[] = {Opcode::Neg, Opcode::Dup, Opcode::PopEax, Opcode::PushEax, Opcode::Pop};
+        switch (pick(0, 17)) {
+            case 0: case 1: value(b); break;
+            case 2: {
+                const Opcode op = kBinary[pick(0, int(std::size(kBinary)) - 1)];
+                const bool integerForm = uint16_t(op) >= 95 && uint16_t(op) <= 121 && (uint16_t(op) <= 99 || uint16_t(op) >= 116);
+                value(b, integerForm);
+                value(b, integerForm);
+                b.op(op);
+                break;
+            }
+            case 3: b.op(kUnary[pick(0, int(std::size(kUnary)) - 1)], 1); break;
+            case 4: value(b); b.op(Opcode::PopGlobal, anyGlobal()); break;
+            case 5: b.op(Opcode::IncGlobal, makeIncVarOperand(anyGlobal(), pick(-2, 2))); break;
+            case 6: b.op(Opcode::PushGlobalNum, m_int).pushInt(pick(0, 6)).op(pick(0, 1) ? Opcode::IntLt : Opcode::IntGte)
+                        .branch(pick(0, 1) ? Opcode::Bze : Opcode::Bnz, forwardLabel());
+                    break;
+            case 7: b.op(Opcode::IncGlobal, makeIncVarOperand(m_int, 1)).branch(Opcode::Bra, forwardLabel()); break;
+            case 8: value(b); b.branch(pick(0, 1) ? Opcode::Bze : Opcode::Bnz, forwardLabel()); break;
+            case 9: b.pushInt(pick(-2, 5)); value(b); b.call("f"); if (pick(0, 1)) b.op(Opcode::PushEax); break;
+            case 10: value(b); b.op(Opcode::CType, uint64_t(pick(0, 10))); break;
+            case 11: value(b); b.op(pick(0, 1) ? Opcode::Inc : Opcode::Dec, uint64_t(int64_t(pick(-3, 3)))); break;
+            case 17: b.pushInt(pick(0, 6)).op(Opcode::PushGlobalNum, pick(0, 1) ? m_int : m_byte).op(Opcode::IntLt)
+                         .branch(pick(0, 1) ? Opcode::Bnz : Opcode::Bze, forwardLabel());
+                     break;
+            case 12: b.op(Opcode::PushGlobalAddr, pick(0, 1) ? m_int : m_double).op(Opcode::PopIdx);  // no string pointers
+                     b.op(pick(0, 1) ? Opcode::PushIdxInteger : Opcode::PushIdxVar);
+                     break;
+            case 13: {  // a short counted loop on the integer global
+                const std::string top = newLabel(), end = newLabel();
+                b.pushInt(0).op(Opcode::PopGlobal, m_int).label(top);
+                b.op(Opcode::PushGlobalNum, m_int).pushInt(pick(0, 4)).op(Opcode::IntLt).branch(Opcode::Bze, end);
+                value(b);
+                b.op(Opcode::Pop, 1).op(Opcode::IncGlobal, makeIncVarOperand(m_int, 1)).branch(Opcode::Bra, top).label(end);
+                break;
+            }
+            case 14:
+                if (inFunction) {
+                    b.op(pick(0, 1) ? Opcode::PushLocalNum : Opcode::PushLocal, uint64_t(pick(0, 2) * 10));
+                    if (pick(0, 2) == 0) b.op(Opcode::PopEax);
+                    else if (pick(0, 1) == 0) b.op(Opcode::Inc, uint64_t(int64_t(pick(-2, 2))));
+                    if (pick(0, 1)) b.pushInt(3).op(Opcode::PushLocalNum, 0).op(Opcode::IntGte);
+                    if (pick(0, 1)) b.op(Opcode::PopLocal, uint64_t(pick(0, 2) * 10));
+                    if (pick(0, 1)) b.op(Opcode::IncLocal, makeIncVarOperand(pick(0, 2) * 10, 1));
+                } else {
+                    b.op(Opcode::DeclareLocal, uint64_t(pick(0, 10)));
+                }
+                break;
+            case 15: {
+                const int count = pick(0, 2);
+                for (int k = 0; k < count; ++k) value(b, pick(0, 3) != 0);
+                b.op(Opcode::CallRt, makeCallRtOperand(kSumId, pick(0, 4) == 0 ? count + 1 : count));
+                break;
+            }
+            default: b.op(Opcode::Nop, makeDebugPosition(uint32_t(pick(1, 50)), 0, 1)); break;
+        }
+    }
+
+    std::mt19937 m_rng;
+    int32_t m_int = 0, m_double = 0, m_text = 0, m_byte = 0, m_cur = 0;
+    int m_labels = 0;
+    int m_next = 0;
+    std::vector<std::string> m_pending;
+};
+
+class Differential : public ::testing::Test {
+public:
+    static void SetUpTestSuite() {
+        ASSERT_EQ(Orvitex_AddRunTimeFunction(u"DiffSum", reinterpret_cast<const RuntimeFunctionDescriptor*>(&g_sum)), 0);
+    }
+};
+
+TEST_F(Differential, GeneratedProgramsLeaveIdenticalState) {
+    int failures = 0;
+    for (uint32_t seed = 1; seed <= 3000 && failures < 5; ++seed) {
+        const std::vector<uint8_t> image = Generator(seed).program();
+        ContextHandle ref(Interpreter::Reference), fast(Interpreter::Fast);
+        ASSERT_EQ(ref.load(image), 0);
+        ASSERT_EQ(fast.load(image), 0);
+        // Twice: the second run reuses the decoded program and starts from the state the first left.
+        for (int round = 0; round < 2; ++round) {
+            ref.m().ClearStatus(ref.raw());
+            fast.m().ClearStatus(fast.raw());
+            const int32_t rr = ref.run(), fr = fast.run();
+            SCOPED_TRACE("seed " + std::to_string(seed) + " round " + std::to_string(round) + ": " + describe(*ref));
+            EXPECT_EQ(rr, fr);
+            expectSameState(*ref, *fast);
+            if (::testing::Test::HasFailure()) ++failures;
+            if (failures) break;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace orvitex::vm::testing
