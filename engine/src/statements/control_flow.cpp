@@ -1,7 +1,6 @@
 // Blocks and control flow: If, For, While, Repeat, Select and Break, compiled into branches to labels
 // named after the block's kind and id.
 #include <charconv>
-#include <limits>
 
 #include "compiler/constant_format.h"
 #include "statements/statement_set.h"

@@ -22,8 +22,6 @@ public:
     int32_t compileStatement(std::u16string_view line) override;
     int32_t finish(int32_t result) override;
 
-    StatementCompiler& compiler() { return m_compiler; }
-
 private:
     // Control flow.
     int32_t compileIf();
