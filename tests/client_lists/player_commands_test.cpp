@@ -1,9 +1,12 @@
 #include "lists/player_commands.h"
 
 #include "list_test_support.h"
+#include "lists/reply_parsers.h"
 #include "reply_fixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace korvane::lists;
 using namespace korvane::lists::testing;
@@ -79,6 +82,41 @@ TEST(ListPlayerCommands, BanFromDialogQueuesTheBanForThePlayersCurrentNumber) {
     EXPECT_EQ(rig.window.dialogSteps, c.steps);
     rig.pump();
     EXPECT_EQ(rig.textsFrom(kFirstActionSequence + 1), c.sent);
+  }
+}
+
+TEST(ListPlayerCommands, NoFreshPlayerListMeansNoBanAndNoMessage) {
+  // The list of an earlier refresh is all there is; the server never answers the new "players".
+  // Player numbers are reused as players come and go, so an old number may name someone else.
+  struct Case {
+    const char *label;
+    std::function<void(ListsRig &)> run;
+    std::vector<std::string> steps;
+  };
+  const Case cases[] = {
+      {"ban",
+       [](ListsRig &rig) {
+         EXPECT_EQ(banPlayerFromDialog(rig.session, rig.lists, rig.queue, {fx::kGuidC, "wallhack", true, ""}),
+                   BanDialogResult::PlayerLeft);
+       },
+       {"disable Ban button"}},
+      {"message",
+       [](ListsRig &rig) {
+         rig.window.answers.push_back("hi");
+         EXPECT_FALSE(sendPlayerMessage(rig.session, rig.lists, "Zoë", fx::kGuidC));
+       },
+       {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    ListsRig rig;
+    rig.connect();
+    rig.lists.models().setPlayers(parsePlayerLines(fx::kThreePlayers));
+    c.run(rig);
+    ASSERT_TRUE(rig.session.connected());
+    EXPECT_EQ(rig.window.dialogSteps, c.steps);
+    rig.pump();
+    EXPECT_EQ(rig.textsFrom(kFirstActionSequence), std::vector<std::string>{"players"});
   }
 }
 

@@ -72,6 +72,12 @@ TEST(ListParsers, ShortOrGarbledPlayersRepliesGiveFewerRows) {
   const auto partial = parsePlayerLines(fx::kPlayersHeader + "7 10.0.0.1\n");
   ASSERT_EQ(partial.size(), 1u);
   EXPECT_EQ(partial[0], (PlayerEntry{7, "10.0.0.1", 0, 0, "", ""}));
+  // The GUID field is cut after 32 characters, never inside a multi-byte one.
+  const auto wide =
+      parsePlayerLines(fx::kPlayersHeader + "1 10.0.0.1:2304 9 " + std::string(31, 'a') + "\xC3\xA9\xC3\xA9 Name\n");
+  ASSERT_EQ(wide.size(), 1u);
+  EXPECT_EQ(wide[0].guid, std::string(31, 'a') + "\xC3\xA9");
+  EXPECT_EQ(wide[0].name, "Name");
 }
 
 TEST_F(ListParsersDated, BansReplyJoinsBothSectionsWithExpiryDates) {

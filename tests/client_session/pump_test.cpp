@@ -131,9 +131,9 @@ TEST(PumpMessages, SpyLogOnlyForSavedServersTriggersAlways) {
     EXPECT_EQ(h.session.savedServer(), saved);
     h.net->push(messageDatagram(0, "(Direct) x: y"));
     h.net->push(messageDatagram(1, "Server restart"));
-    h.pump();
-    h.pump();
-    const std::vector<std::string> expected{"chat:(Direct) x: y", "log:Server restart"};
+    h.net->push(messageDatagram(2, "(Group) a\r\nb"));  // a chat line reaches the hooks as shown
+    for (int i = 0; i < 3; ++i) h.pump();
+    const std::vector<std::string> expected{"chat:(Direct) x: y", "log:Server restart", "chat:(Group) ab"};
     EXPECT_EQ(hooks.triggers, expected);
     EXPECT_EQ(hooks.spy, saved ? expected : std::vector<std::string>{});
   }

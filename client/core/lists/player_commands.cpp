@@ -25,6 +25,13 @@ std::int32_t banMinutesFromDays(std::string_view days) {
                                                             std::numeric_limits<std::int32_t>::max()));
 }
 
+// The player with this GUID in a freshly received list. Without a fresh list there is none: player
+// numbers are reused as players come and go, so an older list may give another player's number.
+std::optional<PlayerEntry> currentPlayer(Session &session, ServerLists &lists, const std::string &guid) {
+  if (refreshPlayersSync(session, lists) != WaitResult::Received) return std::nullopt;
+  return lists.models().findPlayerByGuid(guid);
+}
+
 } // namespace
 
 WaitResult waitForReply(Session &session, int sequence, const std::function<bool()> &received) {
@@ -56,8 +63,7 @@ WaitResult refreshPlayersSync(Session &session, ServerLists &lists) {
 BanDialogResult banPlayerFromDialog(Session &session, ServerLists &lists, ActionQueue &queue,
                                     const BanDialogInput &input) {
   const std::int32_t minutes = input.permanent ? 0 : banMinutesFromDays(input.days);
-  refreshPlayersSync(session, lists);
-  const std::optional<PlayerEntry> player = lists.models().findPlayerByGuid(input.guid);
+  const std::optional<PlayerEntry> player = currentPlayer(session, lists, input.guid);
   if (!player) {
     lists.window().disableBanButton();
     return BanDialogResult::PlayerLeft;
@@ -71,8 +77,7 @@ BanDialogResult banPlayerFromDialog(Session &session, ServerLists &lists, Action
 bool sendPlayerMessage(Session &session, ServerLists &lists, const std::string &name, const std::string &guid) {
   const std::optional<std::string> text = lists.window().askText("Message - " + name, "Message:");
   if (!text || text->empty()) return false;
-  refreshPlayersSync(session, lists);
-  const std::optional<PlayerEntry> player = lists.models().findPlayerByGuid(guid);
+  const std::optional<PlayerEntry> player = currentPlayer(session, lists, guid);
   if (!player) return false;
   std::lock_guard lock(session.networkMutex());
   if (!session.connected()) return false;

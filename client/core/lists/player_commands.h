@@ -40,7 +40,7 @@ struct BanDialogInput {
 
 enum class BanDialogResult {
   Queued,      // action 6 queued, the player's row removed and the window closed
-  PlayerLeft,  // no current player has the GUID: the Ban button is disabled, the window stays open
+  PlayerLeft,  // no player of a fresh list has the GUID: the Ban button is disabled, the window stays open
 };
 
 BanDialogResult banPlayerFromDialog(Session &session, ServerLists &lists, ActionQueue &queue,

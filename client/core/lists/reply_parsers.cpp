@@ -28,6 +28,11 @@ std::string_view dropChars(std::string_view text, std::size_t count) {
   return text.substr(pos);
 }
 
+// The first `count` UTF-8 characters of the text; all of it when it is shorter.
+std::string_view firstChars(std::string_view text, std::size_t count) {
+  return text.substr(0, text.size() - dropChars(text, count).size());
+}
+
 // Walks the blank-separated fields of one line.
 class FieldReader {
 public:
@@ -93,7 +98,7 @@ std::vector<PlayerEntry> parsePlayerLines(std::string_view reply) {
     entry.ip = std::string(address.substr(0, colon));
     if (colon != std::string_view::npos) entry.port = readNumber(address.substr(colon + 1));
     entry.ping = readNumber(fields.next());
-    entry.guid = std::string(fields.next().substr(0, kGuidLength));
+    entry.guid = std::string(firstChars(fields.next(), kGuidLength));
     entry.name = std::string(fields.rest());
     players.push_back(std::move(entry));
   });

@@ -166,7 +166,11 @@ void Session::handleServerMessage(std::uint8_t, std::string_view text) {
   m_lastServerMessage.assign(text);
   const MessageClass cls = classifyServerMessage(text, m_channels);
   const LineKind kind = cls.chat ? LineKind::Chat : LineKind::Log;
+  // A chat line loses its line breaks before it is shown, written to the Spy log and offered to triggers.
+  std::string chatLine;
   if (cls.chat) {
+    chatLine = withoutLineBreaks(text);
+    text = chatLine;
     showChatLine(text, cls);
   } else {
     m_window.addLogLine("(" + formatDate("%yyyy-%mm-%dd | %hh:%ii:%ss", m_clock.localNow()) + ") : " + std::string(text));
@@ -177,7 +181,7 @@ void Session::handleServerMessage(std::uint8_t, std::string_view text) {
 }
 
 void Session::showChatLine(std::string_view line, const MessageClass& cls) {
-  m_window.appendChatLine(withoutLineBreaks(line), chatBackColour(cls, m_channels), chatForeColour(cls, m_channels));
+  m_window.appendChatLine(line, chatBackColour(cls, m_channels), chatForeColour(cls, m_channels));
 }
 
 void Session::keepAlive() {
