@@ -183,6 +183,42 @@ TEST(SavedServers, AddAfterAFileWithoutFinalLineBreakStartsANewLine) {
   EXPECT_EQ(again[0].password, "pw");
 }
 
+TEST(SavedServers, AddAfterAnIncompleteLastRecordKeepsTheFileInStepWithTheList) {
+  // The reader takes a short last record, or an empty line after the last one, as a whole entry; the
+  // added record must not slide into that entry's missing fields on the next start.
+  const std::string record = "New Server (0)\r\n\r\n2302\r\n\r\n";
+  struct Case {
+    const char *name;
+    std::string file;
+    std::string want;
+  } cases[] = {
+      {"truncated last record", "Main\r\nh\r\n1\r\np\r\nCut\r\nhost\r\n",
+       "Main\r\nh\r\n1\r\np\r\nCut\r\nhost\r\n\r\n\r\n" + record},
+      {"trailing empty line", "Main\r\nh\r\n1\r\np\r\n\r\n", "Main\r\nh\r\n1\r\np\r\n\r\n\r\n\r\n\r\n" + record},
+      {"truncated, no final break", "Main\nh", "Main\nh\r\n\r\n\r\n" + record},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeBytes(dir.file("favs.dat"), c.file);
+    RecordingView view;
+    SavedServers list(dir.file("favs.dat"), view);
+    ASSERT_EQ(list.load(), Status::Ok);
+    ASSERT_EQ(list.addSavedServer(), Status::Ok);
+    EXPECT_EQ(readBytes(dir.file("favs.dat")), c.want);
+
+    std::vector<SavedServer> again;
+    ASSERT_EQ(readSavedServers(dir.file("favs.dat"), again), Status::Ok);
+    ASSERT_EQ(again.size(), list.servers().size());
+    for (size_t i = 0; i < again.size(); ++i) {
+      EXPECT_EQ(again[i].description, list.servers()[i].description);
+      EXPECT_EQ(again[i].host, list.servers()[i].host);
+      EXPECT_EQ(again[i].port, list.servers()[i].port);
+      EXPECT_EQ(again[i].password, list.servers()[i].password);
+    }
+  }
+}
+
 TEST(SavedServers, AddChangesNothingWhenTheFileCannotBeOpened) {
   TempDir dir;
   RecordingView view;

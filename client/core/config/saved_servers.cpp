@@ -75,7 +75,14 @@ Status SavedServers::addSavedServer() {
   SavedServer server;
   server.description = newServerName(n);
   server.port = kNewServerPort;
-  if (Status s = appendOnNewLine(m_path, formatSavedServers({server}), kFavsFileMode); s != Status::Ok) return s;
+  // A short last record, or an empty line after the last one, was read as a whole entry: complete it
+  // with empty lines so the new record starts on a record of its own.
+  std::string record = formatSavedServers({server});
+  std::string existing;
+  if (readWholeFile(m_path, existing) == Status::Ok) {
+    for (size_t n = splitLines(existing).size(); n % kLinesPerServer != 0; ++n) record.insert(0, "\r\n");
+  }
+  if (Status s = appendOnNewLine(m_path, record, kFavsFileMode); s != Status::Ok) return s;
 
   server.button = m_view.insertServerButton(addedButtonText(server.description));
   m_servers.push_back(std::move(server));
