@@ -98,7 +98,9 @@ TEST(TicketExpiry, FiveDropsWithoutAMatchedReplyEndTheSession) {
       if (result == 0) break;
     }
     EXPECT_EQ(result == 1, c.stillResponding);
-    if (!c.stillResponding) EXPECT_EQ(h.session.expiryCount(), 0);
+    if (!c.stillResponding) {
+      EXPECT_EQ(h.session.expiryCount(), 0);
+    }
   }
 }
 
