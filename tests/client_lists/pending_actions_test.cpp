@@ -133,10 +133,46 @@ TEST(ListActions, BanListRequestPausesBetweenItsCommands) {
   ListsRig rig;
   rig.connect();
   const std::int64_t before = rig.clock.sleptMs();
+  const std::int64_t start = rig.clock.nowMs();
   rig.queue.queue(ActionCode::RequestBans);
   rig.pump();
   // Three send pauses of 100 ms and two pauses of 200 ms between the commands.
   EXPECT_EQ(rig.clock.sleptMs() - before, 700);
+
+  // Each command has its own ticket, stamped when it was sent: the pauses lie between the commands.
+  struct Expected { const char *text; std::int64_t sentAfterMs; bool handler; };
+  const Expected expected[] = {{"writeBans", 100, false}, {"loadBans", 400, false}, {"bans", 700, true}};
+  ASSERT_EQ(rig.textsFrom(kFirstActionSequence), (std::vector<std::string>{"writeBans", "loadBans", "bans"}));
+  for (std::uint8_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(expected[i].text);
+    const auto ticket = rig.ticket(static_cast<std::uint8_t>(kFirstActionSequence + i));
+    ASSERT_TRUE(ticket.has_value());
+    EXPECT_EQ(ticket->sendTime - start, expected[i].sentAfterMs);
+    EXPECT_EQ(static_cast<bool>(ticket->handler), expected[i].handler);
+  }
+}
+
+TEST(ListActions, BanListForAScriptHasNoStatusText) {
+  // A script's ban-list request (argument 0) rebuilds the list without a LogView line.
+  ListsRig rig;
+  rig.connect();
+  {
+    std::lock_guard lock(rig.session.networkMutex());
+    rig.lists.requestBans(rig.session, kModelOnly);
+  }
+  const auto ticket = rig.ticket(kFirstActionSequence + 2);
+  ASSERT_TRUE(ticket.has_value());
+  EXPECT_EQ(ticket->argument, kModelOnly);
+  EXPECT_EQ(ticket->statusText, "");
+  {
+    std::lock_guard lock(rig.wire->mutex);
+    rig.wire->pushReply(kFirstActionSequence + 2, fx::kTwoSectionBans);
+  }
+  const std::size_t logLines = rig.sessionWindow.logLines.size();
+  rig.pump();
+  EXPECT_EQ(rig.lists.models().banCount(), 3u);
+  EXPECT_TRUE(rig.window.banViews.empty());
+  EXPECT_EQ(rig.sessionWindow.logLines.size(), logLines);
 }
 
 TEST(ListActions, MaxPingIsAskedOnTheGuiThreadAndOnlyPositiveValuesAreQueued) {

@@ -154,6 +154,47 @@ TEST(ConnectServer, OtherDatagramsDuringTheLoginWaitAreIgnored) {
   EXPECT_TRUE(h.eventsWith("chat:").empty());
 }
 
+// A login reply that becomes ready a given time after the login was sent.
+class LateLoginReplyTransport final : public Transport {
+ public:
+  LateLoginReplyTransport(Clock& clock, std::int64_t delayMs) : m_clock(clock), m_delayMs(delayMs) {}
+  int send(std::span<const std::uint8_t> datagram) override {
+    if (datagram.size() >= 8 && datagram[7] == 0x00) m_readyAt = m_clock.nowMs() + m_delayMs;
+    return static_cast<int>(datagram.size());
+  }
+  int poll() override { return m_readyAt >= 0 && m_clock.nowMs() >= m_readyAt ? 1 : 0; }
+  ReceiveResult receive(std::span<std::uint8_t> buffer) override {
+    m_readyAt = -1;
+    const std::string reply = buildPacket(PacketType::Login, std::string_view("\x01", 1));
+    std::copy(reply.begin(), reply.end(), reinterpret_cast<char*>(buffer.data()));
+    return {static_cast<int>(reply.size()), true};
+  }
+  bool writesDebugLog() const override { return false; }
+
+ private:
+  Clock& m_clock;
+  std::int64_t m_delayMs;
+  std::int64_t m_readyAt = -1;
+};
+
+TEST(ConnectServer, LoginReplyCountsUntilTheWaitIsOver) {
+  struct Case {
+    std::int64_t delayMs;
+    bool connected;
+  };
+  const Case cases[] = {{0, true}, {2995, true}, {kLoginWaitMs, true}, {kLoginWaitMs + 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.delayMs);
+    Harness h;
+    h.session.setTransportFactory([&h, &c](int, std::string_view, int) -> std::unique_ptr<Transport> {
+      return std::make_unique<LateLoginReplyTransport>(h.clock, c.delayMs);
+    });
+    h.session.connectServer(ConnectOrigin::ScriptOrReconnect);
+    EXPECT_EQ(h.session.connected(), c.connected);
+    EXPECT_EQ(h.eventsWith("box:").empty(), c.connected);
+  }
+}
+
 TEST(ConnectServer, SavedServerDescriptionAndTriggerTarget) {
   Harness h;
   SavedServers saved;

@@ -99,6 +99,29 @@ TEST(MultipartReplies, EveryPartRefreshesTheTicket) {
   EXPECT_EQ(h.session.expiryCount(), 0);
 }
 
+// A step that only stores a part ends without the keep-alive check; the step that completes the
+// reply makes it.
+TEST(MultipartReplies, StoredPartSkipsTheKeepAlive) {
+  Harness h;
+  h.connect();
+  {
+    std::lock_guard lock(h.session.networkMutex());
+    h.session.sendCommandWithTicket("bans", nullptr, 0, "");
+  }
+  const auto sequence = static_cast<std::uint8_t>(h.session.sequenceCounter() - 1);
+  h.net->sent.clear();
+  h.clock.advance(kKeepAliveIntervalMs + 1);
+  h.net->push(partDatagram(sequence, 3, 0, "a"));
+  h.pump();
+  h.net->push(partDatagram(sequence, 3, 2, "c"));
+  h.pump();
+  EXPECT_TRUE(h.net->sent.empty());
+  h.net->push(partDatagram(sequence, 3, 1, "b"));
+  h.pump();
+  ASSERT_EQ(h.net->sent.size(), 1u);
+  EXPECT_EQ(h.net->sent[0], buildCommandPacket(static_cast<std::uint8_t>(sequence + 1), ""));
+}
+
 TEST(MultipartReplies, NewCommandOnTheSequenceDiscardsAnOldAssembly) {
   Harness h;
   h.connect();

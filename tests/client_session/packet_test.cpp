@@ -97,6 +97,41 @@ TEST(SessionCommands, CounterAdvancesAndWrapsAfter255) {
   EXPECT_EQ(static_cast<std::uint8_t>(h.net->sent.back()[8]), 0);
 }
 
+// Every datagram the session sends (login, commands, acknowledgement, keep-alive) comes after the
+// send pause; the transport notes how much simulated time had been slept at each send.
+TEST(SessionCommands, EveryDatagramFollowsTheSendPause) {
+  class NotingTransport final : public Transport {
+   public:
+    NotingTransport(std::unique_ptr<Transport> inner, ManualClock& clock, std::vector<std::int64_t>& sleptAtSend)
+        : m_inner(std::move(inner)), m_clock(clock), m_sleptAtSend(sleptAtSend) {}
+    int send(std::span<const std::uint8_t> datagram) override {
+      m_sleptAtSend.push_back(m_clock.sleptMs());
+      return m_inner->send(datagram);
+    }
+    int poll() override { return m_inner->poll(); }
+    ReceiveResult receive(std::span<std::uint8_t> buffer) override { return m_inner->receive(buffer); }
+    bool writesDebugLog() const override { return false; }
+
+   private:
+    std::unique_ptr<Transport> m_inner;
+    ManualClock& m_clock;
+    std::vector<std::int64_t>& m_sleptAtSend;
+  };
+  SessionSettings settings = Harness::defaults();
+  settings.sendPauseMs = 100;
+  Harness h(settings);
+  std::vector<std::int64_t> sleptAtSend;
+  h.session.setTransportFactory([&h, &sleptAtSend](int, std::string_view, int) -> std::unique_ptr<Transport> {
+    return std::make_unique<NotingTransport>(std::make_unique<testing::FakeTransport>(h.net), h.clock, sleptAtSend);
+  });
+  h.connect();  // login, "version", "maxping", "players", "missions"
+  h.net->push(testing::messageDatagram(5, "(Side) a: b"));
+  h.pump();  // the acknowledgement
+  h.clock.advance(kKeepAliveIntervalMs + 1);
+  h.pump();  // the keep-alive
+  EXPECT_EQ(sleptAtSend, (std::vector<std::int64_t>{100, 200, 300, 400, 500, 600, 700}));
+}
+
 TEST(SessionCommands, TextLimitIs1020EncodedBytes) {
   struct Case {
     const char* name;

@@ -98,7 +98,9 @@ TEST(TicketExpiry, FiveDropsWithoutAMatchedReplyEndTheSession) {
       if (result == 0) break;
     }
     EXPECT_EQ(result == 1, c.stillResponding);
-    if (!c.stillResponding) EXPECT_EQ(h.session.expiryCount(), 0);
+    if (!c.stillResponding) {
+      EXPECT_EQ(h.session.expiryCount(), 0);
+    }
   }
 }
 
@@ -180,6 +182,17 @@ TEST(NetworkThreadStep, NotRespondingDisconnectsAndReconnects) {
     EXPECT_EQ(h.session.connected(), c.reConnect != 0);
     EXPECT_EQ(h.net->opened, c.reConnect ? 2 : 1);
     const auto events = h.events.events();
+    // The session ends first; the main window is disabled before the reconnect line and enabled
+    // again just before the new login is sent.
+    std::vector<std::string> steps{"log:" + c.lines[0], "controls:off", "title:Korvane",
+                                   "status0:", "status1:", "status2:", "status3:"};
+    if (c.reConnect) {
+      steps.insert(steps.end(), {"disable", "log:" + c.lines[1], "enable",
+                                 "send:" + hexBytes(asBytes(buildLoginPacket("secret")))});
+    }
+    const auto first = std::find(events.begin(), events.end(), steps[0]);
+    ASSERT_GE(events.end() - first, static_cast<std::ptrdiff_t>(steps.size()));
+    EXPECT_EQ(std::vector<std::string>(first, first + static_cast<std::ptrdiff_t>(steps.size())), steps);
     const auto disable = std::find(events.begin(), events.end(), "disable");
     const auto enable = std::find(events.begin(), events.end(), "enable");
     if (c.reConnect) {

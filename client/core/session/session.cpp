@@ -120,17 +120,23 @@ bool Session::openAndLogin() {
   const std::int64_t start = m_clock.nowMs();
   int verdict = -1;
   while (verdict < 0) {
-    if (m_clock.nowMs() - start >= kLoginWaitMs) {
-      verdict = 0;
-    } else if (m_transport->poll() > 0) {
+    // A reply that is waiting when the time is up still counts; the poll comes after this check.
+    const bool timeUp = m_clock.nowMs() - start >= kLoginWaitMs;
+    if (m_transport->poll() > 0) {
       const ReceiveResult received = m_transport->receive(m_packetBuffer);
       if (received.length < static_cast<int>(kMinDatagramSize) || !received.fromServer ||
           received.length > static_cast<int>(kPacketBufferSize)) {
+        if (timeUp) verdict = 0;
         continue;
       }
       const std::span<const std::uint8_t> datagram(m_packetBuffer.data(), static_cast<std::size_t>(received.length));
-      if (!hasValidChecksum(datagram) || datagram[7] != static_cast<std::uint8_t>(PacketType::Login)) continue;
+      if (!hasValidChecksum(datagram) || datagram[7] != static_cast<std::uint8_t>(PacketType::Login)) {
+        if (timeUp) verdict = 0;
+        continue;
+      }
       verdict = datagram[8] == 0x01 ? 1 : 0;
+    } else if (timeUp) {
+      verdict = 0;
     } else {
       m_clock.sleepMs(kLoginPollMs);
     }
