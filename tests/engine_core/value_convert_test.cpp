@@ -86,7 +86,11 @@ TEST(ValueConversion, MatrixWithEdgeValues) {
             {"float infinity to integer", floatOf(std::numeric_limits<float>::infinity()), VtInteger,
              {VtInteger, int32Min}},
             {"double 1.23456 to currency", doubleOf(1.23456), VtCurrency, {VtCurrency, 12346}},
-            {"double 0.00005 to currency, half to even", doubleOf(0.00005), VtCurrency, {VtCurrency, 0}},
+            // exact halves go to even; a double just above a half (0.00005 is stored slightly above) rounds up
+            {"double 0.03125 to currency, exact half to even", doubleOf(0.03125), VtCurrency, {VtCurrency, 312}},
+            {"double 0.09375 to currency, exact half to even", doubleOf(0.09375), VtCurrency, {VtCurrency, 938}},
+            {"float 0.03125 to currency, exact half to even", floatOf(0.03125f), VtCurrency, {VtCurrency, 312}},
+            {"double 0.00005 to currency, just above a half", doubleOf(0.00005), VtCurrency, {VtCurrency, 1}},
             {"double 1e300 to currency", doubleOf(1e300), VtCurrency, {VtCurrency, int64Min}},
             {"double -infinity to currency", doubleOf(-kInf), VtCurrency, {VtCurrency, int64Min}},
             {"double to float", doubleOf(0.1), VtFloat, {VtFloat, 0.1f}},
