@@ -617,6 +617,7 @@ int32_t ScriptAssembler::assembleLabel(std::u16string_view token) {
         entry = &m_labels.emplace(std::move(name), LabelEntry{}).first->second;
     }
     entry->codeOffset = codeSize();
+    if (m_inFunction) m_labelsInFunction.push_back(entry);
     // Code after a label can be reached by a branch, so a return before it does not end the code.
     m_lastOpcode = -1;
     return kOk;

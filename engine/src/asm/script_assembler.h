@@ -195,6 +195,10 @@ private:
     std::vector<uint16_t> m_localTypes;
     int32_t m_bodyStart = 0;
     std::vector<ResolvedReference> m_resolvedInFunction;
+    // Labels defined inside the current function, and the first of its label fixups: only these
+    // can lie behind its body start.
+    std::vector<LabelEntry*> m_labelsInFunction;
+    std::size_t m_firstFixupInFunction = 0;
 };
 
 }  // namespace orvitex::assembler
