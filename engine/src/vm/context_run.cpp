@@ -126,7 +126,7 @@ int32_t callFunction(Context& c, const char16_t* name, const ValueRecord* argume
         dropPushed(c, pushed);
         return c.status;
     }
-    // Exports were checked to lie on an instruction boundary inside the code when the image was loaded.
+    // Exports were checked to hold a whole instruction inside the code when the image was loaded.
     return finishRun(c, vmRun(c, toAddress32(c.codeBase) + info.codeOffset), result);
 }
 

@@ -293,9 +293,10 @@ int32_t runFast(Context& c) {
     };
 
     {
+        // Slots cover the 10-byte grid; code off it (after raw data bytes) runs on the reference loop.
         const uint32_t off = c.ip - codeAddress;
         if (c.ip < codeAddress || off % kInstructionSize != 0 || off / kInstructionSize >= c.decoded->slots.size())
-            return ErrResumePastEnd;
+            return runReference(c);
         pc = slots + off / kInstructionSize;
     }
     load();
@@ -336,6 +337,10 @@ op_Slow: {
     }
     load();
     if (status != 0) goto leave;
+    if ((c.ip - codeAddress) % kInstructionSize != 0) {
+        status = runReference(c);  // a target off the grid: the rest of the run has no slots
+        goto leave;
+    }
     pc = slots + (c.ip - codeAddress) / kInstructionSize;
     DISPATCH();
 }
