@@ -128,6 +128,7 @@ TEST_F(ImportStatementsTest, DeclarationLinesThatBreakTheGrammar) {
         {u"Len(a As String) As Integer", ErrAlreadyDefined},
         {u"While() As Integer", ErrKeywordAsName},
         {u"EndDyLibImport now", ErrSyntax},  // the block's end, with something after it
+        {u"\"EndDyLibImport\"", ErrBadFunctionDeclaration},  // a string literal is no end word
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(utf16ToUtf8(c.line));
