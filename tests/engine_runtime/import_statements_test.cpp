@@ -117,6 +117,7 @@ TEST_F(ImportStatementsTest, DeclarationLinesThatBreakTheGrammar) {
         {u"F(a As Integer", ErrBadFunctionDeclaration},
         {u"F() As String", ErrResultType},
         {u"F() As Double", ErrResultType},
+        {u"F() As \"integer\"", ErrResultType},
         {u"F() As", ErrBadFunctionDeclaration},
         {u"F() Alias", ErrBadFunctionDeclaration},
         {u"F() Alias x", ErrBadFunctionDeclaration},

@@ -88,7 +88,7 @@ std::int32_t compileDllDeclaration(StatementCompiler& compiler, LabelMap& labels
     if (k < n && compiler.token(k).isKeyword(u"as")) {
         if (k + 1 >= n) return ErrBadFunctionDeclaration;
         const std::u16string_view result = wordOf(compiler.token(k + 1));
-        if (result != u"empty" && result != u"integer") return ErrResultType;
+        if (!isWord(compiler.token(k + 1)) || (result != u"empty" && result != u"integer")) return ErrResultType;
         line += u" (";
         line += result;
         line += u')';
