@@ -606,8 +606,8 @@ op_DeclareParam: {
         ++pc;
         DISPATCH();
     }
-    ValueRecord* r = f - 1;
-    if (r < c.valueStack || typeOf(r) != int16_t(pc->a)) goto op_Slow;
+    ValueRecord* r = localAt(-int32_t(sizeof(ValueRecord)));
+    if (r == nullptr || typeOf(r) != pc->a) goto op_Slow;
     frame -= sizeof(ValueRecord);
     ++pc;
     DISPATCH();
