@@ -51,7 +51,7 @@ void ListingTokenizer::reset(std::u16string_view line, bool keepCase) {
     m_keepCase = keepCase;
 }
 
-std::u16string ListingTokenizer::next() {
+std::u16string_view ListingTokenizer::nextView() {
     while (m_position < m_line.size() && isBlank(m_line[m_position])) ++m_position;
     // A comment ends the tokens; the position stays on the ";" so every later token is empty too.
     if (m_position >= m_line.size() || m_line[m_position] == u';') return {};
@@ -68,9 +68,9 @@ std::u16string ListingTokenizer::next() {
         if (c == u'"') quoted = true;
         ++m_position;
     }
-    std::u16string token = m_line.substr(start, m_position - start);
-    if (!quoted && !m_keepCase) return foldCase(token);
-    return token;
+    if (!quoted && !m_keepCase)
+        for (std::size_t k = start; k < m_position; ++k) m_line[k] = lowerChar(m_line[k]);
+    return std::u16string_view(m_line).substr(start, m_position - start);
 }
 
 std::u16string foldCase(std::u16string_view text) {

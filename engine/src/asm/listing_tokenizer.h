@@ -14,7 +14,10 @@ class ListingTokenizer {
 public:
     void reset(std::u16string_view line, bool keepCase);
     // The next token, or the empty text at the end of the line's tokens.
-    std::u16string next();
+    std::u16string next() { return std::u16string(nextView()); }
+    // The same token in place: valid until the next reset. A token is folded to lower case where it
+    // stands in line().
+    std::u16string_view nextView();
     std::u16string_view line() const { return m_line; }
     bool keepCase() const { return m_keepCase; }
 

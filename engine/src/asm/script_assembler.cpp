@@ -134,7 +134,7 @@ ScriptAssembler::ScriptAssembler(CompileState& state) : m_state(state) {
 int32_t ScriptAssembler::assembleLine(std::u16string_view line, bool keepCase) {
     if (m_state.listing) m_state.listing->echo(line, m_state.includeList.size());
     m_tokens.reset(line, keepCase);
-    std::u16string first = nextToken();
+    std::u16string_view first = nextTokenView();
     if (first.empty()) return kOk;
     static const std::unordered_map<std::u16string_view, const Mnemonic*> kIndex = [] {
         std::unordered_map<std::u16string_view, const Mnemonic*> index;
@@ -152,7 +152,7 @@ int32_t ScriptAssembler::tokenizeOperands() {
     return int32_t(m_operands.size());
 }
 
-int32_t ScriptAssembler::requireEnd() { return nextToken().empty() ? kOk : kErrSyntax; }
+int32_t ScriptAssembler::requireEnd() { return nextTokenView().empty() ? kOk : kErrSyntax; }
 
 void ScriptAssembler::emitInstruction(uint16_t opcode, uint64_t operand) {
     m_state.code.writeU16(opcode);
@@ -171,7 +171,7 @@ int32_t ScriptAssembler::assembleIncDecCount(int32_t opcode) { return assembleNu
 int32_t ScriptAssembler::assembleNop(int32_t) { return assembleNumericOperand(op(Opcode::Nop), u""); }
 
 int32_t ScriptAssembler::assembleNumericOperand(int32_t opcode, std::u16string_view defaultText) {
-    std::u16string operand = nextToken();
+    std::u16string_view operand = nextTokenView();
     if (!operand.empty()) {
         if (int32_t r = requireEnd()) return r;
     } else {
@@ -276,21 +276,21 @@ int32_t ScriptAssembler::emitPointerAccess(std::u16string_view operand, std::u16
 }
 
 int32_t ScriptAssembler::assemblePushVar(int32_t reference) {
-    std::u16string operand = nextToken();
+    std::u16string_view operand = nextTokenView();
     if (operand.empty()) return kErrSyntax;
     if (int32_t r = requireEnd()) return r;
     return emitPushVar(operand, reference != 0);
 }
 
 int32_t ScriptAssembler::assemblePopVar(int32_t reference) {
-    std::u16string operand = nextToken();
+    std::u16string_view operand = nextTokenView();
     if (operand.empty()) return kErrSyntax;
     if (int32_t r = requireEnd()) return r;
     return emitPopVar(operand, reference != 0);
 }
 
 int32_t ScriptAssembler::assembleCopyIdxToVar(int32_t) {
-    std::u16string operand = nextToken();
+    std::u16string_view operand = nextTokenView();
     if (operand.empty()) return kErrSyntax;
     if (int32_t r = requireEnd()) return r;
     const VariableEntry* entry = nullptr;
@@ -301,7 +301,7 @@ int32_t ScriptAssembler::assembleCopyIdxToVar(int32_t) {
 }
 
 int32_t ScriptAssembler::assembleCopyVarToIdx(int32_t) {
-    std::u16string operand = nextToken();
+    std::u16string_view operand = nextTokenView();
     if (operand.empty()) return kErrSyntax;
     if (int32_t r = requireEnd()) return r;
     const VariableEntry* entry = nullptr;
@@ -312,9 +312,9 @@ int32_t ScriptAssembler::assembleCopyVarToIdx(int32_t) {
 }
 
 int32_t ScriptAssembler::assembleIncVar(int32_t decrement) {
-    std::u16string name = nextToken();
+    std::u16string_view name = nextTokenView();
     if (name.empty()) return kErrSyntax;
-    std::u16string countText = nextToken();
+    std::u16string_view countText = nextTokenView();
     if (!countText.empty()) {
         if (int32_t r = requireEnd()) return r;
     }
@@ -483,7 +483,7 @@ int32_t ScriptAssembler::assembleCallJump(int32_t opcode) {
 }
 
 int32_t ScriptAssembler::assembleCallRuntime(int32_t) {
-    std::u16string operand = nextToken();
+    std::u16string_view operand = nextTokenView();
     if (operand.empty()) return kErrSyntax;
     if (int32_t r = requireEnd()) return r;
     uint64_t raw = 0;
@@ -498,7 +498,7 @@ int32_t ScriptAssembler::assembleCallRuntime(int32_t) {
 }
 
 int32_t ScriptAssembler::assembleCType(int32_t) {
-    std::u16string operand = nextToken();
+    std::u16string_view operand = nextTokenView();
     if (operand.empty()) return kErrSyntax;
     if (int32_t r = requireEnd()) return r;
     int32_t type = plainTypeCodeFromName(operand);
@@ -577,7 +577,7 @@ int32_t ScriptAssembler::emitLabelAddress(std::u16string_view operand) {
 }
 
 int32_t ScriptAssembler::assembleBranch(int32_t opcode) {
-    std::u16string operand = nextToken();
+    std::u16string_view operand = nextTokenView();
     if (operand.empty()) return kErrSyntax;
     if (int32_t r = requireEnd()) return r;
     int32_t relative = 0;
@@ -587,7 +587,7 @@ int32_t ScriptAssembler::assembleBranch(int32_t opcode) {
     }
     if (operand.front() != u'?') return kErrInvalidValue;
     int32_t result = kOk;
-    LabelEntry* entry = labelForUse(std::u16string_view(operand).substr(1), result);
+    LabelEntry* entry = labelForUse(operand.substr(1), result);
     if (!entry) return result;
     std::size_t operandPosition = m_state.code.position() + 2;
     int32_t end = codeSize() + int32_t(kInstructionSize);

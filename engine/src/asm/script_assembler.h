@@ -92,6 +92,8 @@ private:
 
     // Tokens.
     std::u16string nextToken() { return m_tokens.next(); }
+    // The next token in place, valid while the line is assembled.
+    std::u16string_view nextTokenView() { return m_tokens.nextView(); }
     int32_t tokenizeOperands();
     int32_t requireEnd();
 
