@@ -45,18 +45,23 @@ std::int32_t StatementCompiler::emitListingLine(const ListingLine& line) {
     return deliver(line);
 }
 
-std::int32_t StatementCompiler::emitListingLine(std::u16string_view text) {
-    return emitListingLine(ListingLine{std::u16string(text), {}, false});
+std::int32_t StatementCompiler::emitListingLine(std::u16string_view text) { return emitListingLine(text, {}); }
+
+std::int32_t StatementCompiler::emitListingLine(std::u16string_view head, std::u16string_view tail) {
+    m_line.text.assign(head);
+    m_line.text.append(tail);
+    m_line.literal.clear();
+    m_line.hasLiteral = false;
+    return emitListingLine(m_line);
 }
 
 std::int32_t StatementCompiler::emitPushString(std::u16string_view text) {
-    ListingLine line;
-    line.text = u"!pushstr \"";
-    line.text.append(text);
-    line.text += u'"';
-    line.literal = std::u16string(text);
-    line.hasLiteral = true;
-    return emitListingLine(line);
+    m_line.text.assign(u"!pushstr \"");
+    m_line.text.append(text);
+    m_line.text += u'"';
+    m_line.literal.assign(text);
+    m_line.hasLiteral = true;
+    return emitListingLine(m_line);
 }
 
 void StatementCompiler::beginCapture() {
@@ -72,9 +77,9 @@ std::int32_t StatementCompiler::endCapture() {
 
 std::int32_t StatementCompiler::emitCaptured(std::size_t first, std::size_t last) {
     // The buffer is read while lines are emitted, so work on a copy of the range.
-    const std::vector<ListingLine> lines(m_captured.begin() + static_cast<std::ptrdiff_t>(first),
-                                         m_captured.begin() + static_cast<std::ptrdiff_t>(last));
-    for (const ListingLine& line : lines) {
+    m_replay.assign(m_captured.begin() + static_cast<std::ptrdiff_t>(first),
+                    m_captured.begin() + static_cast<std::ptrdiff_t>(last));
+    for (const ListingLine& line : m_replay) {
         const std::int32_t rc = emitListingLine(line);
         if (rc != 0) return rc;
     }
