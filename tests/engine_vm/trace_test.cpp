@@ -90,6 +90,13 @@ TEST_P(Trace, ResumeAfterTheEndAndOnFreshContext) {
     c.m().ClearStatus(c.raw());
     EXPECT_EQ(c.m().Execute(c.raw(), 1, nullptr, 0, nullptr), ErrResumePastEnd);
     EXPECT_EQ(c.m().GetStatus(c.raw()), 0);  // the one result not stored
+
+    // A run stopped by an error at its last instruction leaves nothing to resume; its status stays.
+    ContextHandle d(GetParam());
+    ASSERT_EQ(d.load(ImageBuilder().op(Opcode::Pop, 3).build()), 0);
+    ASSERT_EQ(d.run(), ErrStackUnderflow);
+    EXPECT_EQ(d.m().Execute(d.raw(), 1, nullptr, 0, nullptr), ErrResumePastEnd);
+    EXPECT_EQ(d.m().GetStatus(d.raw()), ErrStackUnderflow);
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, Trace, ::testing::Values(Interpreter::Reference, Interpreter::Fast), interpreterName);

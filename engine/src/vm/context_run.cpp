@@ -65,6 +65,11 @@ int32_t execute(Context& c, int32_t entry, const ValueRecord* arguments, int32_t
         dropPushed(c, pushed);
         return finishRun(c, rc, nullptr);
     }
+    // Nothing to resume: the one result not stored, whatever the status.
+    if (entry == 1 && !isInstructionAddress(c, c.ip)) {
+        dropPushed(c, pushed);
+        return ErrResumePastEnd;
+    }
     if (c.status != 0) {
         dropPushed(c, pushed);
         return c.status;
@@ -77,10 +82,6 @@ int32_t execute(Context& c, int32_t entry, const ValueRecord* arguments, int32_t
             return ErrResumePastEnd;
         }
     } else if (entry == 1) {
-        if (!isInstructionAddress(c, c.ip)) {
-            dropPushed(c, pushed);
-            return ErrResumePastEnd;  // the one result not stored
-        }
         address = c.ip;
     } else {
         address = uint32_t(entry);
