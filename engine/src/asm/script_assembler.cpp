@@ -20,6 +20,15 @@ uint64_t signExtend(int32_t value) { return uint64_t(int64_t(value)); }
 
 bool isQuoted(std::u16string_view text) { return text.size() >= 2 && text.front() == u'"' && text.back() == u'"'; }
 
+// Mnemonics are short: a plain multiplicative hash is enough and far cheaper than the general one.
+struct MnemonicHash {
+    std::size_t operator()(std::u16string_view text) const noexcept {
+        std::size_t h = text.size();
+        for (char16_t c : text) h = h * 131 + c;
+        return h;
+    }
+};
+
 // Index instructions by pointee type code 1-9, for reading and for storing through a pointer.
 constexpr int32_t kPushThroughPointer[10] = {0, 22, 23, 24, 25, 26, 29, 27, 28, 30};
 constexpr int32_t kPopThroughPointer[10] = {0, 54, 55, 56, 57, 58, 61, 59, 60, 62};
@@ -136,8 +145,8 @@ int32_t ScriptAssembler::assembleLine(std::u16string_view line, bool keepCase) {
     m_tokens.reset(line, keepCase);
     std::u16string_view first = nextTokenView();
     if (first.empty()) return kOk;
-    static const std::unordered_map<std::u16string_view, const Mnemonic*> kIndex = [] {
-        std::unordered_map<std::u16string_view, const Mnemonic*> index;
+    static const std::unordered_map<std::u16string_view, const Mnemonic*, MnemonicHash> kIndex = [] {
+        std::unordered_map<std::u16string_view, const Mnemonic*, MnemonicHash> index;
         for (const Mnemonic& m : kMnemonics) index.emplace(m.name, &m);
         return index;
     }();
@@ -155,8 +164,9 @@ int32_t ScriptAssembler::tokenizeOperands() {
 int32_t ScriptAssembler::requireEnd() { return nextTokenView().empty() ? kOk : kErrSyntax; }
 
 void ScriptAssembler::emitInstruction(uint16_t opcode, uint64_t operand) {
-    m_state.code.writeU16(opcode);
-    m_state.code.writeU64(operand);
+    uint8_t bytes[kInstructionSize] = {uint8_t(opcode), uint8_t(opcode >> 8)};
+    for (std::size_t k = 0; k < 8; ++k) bytes[2 + k] = uint8_t(operand >> (8 * k));
+    m_state.code.write(bytes, sizeof bytes);
     m_lastOpcode = opcode;
 }
 
