@@ -52,25 +52,30 @@ void ListingTokenizer::reset(std::u16string_view line, bool keepCase) {
 }
 
 std::u16string_view ListingTokenizer::nextView() {
-    while (m_position < m_line.size() && isBlank(m_line[m_position])) ++m_position;
+    char16_t* const text = m_line.data();
+    const std::size_t size = m_line.size();
+    std::size_t position = m_position;
+    while (position < size && isBlank(text[position])) ++position;
+    m_position = position;
     // A comment ends the tokens; the position stays on the ";" so every later token is empty too.
-    if (m_position >= m_line.size() || m_line[m_position] == u';') return {};
-    std::size_t start = m_position;
+    if (position >= size || text[position] == u';') return {};
+    const std::size_t start = position;
     bool quoted = false;
-    while (m_position < m_line.size()) {
-        char16_t c = m_line[m_position];
+    while (position < size) {
+        char16_t c = text[position];
         if (quoted) {
-            ++m_position;
+            ++position;
             if (c == u'"') break;
             continue;
         }
         if (isBlank(c) || c == u';') break;
         if (c == u'"') quoted = true;
-        ++m_position;
+        ++position;
     }
+    m_position = position;
     if (!quoted && !m_keepCase)
-        for (std::size_t k = start; k < m_position; ++k) m_line[k] = lowerChar(m_line[k]);
-    return std::u16string_view(m_line).substr(start, m_position - start);
+        for (std::size_t k = start; k < position; ++k) text[k] = lowerChar(text[k]);
+    return std::u16string_view(text + start, position - start);
 }
 
 std::u16string foldCase(std::u16string_view text) {
