@@ -22,10 +22,17 @@ constexpr std::array<std::u16string_view, 57> kKeywords = {
     u"String",     u"StringPtr",  u"To",          u"Until",       u"Wend",       u"While",
     u"Word",       u"WordPtr",    u"XOr"};
 
+// Looked up by a view of the word, without making a string of it.
+struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view text) const noexcept { return std::hash<std::u16string_view>{}(text); }
+};
+using KeywordMap = std::unordered_map<std::u16string, std::u16string_view, KeyHash, std::equal_to<>>;
+
 // Filled once; refilling from the same list would store the same entries again.
-const std::unordered_map<std::u16string, std::u16string_view>& keywordMap() {
+const KeywordMap& keywordMap() {
     static const auto* map = [] {
-        auto* m = new std::unordered_map<std::u16string, std::u16string_view>();
+        auto* m = new KeywordMap();
         m->reserve(kKeywordMapSlots);
         for (std::u16string_view k : kKeywords) (*m)[toLowerAscii(k)] = k;
         return m;
@@ -39,12 +46,12 @@ std::span<const std::u16string_view> keywordList() { return kKeywords; }
 
 bool isKeyword(std::u16string_view lowerCaseWord) {
     const auto& map = keywordMap();
-    return map.find(std::u16string(lowerCaseWord)) != map.end();
+    return map.find(lowerCaseWord) != map.end();
 }
 
 std::u16string_view keywordAsWritten(std::u16string_view lowerCaseWord) {
     const auto& map = keywordMap();
-    auto it = map.find(std::u16string(lowerCaseWord));
+    auto it = map.find(lowerCaseWord);
     return it == map.end() ? std::u16string_view() : it->second;
 }
 
