@@ -222,11 +222,16 @@ TEST_P(OpcodeTable, EveryCaseLeavesItsState) {
 
 TEST_P(OpcodeTable, RunOffTheEndOfCode) {
     ImageBuilder b;
-    b.pushInt(1);
+    b.pushInt(1).pushInt(2);
     ContextHandle c(GetParam());
     ASSERT_EQ(c.load(b.build()), 0);
     EXPECT_EQ(c.run(), ErrResumePastEnd);
     EXPECT_EQ(c->status, ErrResumePastEnd);
+    int32_t opcode = -1;
+    uint64_t operand = 0;
+    EXPECT_EQ(c.m().GetCurrentInstruction(c.raw(), &opcode, &operand), 0);
+    EXPECT_EQ(opcode, int32_t(Opcode::PushInt));  // the last instruction carried out
+    EXPECT_EQ(operand, 2u);
 }
 
 TEST_P(OpcodeTable, PushBeyondVarStackSizeIsFullAtExactlyTheLimit) {

@@ -346,7 +346,12 @@ op_Slow: {
 }
 
 op_End: {
+    // Reached only by falling through: the slot before it was the last instruction carried out.
     store();
+    if (index() > 0) {
+        c.currentOpcode = pc[-1].opcode;
+        c.operandAddress = c.codeBase + (index() - 1) * kInstructionSize + kOperandOffset;
+    }
     c.ip = codeAddress + uint32_t(index() * kInstructionSize);
     status = ErrResumePastEnd;
     goto leave;
