@@ -46,14 +46,20 @@ constexpr std::array<NamedType, 10> kResultTypeNames{{
 }  // namespace
 
 void ListingTokenizer::reset(std::u16string_view line, bool keepCase) {
-    m_line.assign(line);
+    if (keepCase) {
+        m_text = line.data();
+    } else {
+        m_line.assign(line);
+        m_text = m_line.data();
+    }
+    m_size = line.size();
     m_position = 0;
     m_keepCase = keepCase;
 }
 
 std::u16string_view ListingTokenizer::nextView() {
-    char16_t* const text = m_line.data();
-    const std::size_t size = m_line.size();
+    const char16_t* const text = m_text;
+    const std::size_t size = m_size;
     std::size_t position = m_position;
     while (position < size && isBlank(text[position])) ++position;
     m_position = position;
@@ -74,7 +80,7 @@ std::u16string_view ListingTokenizer::nextView() {
     }
     m_position = position;
     if (!quoted && !m_keepCase)
-        for (std::size_t k = start; k < position; ++k) text[k] = lowerChar(text[k]);
+        for (std::size_t k = start; k < position; ++k) m_line[k] = lowerChar(m_line[k]);
     return std::u16string_view(text + start, position - start);
 }
 
