@@ -197,16 +197,15 @@ int32_t ScriptAssembler::assembleNumericOperand(int32_t opcode, std::u16string_v
 // ---- variables ----
 
 int32_t ScriptAssembler::lookupVariable(std::u16string_view name, const VariableEntry*& entry, bool& local) {
-    std::u16string key(name);
     if (m_inFunction) {
-        auto found = m_locals.find(key);
+        auto found = m_locals.find(name);
         if (found != m_locals.end()) {
             entry = &found->second;
             local = true;
             return kOk;
         }
     }
-    auto found = m_globals.find(key);
+    auto found = m_globals.find(name);
     if (found == m_globals.end()) return kErrUnknownVariable;
     entry = &found->second;
     local = false;

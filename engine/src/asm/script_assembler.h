@@ -24,6 +24,17 @@ struct VariableEntry {
     uint16_t type = 0;       // 1-9, or 5 + pointee x 256 for a pointer
 };
 
+// Variables are looked up by a view of the name, with a hash cheap for short names.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view name) const noexcept {
+        std::size_t h = name.size();
+        for (char16_t c : name) h = h * 131 + c;
+        return h;
+    }
+};
+using VariableMap = std::unordered_map<std::u16string, VariableEntry, NameHash, std::equal_to<>>;
+
 // A label, a script function or a DLL function; all three share one name space.
 struct LabelEntry {
     std::u16string dllName;
@@ -72,8 +83,8 @@ public:
     int32_t currentFunctionNumber() const { return m_currentFunctionNumber; }
 
     // Tables that the statement compiler reads.
-    const std::unordered_map<std::u16string, VariableEntry>& globals() const { return m_globals; }
-    const std::unordered_map<std::u16string, VariableEntry>& locals() const { return m_locals; }
+    const VariableMap& globals() const { return m_globals; }
+    const VariableMap& locals() const { return m_locals; }
     std::unordered_map<std::u16string, LabelEntry>& labels() { return m_labels; }
     LabelEntry* currentFunction() const { return m_currentFunction; }
     const std::vector<std::u16string>& stringConstants() const { return m_strings; }
@@ -168,9 +179,9 @@ private:
     LabelEntry* m_currentFunction = nullptr;
     bool m_inFunction = false;
     int32_t m_globalCount = 0;
-    std::unordered_map<std::u16string, VariableEntry> m_globals;
+    VariableMap m_globals;
     int32_t m_localCount = 0;
-    std::unordered_map<std::u16string, VariableEntry> m_locals;
+    VariableMap m_locals;
     int32_t m_exportedCount = 0;
     std::unordered_map<std::u16string, LabelEntry> m_labels;
     // Names of defined functions in definition order: exported functions are written in it.

@@ -7,9 +7,8 @@ namespace orvitex {
 
 namespace {
 
-std::optional<VariableInfo> lookup(const std::unordered_map<std::u16string, assembler::VariableEntry>& map,
-                                   std::u16string_view name) {
-    auto it = map.find(std::u16string(name));
+std::optional<VariableInfo> lookup(const assembler::VariableMap& map, std::u16string_view name) {
+    auto it = map.find(name);
     if (it == map.end()) return std::nullopt;
     return VariableInfo{it->second.slotOffset, it->second.type};
 }
