@@ -27,7 +27,17 @@ const LexToken* StatementCompiler::current() const {
 std::int32_t StatementCompiler::deliver(const ListingLine& line) {
     if (!m_capturing) return m_sink.assembleLine(line);
     if (m_captured.size() >= static_cast<std::size_t>(kMaxCapturedLines)) return ErrTooManyTokens;
-    m_captured.push_back(line);
+    if (m_spareLines.empty()) {
+        m_captured.push_back(line);
+        return 0;
+    }
+    // A line of an earlier capture lends its buffers.
+    m_captured.push_back(std::move(m_spareLines.back()));
+    m_spareLines.pop_back();
+    ListingLine& kept = m_captured.back();
+    kept.text.assign(line.text);
+    kept.literal.assign(line.literal);
+    kept.hasLiteral = line.hasLiteral;
     return 0;
 }
 
@@ -65,6 +75,7 @@ std::int32_t StatementCompiler::emitPushString(std::u16string_view text) {
 }
 
 void StatementCompiler::beginCapture() {
+    for (ListingLine& line : m_captured) m_spareLines.push_back(std::move(line));
     m_captured.clear();
     m_capturing = true;
 }
@@ -76,11 +87,10 @@ std::int32_t StatementCompiler::endCapture() {
 }
 
 std::int32_t StatementCompiler::emitCaptured(std::size_t first, std::size_t last) {
-    // The buffer is read while lines are emitted, so work on a copy of the range.
-    m_replay.assign(m_captured.begin() + static_cast<std::ptrdiff_t>(first),
-                    m_captured.begin() + static_cast<std::ptrdiff_t>(last));
-    for (const ListingLine& line : m_replay) {
-        const std::int32_t rc = emitListingLine(line);
+    // Lines emitted while capturing are appended to the buffer, so each line is passed on from a copy.
+    for (std::size_t k = first; k < last; ++k) {
+        m_replayLine = m_captured[k];
+        const std::int32_t rc = emitListingLine(m_replayLine);
         if (rc != 0) return rc;
     }
     return 0;

@@ -164,9 +164,11 @@ private:
     bool m_pendingNegation = false;
     bool m_capturing = false;
     std::vector<ListingLine> m_captured;
-    // Reused buffers: the line being emitted, and the captured lines being passed on.
+    // Reused buffers: the line being emitted, the captured line being passed on, and the lines of
+    // earlier captures.
     ListingLine m_line;
-    std::vector<ListingLine> m_replay;
+    ListingLine m_replayLine;
+    std::vector<ListingLine> m_spareLines;
     std::u16string m_importFilePath;
 };
 
