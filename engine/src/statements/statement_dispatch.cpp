@@ -48,7 +48,8 @@ int32_t StatementSet::compileStatement(std::u16string_view line) {
         removePositionInstruction();
         // The block's first word keeps its case, so its end word arrives as a variable "EndDyLibImport_v".
         const std::u16string word = toLowerAscii(first.text);
-        if (word == u"enddylibimport" || (first.kind == TokenKind::Variable && word == u"enddylibimport_v"))
+        if ((first.kind != TokenKind::String && word == u"enddylibimport") ||
+            (first.kind == TokenKind::Variable && word == u"enddylibimport_v"))
             return dll::compileEndDyLibImport(m_compiler);
         return dll::compileDllDeclaration(m_compiler, m_assembler.labels());
     }
