@@ -25,6 +25,12 @@ bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
 bool endsWord(char16_t c) { return isBlank(c) || c == u';' || c == u'#' || isOperatorChar(c); }
 
+// Only a text that starts with a digit, a point or a minus can read as a number literal.
+bool mayBeNumber(std::u16string_view text) {
+    const char16_t c = text.empty() ? u'\0' : text.front();
+    return (c >= u'0' && c <= u'9') || c == u'.' || c == u'-';
+}
+
 // Sets a token's text in its own buffer, which the table keeps from line to line.
 void setText(std::u16string& text, std::u16string_view word, bool lower) {
     text.assign(word);
@@ -108,7 +114,7 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
     for (std::int32_t k = 0; k < m_tokenCount; ++k) {
         LexToken& t = m_tokens[static_cast<std::size_t>(k)];
         if (t.kind != TokenKind::Word) continue;
-        if (literalToValue(&t.number, t.text.c_str()) == 0) {
+        if (mayBeNumber(t.text) && literalToValue(&t.number, t.text.c_str()) == 0) {
             t.kind = TokenKind::Number;
             continue;
         }
