@@ -22,10 +22,15 @@ constexpr std::array<std::u16string_view, 57> kKeywords = {
     u"String",     u"StringPtr",  u"To",          u"Until",       u"Wend",       u"While",
     u"Word",       u"WordPtr",    u"XOr"};
 
-// Looked up by a view of the word, without making a string of it.
+// Looked up by a view of the word, without making a string of it; a plain multiplicative hash suits
+// words this short.
 struct KeyHash {
     using is_transparent = void;
-    std::size_t operator()(std::u16string_view text) const noexcept { return std::hash<std::u16string_view>{}(text); }
+    std::size_t operator()(std::u16string_view text) const noexcept {
+        std::size_t h = text.size();
+        for (char16_t c : text) h = h * 131 + c;
+        return h;
+    }
 };
 using KeywordMap = std::unordered_map<std::u16string, std::u16string_view, KeyHash, std::equal_to<>>;
 
