@@ -21,6 +21,8 @@ std::int32_t AssemblerSink::assembleLine(const ListingLine& line) {
     return m_assembler.assembleLine(line.text, true);
 }
 
+std::int32_t AssemblerSink::assembleText(std::u16string_view text) { return m_assembler.assembleLine(text, true); }
+
 bool AssemblerSink::inFunction() const { return m_assembler.inFunction(); }
 
 std::int32_t AssemblerSink::currentFunctionResultType() const {

@@ -42,7 +42,7 @@ std::int32_t StatementCompiler::deliver(const ListingLine& line) {
 }
 
 std::int32_t StatementCompiler::emitListingLine(const ListingLine& line) {
-    if (!line.hasLiteral && line.text == u"!neg") {
+    if (!line.hasLiteral && std::u16string_view(line.text) == std::u16string_view(u"!neg")) {
         m_pendingNegation = !m_pendingNegation;
         return 0;
     }
@@ -55,7 +55,12 @@ std::int32_t StatementCompiler::emitListingLine(const ListingLine& line) {
     return deliver(line);
 }
 
-std::int32_t StatementCompiler::emitListingLine(std::u16string_view text) { return emitListingLine(text, {}); }
+std::int32_t StatementCompiler::emitListingLine(std::u16string_view text) {
+    // The common case goes straight to the assembler: no capture, no negation pending or toggled.
+    if (!m_capturing && !m_pendingNegation && !text.empty() && text != std::u16string_view(u"!neg"))
+        return m_sink.assembleText(text);
+    return emitListingLine(text, {});
+}
 
 std::int32_t StatementCompiler::emitListingLine(std::u16string_view head, std::u16string_view tail) {
     m_line.text.assign(head);
