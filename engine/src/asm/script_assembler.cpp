@@ -212,21 +212,21 @@ int32_t ScriptAssembler::lookupVariable(std::u16string_view name, const Variable
     return kOk;
 }
 
-int32_t ScriptAssembler::variableName(std::u16string_view operand, std::u16string& name, bool& bracketed) {
+int32_t ScriptAssembler::variableName(std::u16string_view operand, std::u16string_view& name, bool& bracketed) {
     bracketed = operand.size() >= 2 && operand.front() == u'[' && operand.back() == u']';
     if (!bracketed) {
-        name.assign(operand);
+        name = operand;
         return name.empty() ? kErrSyntax : kOk;
     }
     std::u16string_view inner = operand.substr(1, operand.size() - 2);
     while (!inner.empty() && (inner.front() == u' ' || inner.front() == u'\t')) inner.remove_prefix(1);
     while (!inner.empty() && (inner.back() == u' ' || inner.back() == u'\t')) inner.remove_suffix(1);
-    name.assign(inner);
+    name = inner;
     return name.empty() ? kErrSyntax : kOk;
 }
 
 int32_t ScriptAssembler::emitPushVar(std::u16string_view operand, bool forceReference) {
-    std::u16string name;
+    std::u16string_view name;
     bool bracketed = false;
     if (int32_t r = variableName(operand, name, bracketed)) return r;
     const VariableEntry* entry = nullptr;
@@ -244,7 +244,7 @@ int32_t ScriptAssembler::emitPushVar(std::u16string_view operand, bool forceRefe
 }
 
 int32_t ScriptAssembler::emitPopVar(std::u16string_view operand, bool forceReference) {
-    std::u16string name;
+    std::u16string_view name;
     bool bracketed = false;
     if (int32_t r = variableName(operand, name, bracketed)) return r;
     const VariableEntry* entry = nullptr;
@@ -556,21 +556,20 @@ LabelEntry* ScriptAssembler::labelForUse(std::u16string_view name, int32_t& resu
         result = kErrSyntax;
         return nullptr;
     }
-    std::u16string key(name);
-    auto found = m_labels.find(key);
+    auto found = m_labels.find(name);
     if (found != m_labels.end()) return &found->second;
     if (!isIdentifier(name)) {
         result = kErrInvalidIdentifier;
         return nullptr;
     }
-    return &m_labels.emplace(std::move(key), LabelEntry{}).first->second;
+    return &m_labels.emplace(std::u16string(name), LabelEntry{}).first->second;
 }
 
 int32_t ScriptAssembler::emitLabelAddress(std::u16string_view operand) {
     int32_t result = kOk;
     std::u16string_view name = operand.substr(1);
     if (name.empty()) return kErrSyntax;
-    auto existing = m_labels.find(std::u16string(name));
+    auto existing = m_labels.find(name);
     if (existing != m_labels.end() && !existing->second.dllName.empty()) return kErrJumpTarget;
     LabelEntry* entry = labelForUse(name, result);
     if (!entry) return result;
@@ -613,7 +612,7 @@ int32_t ScriptAssembler::assembleBranch(int32_t opcode) {
 int32_t ScriptAssembler::assembleLabel(std::u16string_view token) {
     if (token.front() != u'.') return kErrSyntax;
     if (int32_t r = requireEnd()) return r;
-    std::u16string name(token.substr(1));
+    std::u16string_view name = token.substr(1);
     if (name.empty()) return kErrSyntax;
     auto found = m_labels.find(name);
     LabelEntry* entry;
@@ -623,7 +622,7 @@ int32_t ScriptAssembler::assembleLabel(std::u16string_view token) {
         entry = &found->second;
     } else {
         if (!isIdentifier(name)) return kErrInvalidIdentifier;
-        entry = &m_labels.emplace(std::move(name), LabelEntry{}).first->second;
+        entry = &m_labels.emplace(std::u16string(name), LabelEntry{}).first->second;
     }
     entry->codeOffset = codeSize();
     if (m_inFunction) m_labelsInFunction.push_back(entry);

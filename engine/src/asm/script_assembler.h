@@ -52,6 +52,7 @@ struct LabelEntry {
     int32_t argumentCount = -1;  // -1 while undeclared
     std::vector<uint16_t> argumentTypes;
 };
+using LabelMap = std::unordered_map<std::u16string, LabelEntry, NameHash, std::equal_to<>>;
 
 // One use of a label before its definition, resolved when the header is finished.
 struct LabelFixup {
@@ -85,7 +86,7 @@ public:
     // Tables that the statement compiler reads.
     const VariableMap& globals() const { return m_globals; }
     const VariableMap& locals() const { return m_locals; }
-    std::unordered_map<std::u16string, LabelEntry>& labels() { return m_labels; }
+    LabelMap& labels() { return m_labels; }
     LabelEntry* currentFunction() const { return m_currentFunction; }
     const std::vector<std::u16string>& stringConstants() const { return m_strings; }
     uint32_t varStackSize() const { return m_varStackSize; }
@@ -152,7 +153,7 @@ private:
     // Operands.
     int32_t lookupEquate(std::u16string& operand);
     int32_t lookupVariable(std::u16string_view name, const VariableEntry*& entry, bool& local);
-    int32_t variableName(std::u16string_view operand, std::u16string& name, bool& bracketed);
+    int32_t variableName(std::u16string_view operand, std::u16string_view& name, bool& bracketed);
     int32_t emitPushVar(std::u16string_view operand, bool forceReference);
     int32_t emitPopVar(std::u16string_view operand, bool forceReference);
     int32_t emitVarAddress(std::u16string_view operand);
@@ -183,7 +184,7 @@ private:
     int32_t m_localCount = 0;
     VariableMap m_locals;
     int32_t m_exportedCount = 0;
-    std::unordered_map<std::u16string, LabelEntry> m_labels;
+    LabelMap m_labels;
     // Names of defined functions in definition order: exported functions are written in it.
     std::vector<const std::u16string*> m_definitionOrder;
     std::vector<LabelFixup> m_fixups;
