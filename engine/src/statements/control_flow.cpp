@@ -163,7 +163,7 @@ int32_t StatementSet::compileFor() {
     if ((rc = m_compiler.compileExpression(&typeClass, VtInteger, u"to")) != 0) return rc;
     if (!isNumericClass(typeClass)) return ErrWrongKind;
     m_compiler.innermostBlock()->name = variable.text;
-    if ((rc = emit(u"!popvar " + variable.text)) != 0) return rc;
+    if ((rc = m_compiler.emitListingLine(u"!popvar ", variable.text)) != 0) return rc;
     if ((rc = emit(numbered(u".For_", id))) != 0) return rc;
 
     m_compiler.setCurrentIndex(toAt + 1);
