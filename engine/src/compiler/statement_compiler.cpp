@@ -65,6 +65,8 @@ std::int32_t StatementCompiler::emitListingLine(std::u16string_view text) {
 std::int32_t StatementCompiler::emitListingLine(std::u16string_view head, std::u16string_view tail) {
     m_line.text.assign(head);
     m_line.text.append(tail);
+    if (!m_capturing && !m_pendingNegation && m_line.text != std::u16string_view(u"!neg") && !m_line.text.empty())
+        return m_sink.assembleText(m_line.text);
     m_line.literal.clear();
     m_line.hasLiteral = false;
     return emitListingLine(m_line);
