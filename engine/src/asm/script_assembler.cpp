@@ -1,6 +1,7 @@
 // The listing assembler: line dispatch, instruction forms and their operands.
 #include "asm/script_assembler.h"
 
+#include <array>
 #include <bit>
 
 #include "asm/asm_errors.h"
@@ -145,14 +146,22 @@ int32_t ScriptAssembler::assembleLine(std::u16string_view line, bool keepCase) {
     m_tokens.reset(line, keepCase);
     std::u16string_view first = nextTokenView();
     if (first.empty()) return kOk;
-    static const std::unordered_map<std::u16string_view, const Mnemonic*, MnemonicHash> kIndex = [] {
-        std::unordered_map<std::u16string_view, const Mnemonic*, MnemonicHash> index;
-        for (const Mnemonic& m : kMnemonics) index.emplace(m.name, &m);
+    // Open addressing over a power-of-two table, a few times larger than the list of mnemonics.
+    constexpr std::size_t kSlots = 512;
+    static const std::array<const Mnemonic*, kSlots> kIndex = [] {
+        std::array<const Mnemonic*, kSlots> index{};
+        for (const Mnemonic& m : kMnemonics) {
+            std::size_t slot = MnemonicHash{}(m.name) % kSlots;
+            while (index[slot] != nullptr && index[slot]->name != m.name) slot = (slot + 1) % kSlots;
+            if (index[slot] == nullptr) index[slot] = &m;
+        }
         return index;
     }();
-    auto found = kIndex.find(first);
-    if (found == kIndex.end()) return assembleLabel(first);
-    return (this->*found->second->handler)(found->second->argument);
+    std::size_t slot = MnemonicHash{}(first) % kSlots;
+    while (kIndex[slot] != nullptr && kIndex[slot]->name != first) slot = (slot + 1) % kSlots;
+    const Mnemonic* found = kIndex[slot];
+    if (found == nullptr) return assembleLabel(first);
+    return (this->*found->handler)(found->argument);
 }
 
 int32_t ScriptAssembler::tokenizeOperands() {
