@@ -67,16 +67,18 @@ std::u16string_view ListingTokenizer::nextView() {
     if (position >= size || text[position] == u';') return {};
     const std::size_t start = position;
     bool quoted = false;
-    while (position < size) {
-        char16_t c = text[position];
-        if (quoted) {
-            ++position;
-            if (c == u'"') break;
-            continue;
-        }
+    for (; position < size; ++position) {
+        const char16_t c = text[position];
+        if (c > u';') continue;  // above every character that ends or quotes a token
         if (isBlank(c) || c == u';') break;
-        if (c == u'"') quoted = true;
-        ++position;
+        if (c == u'"') {
+            // The token runs to the next double quote, which ends it.
+            quoted = true;
+            ++position;
+            while (position < size && text[position] != u'"') ++position;
+            if (position < size) ++position;
+            break;
+        }
     }
     m_position = position;
     if (!quoted && !m_keepCase)
