@@ -34,6 +34,18 @@ struct KeyHash {
 };
 using KeywordMap = std::unordered_map<std::u16string, std::u16string_view, KeyHash, std::equal_to<>>;
 
+// The shortest and the longest keyword: a word of another length needs no lookup.
+constexpr std::size_t kShortestKeyword = [] {
+    std::size_t n = kKeywords.front().size();
+    for (std::u16string_view k : kKeywords) n = k.size() < n ? k.size() : n;
+    return n;
+}();
+constexpr std::size_t kLongestKeyword = [] {
+    std::size_t n = 0;
+    for (std::u16string_view k : kKeywords) n = k.size() > n ? k.size() : n;
+    return n;
+}();
+
 // Filled once; refilling from the same list would store the same entries again.
 const KeywordMap& keywordMap() {
     static const auto* map = [] {
@@ -50,6 +62,7 @@ const KeywordMap& keywordMap() {
 std::span<const std::u16string_view> keywordList() { return kKeywords; }
 
 bool isKeyword(std::u16string_view lowerCaseWord) {
+    if (lowerCaseWord.size() < kShortestKeyword || lowerCaseWord.size() > kLongestKeyword) return false;
     const auto& map = keywordMap();
     return map.find(lowerCaseWord) != map.end();
 }
