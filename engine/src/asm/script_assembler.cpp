@@ -367,9 +367,14 @@ int32_t ScriptAssembler::emitStringConstant(std::u16string_view quoted) {
 
 // Constants are shared by equal texts (case-sensitive).
 void ScriptAssembler::emitStringText(std::u16string_view text) {
-    std::size_t index = 0;
-    while (index < m_strings.size() && m_strings[index] != text) ++index;
-    if (index == m_strings.size()) m_strings.emplace_back(text);
+    std::size_t index;
+    if (auto found = m_stringIndex.find(text); found != m_stringIndex.end()) {
+        index = found->second;
+    } else {
+        index = m_strings.size();
+        m_strings.emplace_back(text);
+        m_stringIndex.emplace(m_strings.back(), index);
+    }
     emitInstruction(uint16_t(op(Opcode::PushStr)), uint64_t(index));
 }
 

@@ -189,6 +189,8 @@ private:
     std::vector<const std::u16string*> m_definitionOrder;
     std::vector<LabelFixup> m_fixups;
     std::vector<std::u16string> m_strings;
+    // The first index of each text among the string constants.
+    std::unordered_map<std::u16string, std::size_t, NameHash, std::equal_to<>> m_stringIndex;
     uint32_t m_varStackSize = kDefaultVarStackSize;
     std::u16string m_includePath;
     std::u16string m_includedFiles;
