@@ -275,8 +275,8 @@ int32_t storeTop(Context& c, ValueRecord* target) {
 int32_t traceLine(Context& c, uint64_t position) {
     c.debugPosition = position;
     if (c.trace == nullptr) return 0;
-    return c.trace(&c, kTraceReasonLine, int32_t(debugLine(position)),
-                   int32_t(debugFunction(position)) + 65536 * int32_t(debugFile(position)),
+    // function index + 65536 x file index is the position's high half (wraps for file indexes >= 32768)
+    return c.trace(&c, kTraceReasonLine, int32_t(debugLine(position)), int32_t(uint32_t(position >> 32)),
                    fromAddress32<const void>(c.ip));
 }
 
