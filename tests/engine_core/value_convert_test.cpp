@@ -28,6 +28,11 @@ struct Case {
     Expect expect;
 };
 
+ValueRecord retyped(ValueRecord r, std::int32_t type) {
+    setRecordType(&r, type);
+    return r;
+}
+
 void checkValue(const ValueRecord& r, const Expect& e) {
     ASSERT_EQ(recordType(&r), e.type);
     if (isIntegerKind(e.type)) {
@@ -127,6 +132,11 @@ TEST(ValueConversion, MatrixWithEdgeValues) {
              VtDouble, {VtDouble, 6.5}},
             {"variant to text", [] { auto r = intOf(99); setRecordType(&r, VtVariant); return r; }(), VtString,
              {VtString}},
+            {"variant to currency keeps bytes", retyped(currencyOf(-123456), VtVariant), VtCurrency,
+             {VtCurrency, -123456}},
+            {"pointer code to float keeps bytes", retyped(floatOf(2.5f), VtBytePtr), VtFloat, {VtFloat, 2.5}},
+            {"negative code to text is empty", retyped(intOf(7), -2), VtString, {VtString}},
+            {"text that is no number to float", stringOf(u"abc"), VtFloat, {VtFloat, 0}},
             {"text to empty", stringOf(u"gone"), VtEmpty, {VtEmpty}},
         };
         for (Case& c : cases) {
