@@ -94,10 +94,10 @@ std::int32_t StatementCompiler::endCapture() {
 }
 
 std::int32_t StatementCompiler::emitCaptured(std::size_t first, std::size_t last) {
-    // Lines emitted while capturing are appended to the buffer, so each line is passed on from a copy.
+    // Lines emitted while capturing are appended to the buffer; its room for kMaxCapturedLines lines is made
+    // with the compiler and never exceeded, so the lines passed on stay where they are.
     for (std::size_t k = first; k < last; ++k) {
-        m_replayLine = m_captured[k];
-        const std::int32_t rc = emitListingLine(m_replayLine);
+        const std::int32_t rc = emitListingLine(m_captured[k]);
         if (rc != 0) return rc;
     }
     return 0;

@@ -164,10 +164,8 @@ private:
     bool m_pendingNegation = false;
     bool m_capturing = false;
     std::vector<ListingLine> m_captured;
-    // Reused buffers: the line being emitted, the captured line being passed on, and the lines of
-    // earlier captures.
+    // Reused buffers: the line being emitted and the lines of earlier captures.
     ListingLine m_line;
-    ListingLine m_replayLine;
     std::vector<ListingLine> m_spareLines;
     std::u16string m_importFilePath;
 };
