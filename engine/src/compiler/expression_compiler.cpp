@@ -88,10 +88,9 @@ std::int32_t StatementCompiler::popClass() {
 }
 
 std::int32_t StatementCompiler::emitPushConstant(const ValueRecord& constant, bool narrow) {
-    std::u16string line;
-    const std::int32_t typeClass = formatPushConstant(constant, narrow, line);
+    const std::int32_t typeClass = formatPushConstant(constant, narrow, m_constantLine);
     if (typeClass == kClassNone) return kClassNone;
-    const std::int32_t rc = emitListingLine(line);
+    const std::int32_t rc = emitListingLine(m_constantLine);
     return rc != 0 ? rc : typeClass;
 }
 

@@ -164,8 +164,9 @@ private:
     bool m_pendingNegation = false;
     bool m_capturing = false;
     std::vector<ListingLine> m_captured;
-    // Reused buffers: the line being emitted and the lines of earlier captures.
+    // Reused buffers: the line being emitted, a constant's push line and the lines of earlier captures.
     ListingLine m_line;
+    std::u16string m_constantLine;
     std::vector<ListingLine> m_spareLines;
     std::u16string m_importFilePath;
 };
