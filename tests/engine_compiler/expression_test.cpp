@@ -23,6 +23,7 @@ protected:
         CompilerTest::SetUp();
         sink.declareGlobal("a", VtInteger);
         sink.declareGlobal("b", VtInteger);
+        sink.declareGlobal("c", VtInteger);
         sink.declareGlobal("by", VtByte);
         sink.declareGlobal("cu", VtCurrency);
         sink.declareGlobal("d", VtDouble);
@@ -115,6 +116,16 @@ TEST_F(ExpressionTest, CodeWithConstantsGathered) {
         {"a / b", VtCurrency, 0, {"!pushvar a_v", "!ctype currency", "!pushvar b_v", "!div"}, kClassCurrency},
         {"a / b", VtInteger, 0, {"!pushvar a_v", "!pushvar b_v", "!int_div"}, kClassInteger},
         {"2 / a", VtDouble, 0, {"!pushvar a_v", "!pushreal 2.", "!divr"}, kClassDouble},
+        {"a / 2", VtFloat, 0, {"!pushvar a_v", "!ctype float", "!pushint 2", "!div"}, kClassFloat},
+        // Only the level's first "/" adapts to the wanted type.
+        {"a / b / c", VtDouble, 0, {"!pushvar a_v", "!ctype double", "!pushvar b_v", "!div", "!pushvar c_v", "!div"},
+         kClassDouble},
+        {"10 / 2 / a", 0, 0, {"!pushvar a_v", "!pushint 10", "!int_divr", "!pushint 2", "!int_div"}, kClassInteger},
+        // A sign moves onto the divisor when there is no factor; the dividend of "!int_divr" keeps its sign.
+        {"-a / 2", 0, 0, {"!pushvar a_v", "!pushint -2", "!int_div"}, kClassInteger},
+        {"-2 / a", 0, 0, {"!pushvar a_v", "!pushint 2", "!int_divr", "!neg"}, kClassInteger},
+        // A zero factor leaves nothing to divide.
+        {"a * 0 / 2", 0, 0, {"!pushvar a_v", "!pushint 0", "!int_mul"}, kClassInteger},
         {"-a * 2", 0, 0, {"!pushvar a_v", "!pushint -2", "!int_mul"}, kClassInteger},
         {"a * b * 0", 0, 0, {"!pushvar a_v", "!pushvar b_v", "!int_mul", "!pushint 0", "!int_mul"}, kClassInteger},
         {"\"a\" + \"b\" + s", 0, 0, {"!pushstr \"ab\"", "!pushvar s_v", "!con"}, kClassString},
@@ -137,6 +148,11 @@ TEST_F(ExpressionTest, ComparisonsAndLogic) {
         {"1 < a", 0, 0, {"!pushvar a_v", "!pushint 1", "!int_gt"}, kClassInteger},
         {"2 >= a", 0, 0, {"!pushvar a_v", "!pushint 2", "!int_lte"}, kClassInteger},
         {"3 <> a", 0, 0, {"!pushvar a_v", "!pushint 3", "!int_neq"}, kClassInteger},
+        // A folded comparison pushed after the code mirrors the operator that follows it.
+        {"1 < 2 < a", 0, 0, {"!pushvar a_v", "!pushint 1", "!int_gt"}, kClassInteger},
+        {"2 > a <> 0", 0, 0, {"!pushvar a_v", "!pushint 2", "!int_lt", "!pushint 0", "!int_neq"}, kClassInteger},
+        {"1 or a", 0, 0, {"!pushvar a_v", "!pushint 1", "!or"}, kClassInteger},
+        {"1 or 2 xor a", 0, 0, {"!pushvar a_v", "!pushint 1", "!xor"}, kClassInteger},
         {"a <= 1.5", 0, 0, {"!pushvar a_v", "!pushcur 1.5000", "!lte"}, kClassInteger},
         {"s < t", 0, 0, {"!pushvar s_v", "!pushvar t_v", "!lt"}, kClassInteger},
         {"\"\" = s", 0, 0, {"!pushstr \"\"", "!pushvar s_v", "!equ"}, kClassInteger},
