@@ -1,8 +1,11 @@
 // The expression compiler: listings of expressions over declared variables, folding, classes and errors.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "compiler_fixture.h"
 #include "core/global_constants.h"
+#include "core/value.h"
 
 namespace orvitex::test {
 namespace {
@@ -288,6 +291,33 @@ TEST_F(ExpressionTest, ConstantReferencesResolveBeforeCompiling) {
         {"#variant + #string", 0, 0, {"!pushint 19"}, kClassInteger},
     };
     for (const ExpressionCase& c : cases) check(c);
+}
+
+// A folded comparison or logic operation is the integer 0 or 1 in all eight value bytes, whatever its
+// operands were: a constant defined from it equals one defined as that number.
+TEST_F(ExpressionTest, FoldedTruthValuesAreWholeIntegers) {
+    const struct {
+        const char* expression;
+        std::int64_t value;
+    } cases[] = {
+        {"2.12345 > 1", 1}, {"0.5 <= 0.25", 0}, {"1.5 = 1.5", 1}, {"2.12345 <> 2", 1},
+        {"1.5 < 2 = 1", 1}, {"2.12345 and 1.5", 1}, {"0.5 xor 2.12345", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression);
+        ASSERT_EQ(lex(c.expression), 0);
+        compiler->setCurrentIndex(0);
+        compiler->clearTypeStack();
+        Operand result;
+        ASSERT_EQ(compiler->compileSubExpression(result, VtEmpty), 0);
+        ASSERT_EQ(recordType(&result.constant), VtInteger);
+        std::int64_t bytes = 0;
+        std::memcpy(&bytes, result.constant.value, sizeof bytes);
+        EXPECT_EQ(bytes, c.value);
+        const std::u16string key = u"#t" + utf8ToUtf16(std::to_string(&c - cases));
+        ASSERT_EQ(compiler->defineNumericConstant(key, VtInteger, bytes, true), 0);
+        EXPECT_EQ(compiler->defineNumericConstant(key, VtInteger, c.value, true), 0);
+    }
 }
 
 TEST_F(ExpressionTest, ConstantExpressionTypeReportsTheWidestKind) {

@@ -299,6 +299,8 @@ std::int32_t StatementCompiler::compileComparison(Operand& out, std::int32_t wan
                 if ((rc = pushConstantOperand(o.constant)) != 0) return rc;
             } else if (pending) {
                 if ((rc = valueCompare(&constant, &o.constant, compareOperation(op))) != 0) return rc;
+                // The comparison writes only the low four bytes: the truth value is a whole integer.
+                constant = integerRecord(recordInt(&constant));
                 waiting = false;
             } else {
                 pending = true;
