@@ -48,6 +48,7 @@ TEST(SourceLines, EncodingsOfFiles) {
         const char* name;
         std::string bytes;
         int32_t result;
+        const char* constant = nullptr;  // the first constant in UTF-8, when not "\u00E9\u20AC"
     };
     std::string utf16 = "\xFF\xFE";
     for (char16_t c : std::u16string(u"!pushstr \"\u00E9\u0100\"\r\n!pushstr \"x\"")) {
@@ -56,6 +57,8 @@ TEST(SourceLines, EncodingsOfFiles) {
     }
     const Case cases[] = {
         {"ANSI", "!pushstr \"\xE9\x80\"\n!pushstr \"x\"", 0},
+        {"ANSI bytes the code page leaves undefined keep their value", "!pushstr \"\x81\x8D\x8F\x90\x9D\"\n!pushstr \"x\"",
+         0, "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},
         {"UTF-8 with its mark", "\xEF\xBB\xBF!pushstr \"\xC3\xA9\xE2\x82\xAC\"\n!pushstr \"x\"", 0},
         {"UTF-16 with its mark; zero bytes of its characters stay", utf16, 0},
         {"zero bytes are dropped from an ANSI line", std::string(kZeroInLine, sizeof kZeroInLine - 1), 0},
@@ -72,7 +75,9 @@ TEST(SourceLines, EncodingsOfFiles) {
         std::vector<std::string> strings = stringsOf(outcome.image);
         ASSERT_EQ(strings.size(), 2u);
         EXPECT_EQ(strings[1], "x");
-        if (c.bytes.front() == '\xFF')
+        if (c.constant)
+            EXPECT_EQ(strings[0], c.constant);
+        else if (c.bytes.front() == '\xFF')
             EXPECT_EQ(strings[0], "\xC3\xA9\xC4\x80");
         else
             EXPECT_EQ(strings[0], "\xC3\xA9\xE2\x82\xAC");

@@ -1,8 +1,11 @@
 // The expression compiler: listings of expressions over declared variables, folding, classes and errors.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "compiler_fixture.h"
 #include "core/global_constants.h"
+#include "core/value.h"
 
 namespace orvitex::test {
 namespace {
@@ -23,6 +26,7 @@ protected:
         CompilerTest::SetUp();
         sink.declareGlobal("a", VtInteger);
         sink.declareGlobal("b", VtInteger);
+        sink.declareGlobal("c", VtInteger);
         sink.declareGlobal("by", VtByte);
         sink.declareGlobal("cu", VtCurrency);
         sink.declareGlobal("d", VtDouble);
@@ -115,6 +119,16 @@ TEST_F(ExpressionTest, CodeWithConstantsGathered) {
         {"a / b", VtCurrency, 0, {"!pushvar a_v", "!ctype currency", "!pushvar b_v", "!div"}, kClassCurrency},
         {"a / b", VtInteger, 0, {"!pushvar a_v", "!pushvar b_v", "!int_div"}, kClassInteger},
         {"2 / a", VtDouble, 0, {"!pushvar a_v", "!pushreal 2.", "!divr"}, kClassDouble},
+        {"a / 2", VtFloat, 0, {"!pushvar a_v", "!ctype float", "!pushint 2", "!div"}, kClassFloat},
+        // Only the level's first "/" adapts to the wanted type.
+        {"a / b / c", VtDouble, 0, {"!pushvar a_v", "!ctype double", "!pushvar b_v", "!div", "!pushvar c_v", "!div"},
+         kClassDouble},
+        {"10 / 2 / a", 0, 0, {"!pushvar a_v", "!pushint 10", "!int_divr", "!pushint 2", "!int_div"}, kClassInteger},
+        // A sign moves onto the divisor when there is no factor; the dividend of "!int_divr" keeps its sign.
+        {"-a / 2", 0, 0, {"!pushvar a_v", "!pushint -2", "!int_div"}, kClassInteger},
+        {"-2 / a", 0, 0, {"!pushvar a_v", "!pushint 2", "!int_divr", "!neg"}, kClassInteger},
+        // A zero factor leaves nothing to divide.
+        {"a * 0 / 2", 0, 0, {"!pushvar a_v", "!pushint 0", "!int_mul"}, kClassInteger},
         {"-a * 2", 0, 0, {"!pushvar a_v", "!pushint -2", "!int_mul"}, kClassInteger},
         {"a * b * 0", 0, 0, {"!pushvar a_v", "!pushvar b_v", "!int_mul", "!pushint 0", "!int_mul"}, kClassInteger},
         {"\"a\" + \"b\" + s", 0, 0, {"!pushstr \"ab\"", "!pushvar s_v", "!con"}, kClassString},
@@ -137,6 +151,11 @@ TEST_F(ExpressionTest, ComparisonsAndLogic) {
         {"1 < a", 0, 0, {"!pushvar a_v", "!pushint 1", "!int_gt"}, kClassInteger},
         {"2 >= a", 0, 0, {"!pushvar a_v", "!pushint 2", "!int_lte"}, kClassInteger},
         {"3 <> a", 0, 0, {"!pushvar a_v", "!pushint 3", "!int_neq"}, kClassInteger},
+        // A folded comparison pushed after the code mirrors the operator that follows it.
+        {"1 < 2 < a", 0, 0, {"!pushvar a_v", "!pushint 1", "!int_gt"}, kClassInteger},
+        {"2 > a <> 0", 0, 0, {"!pushvar a_v", "!pushint 2", "!int_lt", "!pushint 0", "!int_neq"}, kClassInteger},
+        {"1 or a", 0, 0, {"!pushvar a_v", "!pushint 1", "!or"}, kClassInteger},
+        {"1 or 2 xor a", 0, 0, {"!pushvar a_v", "!pushint 1", "!xor"}, kClassInteger},
         {"a <= 1.5", 0, 0, {"!pushvar a_v", "!pushcur 1.5000", "!lte"}, kClassInteger},
         {"s < t", 0, 0, {"!pushvar s_v", "!pushvar t_v", "!lt"}, kClassInteger},
         {"\"\" = s", 0, 0, {"!pushstr \"\"", "!pushvar s_v", "!equ"}, kClassInteger},
@@ -272,6 +291,33 @@ TEST_F(ExpressionTest, ConstantReferencesResolveBeforeCompiling) {
         {"#variant + #string", 0, 0, {"!pushint 19"}, kClassInteger},
     };
     for (const ExpressionCase& c : cases) check(c);
+}
+
+// A folded comparison or logic operation is the integer 0 or 1 in all eight value bytes, whatever its
+// operands were: a constant defined from it equals one defined as that number.
+TEST_F(ExpressionTest, FoldedTruthValuesAreWholeIntegers) {
+    const struct {
+        const char* expression;
+        std::int64_t value;
+    } cases[] = {
+        {"2.12345 > 1", 1}, {"0.5 <= 0.25", 0}, {"1.5 = 1.5", 1}, {"2.12345 <> 2", 1},
+        {"1.5 < 2 = 1", 1}, {"2.12345 and 1.5", 1}, {"0.5 xor 2.12345", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression);
+        ASSERT_EQ(lex(c.expression), 0);
+        compiler->setCurrentIndex(0);
+        compiler->clearTypeStack();
+        Operand result;
+        ASSERT_EQ(compiler->compileSubExpression(result, VtEmpty), 0);
+        ASSERT_EQ(recordType(&result.constant), VtInteger);
+        std::int64_t bytes = 0;
+        std::memcpy(&bytes, result.constant.value, sizeof bytes);
+        EXPECT_EQ(bytes, c.value);
+        const std::u16string key = u"#t" + utf8ToUtf16(std::to_string(&c - cases));
+        ASSERT_EQ(compiler->defineNumericConstant(key, VtInteger, bytes, true), 0);
+        EXPECT_EQ(compiler->defineNumericConstant(key, VtInteger, c.value, true), 0);
+    }
 }
 
 TEST_F(ExpressionTest, ConstantExpressionTypeReportsTheWidestKind) {

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
+#include <string>
 #include <thread>
 
 #include "core/global_constants.h"
+#include "core/value.h"
 #include "orvitex.h"
 
 namespace {
@@ -64,6 +67,20 @@ TEST_F(GlobalConstants, KindsAndReplacement) {
     EXPECT_EQ(table.at(u"#price").value, 15000);
     EXPECT_EQ(table.at(u"#debt").value, -1);
     EXPECT_EQ(table.at(u"#empty").text, u"");
+}
+
+TEST_F(GlobalConstants, IntegerValueBytesMatchTheLiteralOfTheSameValue) {
+    // A source that defines the constant again with the same value compares these 8 bytes.
+    for (std::int32_t v : {-1, 7, std::numeric_limits<std::int32_t>::min()}) {
+        SCOPED_TRACE(v);
+        ASSERT_EQ(Orvitex_AddIntegerGlobalConstant(u"#Value", v), 0);
+        ValueRecord literal{};
+        const std::string digits = std::to_string(v);
+        ASSERT_EQ(orvitex::literalToValue(&literal, std::u16string(digits.begin(), digits.end()).c_str()), 0);
+        std::int64_t bytes;
+        std::memcpy(&bytes, literal.value, sizeof bytes);
+        EXPECT_EQ(snapshotGlobalConstants().at(u"#value").value, bytes);
+    }
 }
 
 TEST_F(GlobalConstants, RemovalLowerCasesWithoutTrimming) {

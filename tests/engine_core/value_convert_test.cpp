@@ -28,6 +28,11 @@ struct Case {
     Expect expect;
 };
 
+ValueRecord retyped(ValueRecord r, std::int32_t type) {
+    setRecordType(&r, type);
+    return r;
+}
+
 void checkValue(const ValueRecord& r, const Expect& e) {
     ASSERT_EQ(recordType(&r), e.type);
     if (isIntegerKind(e.type)) {
@@ -86,7 +91,11 @@ TEST(ValueConversion, MatrixWithEdgeValues) {
             {"float infinity to integer", floatOf(std::numeric_limits<float>::infinity()), VtInteger,
              {VtInteger, int32Min}},
             {"double 1.23456 to currency", doubleOf(1.23456), VtCurrency, {VtCurrency, 12346}},
-            {"double 0.00005 to currency, half to even", doubleOf(0.00005), VtCurrency, {VtCurrency, 0}},
+            // exact halves go to even; a double just above a half (0.00005 is stored slightly above) rounds up
+            {"double 0.03125 to currency, exact half to even", doubleOf(0.03125), VtCurrency, {VtCurrency, 312}},
+            {"double 0.09375 to currency, exact half to even", doubleOf(0.09375), VtCurrency, {VtCurrency, 938}},
+            {"float 0.03125 to currency, exact half to even", floatOf(0.03125f), VtCurrency, {VtCurrency, 312}},
+            {"double 0.00005 to currency, just above a half", doubleOf(0.00005), VtCurrency, {VtCurrency, 1}},
             {"double 1e300 to currency", doubleOf(1e300), VtCurrency, {VtCurrency, int64Min}},
             {"double -infinity to currency", doubleOf(-kInf), VtCurrency, {VtCurrency, int64Min}},
             {"double to float", doubleOf(0.1), VtFloat, {VtFloat, 0.1f}},
@@ -123,6 +132,11 @@ TEST(ValueConversion, MatrixWithEdgeValues) {
              VtDouble, {VtDouble, 6.5}},
             {"variant to text", [] { auto r = intOf(99); setRecordType(&r, VtVariant); return r; }(), VtString,
              {VtString}},
+            {"variant to currency keeps bytes", retyped(currencyOf(-123456), VtVariant), VtCurrency,
+             {VtCurrency, -123456}},
+            {"pointer code to float keeps bytes", retyped(floatOf(2.5f), VtBytePtr), VtFloat, {VtFloat, 2.5}},
+            {"negative code to text is empty", retyped(intOf(7), -2), VtString, {VtString}},
+            {"text that is no number to float", stringOf(u"abc"), VtFloat, {VtFloat, 0}},
             {"text to empty", stringOf(u"gone"), VtEmpty, {VtEmpty}},
         };
         for (Case& c : cases) {

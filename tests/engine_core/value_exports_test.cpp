@@ -123,6 +123,16 @@ TEST(ValueExports, OutOfMemoryLeavesAStringRecordWithNullValue) {
     EXPECT_EQ(arenaLiveBlocks(), before);
 }
 
+TEST(ValueExports, ClearingSetStringMayTakeItsTextFromTheRecordItself) {
+    // A handler trimming an argument in place passes a pointer into the record's own string.
+    const std::int64_t before = arenaLiveBlocks();
+    ValueRecord r = stringOf(u"  hello");
+    ASSERT_EQ(Orvitex_VarSetString(&r, recordString(&r) + 2, 1), 0);
+    EXPECT_EQ(textOf(r), u"hello");
+    releaseValue(&r);
+    EXPECT_EQ(arenaLiveBlocks(), before);
+}
+
 TEST(ValueExports, ARecordWithAForeignPointerIsNotFreed) {
     // A string record whose pointer is not an engine string must not be freed or read.
     char16_t foreign[] = u"host text";

@@ -117,6 +117,7 @@ TEST_F(ImportStatementsTest, DeclarationLinesThatBreakTheGrammar) {
         {u"F(a As Integer", ErrBadFunctionDeclaration},
         {u"F() As String", ErrResultType},
         {u"F() As Double", ErrResultType},
+        {u"F() As \"integer\"", ErrResultType},
         {u"F() As", ErrBadFunctionDeclaration},
         {u"F() Alias", ErrBadFunctionDeclaration},
         {u"F() Alias x", ErrBadFunctionDeclaration},
@@ -128,6 +129,7 @@ TEST_F(ImportStatementsTest, DeclarationLinesThatBreakTheGrammar) {
         {u"Len(a As String) As Integer", ErrAlreadyDefined},
         {u"While() As Integer", ErrKeywordAsName},
         {u"EndDyLibImport now", ErrSyntax},  // the block's end, with something after it
+        {u"\"EndDyLibImport\"", ErrBadFunctionDeclaration},  // a string literal is no end word
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(utf16ToUtf8(c.line));

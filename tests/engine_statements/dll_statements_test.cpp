@@ -52,5 +52,14 @@ TEST(DllStatements, ArgumentsOfTheWrongKindOrCount) {
     }
 }
 
+TEST(DllStatements, QuotedEndWordDoesNotCloseTheBlock) {
+    const Compiled compiled = compileString("DyLibImportC \"" + kLibrary + "\"\n"
+                                            "CallCount() As Integer\n"
+                                            "\"EndDyLibImport\"\n"
+                                            "EndDyLibImport\n");
+    EXPECT_EQ(compiled.code, ErrBadFunctionDeclaration);
+    EXPECT_EQ(compiled.line, 3);
+}
+
 }  // namespace
 }  // namespace orvitex::statements::testing

@@ -58,7 +58,13 @@ int32_t nestedHandler(ExecutionContext* c, int32_t, int32_t, ValueRecord*, Value
     return 0;
 }
 
-constexpr uint32_t kRecord = 5001, kFail = 5002, kEcho = 5003, kNested = 5004, kNoHandler = 5005, kToDouble = 5006;
+// Runs the calling context again with entry 1 (from ip, the instruction after the !callrt).
+int32_t resumeHandler(ExecutionContext* c, int32_t, int32_t, ValueRecord*, ValueRecord*) {
+    return c->methods->Execute(c, 1, nullptr, 0, nullptr);
+}
+
+constexpr uint32_t kRecord = 5001, kFail = 5002, kEcho = 5003, kNested = 5004, kNoHandler = 5005, kToDouble = 5006,
+                   kResume = 5007;
 
 Descriptor1 g_record{kRecord, recordingHandler, VtInteger, -1, {0}};
 Descriptor1 g_fail{kFail, failingHandler, VtInteger, -1, {0}};
@@ -66,6 +72,7 @@ Descriptor1 g_echo{kEcho, echoHandler, VtString, 1, {VtString}};
 Descriptor1 g_nested{kNested, nestedHandler, VtInteger, 0, {0}};
 Descriptor1 g_noHandler{kNoHandler, nullptr, VtInteger, -1, {0}};
 Descriptor1 g_toDouble{kToDouble, recordingHandler, VtDouble, -1, {0}};
+Descriptor1 g_resume{kResume, resumeHandler, VtInteger, 0, {0}};
 
 const RuntimeFunctionDescriptor* d(Descriptor1& x) { return reinterpret_cast<const RuntimeFunctionDescriptor*>(&x); }
 
@@ -78,6 +85,7 @@ public:
         ASSERT_EQ(Orvitex_AddRunTimeFunction(u"TestNested", d(g_nested)), 0);
         ASSERT_EQ(Orvitex_AddRunTimeFunction(u"TestNoHandler", d(g_noHandler)), 0);
         ASSERT_EQ(Orvitex_AddRunTimeFunction(u"TestToDouble", d(g_toDouble)), 0);
+        ASSERT_EQ(Orvitex_AddRunTimeFunction(u"TestResume", d(g_resume)), 0);
     }
     void SetUp() override { g_seen = Seen{}; }
 };
@@ -183,6 +191,18 @@ TEST_P(CallRuntime, FailedNestedRunStopsOuterCall) {
     ASSERT_EQ(c.load(nestedImage(true)), 0);
     EXPECT_EQ(c.run(), ErrDivisionByZero);
     EXPECT_EQ(fromRecord(c->globals[0]), I(11));  // the outer increment never ran
+}
+
+TEST_P(CallRuntime, NestedExecuteWithEntryOneIsARunOfItsOwn) {
+    // The nested run goes from the outer ip to a !ret that ends it alone; the outer run then goes on.
+    ImageBuilder b;
+    const int32_t g = b.global(VtInteger);
+    b.op(Opcode::CallRt, makeCallRtOperand(kResume, 0)).op(Opcode::IncGlobal, makeIncVarOperand(g, 1)).ret();
+    ContextHandle c(GetParam());
+    ASSERT_EQ(c.load(b.build()), 0);
+    EXPECT_EQ(c.run(), 0);
+    EXPECT_EQ(fromRecord(c->globals[0]), I(2));
+    EXPECT_EQ(c->returnCount, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, CallRuntime, ::testing::Values(Interpreter::Reference, Interpreter::Fast), interpreterName);

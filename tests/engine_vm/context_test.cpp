@@ -103,9 +103,9 @@ TEST(ContextImage, CompileAndLoadErrors) {
         {"SaveIntoMissingFolder", [&](ContextHandle& c) { c.load(good); return c.m().SaveObjectFile(c.raw(), noFolder.c_str()); }, ErrCreateFile},
         {"ExecuteWithoutImage", [](ContextHandle& c) { return c.m().Execute(c.raw(), 0, nullptr, 0, nullptr); }, ErrNoCode},
         {"ExecuteNegativeCount", [&](ContextHandle& c) { c.load(good); return c.m().Execute(c.raw(), 0, nullptr, -1, nullptr); }, ErrInvalidArgument},
-        {"ExecuteOffBoundary", [&](ContextHandle& c) {
+        {"ExecuteWithoutWholeInstructionInCode", [&](ContextHandle& c) {
              c.load(good);
-             return c.m().Execute(c.raw(), int32_t(toAddress32(c->codeBase) + 3), nullptr, 0, nullptr);
+             return c.m().Execute(c.raw(), int32_t(toAddress32(c->codeBase) + c->codeSize - 3), nullptr, 0, nullptr);
          }, ErrJumpTarget},
         {"CurrentInstructionNullOut", [](ContextHandle& c) { return c.m().GetCurrentInstruction(c.raw(), nullptr, nullptr); }, ErrInvalidArgument},
         {"EvaluateWithoutImage", [](ContextHandle& c) { return c.m().Evaluate(c.raw(), u"!pushint 1", 0); }, ErrNoCode},
@@ -116,6 +116,28 @@ TEST(ContextImage, CompileAndLoadErrors) {
         SCOPED_TRACE(k.name);
         ContextHandle c;
         EXPECT_EQ(k.call(c), k.expected);
+    }
+}
+
+TEST(ContextImage, RawBytesBeforeAnExportedFunctionCompileLoadAndRun) {
+    // Three data bytes put the function and everything after it off the 10-byte grid.
+    const char16_t* listing =
+        u"$var total integer\n!bra ?main\n!dbyte 1 2 3\n!function export settotal n integer\n!pushvar n\n"
+        u"!popvar total\n!endfunction\n.main\n!pushint 5\n!popvar total\n";
+    for (Interpreter interpreter : {Interpreter::Reference, Interpreter::Fast}) {
+        SCOPED_TRACE(interpreter == Interpreter::Fast ? "fast" : "reference");
+        ContextHandle c(interpreter);
+        ASSERT_EQ(c.m().CompileString(c.raw(), listing, 0), 0);
+        ASSERT_EQ(c.m().Execute(c.raw(), 0, nullptr, 0, nullptr), 0);
+        EXPECT_EQ(fromRecord(*c.m().GetGlobalVariable(c.raw(), u"")), I(5));
+        int32_t address = 0;
+        ASSERT_EQ(c.m().GetFunctionInfo(c.raw(), u"settotal", &address, nullptr, nullptr, nullptr), 0);
+        EXPECT_NE((uint32_t(address) - toAddress32(c->codeBase)) % kInstructionSize, 0u);
+        ValueRecord argument = toRecord(I(42));
+        EXPECT_EQ(c.m().CallFunction(c.raw(), u"SetTotal", &argument, 1, nullptr), 0);
+        EXPECT_EQ(fromRecord(*c.m().GetGlobalVariable(c.raw(), u"")), I(42));
+        EXPECT_EQ(c->valueCount, 0);
+        EXPECT_EQ(c->returnCount, 0);
     }
 }
 

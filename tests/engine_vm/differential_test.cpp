@@ -93,7 +93,12 @@ public:
         m_cur = b.global(VtCurrency);
         m_labels = 0;
         const int chunks = pick(5, 25);
-        for (int i = 0; i < chunks; ++i) chunk(b, false);
+        // Some programs branch over raw data bytes, which puts the rest of their code off the 10-byte grid.
+        const int rawAt = pick(0, 3) == 0 ? pick(0, chunks - 1) : -1;
+        for (int i = 0; i < chunks; ++i) {
+            chunk(b, false);
+            if (i == rawAt) rawBytes(b);
+        }
         closeLabels(b);
         b.ret(pick(0, 3) == 0 ? VtDouble : 255);
         // The function: f(a integer, b double).
@@ -144,6 +149,13 @@ private:
             case 6: b.op(Opcode::PushGlobalNum, pick(0, 1) ? m_int : m_byte); break;
             default: b.op(Opcode::PushGlobal, anyGlobal()); break;
         }
+    }
+
+    void rawBytes(ImageBuilder& b) {
+        const std::string over = newLabel();
+        std::vector<uint8_t> data(std::size_t(pick(1, 9)));
+        for (uint8_t& x : data) x = uint8_t(pick(0, 255));
+        b.branch(Opcode::Bra, over).bytes(data).label(over);
     }
 
     void chunk(ImageBuilder& b, bool inFunction) {

@@ -42,7 +42,7 @@ const Case kCases[] = {
     {"StringCountBeyondData", [](auto& v, auto&) { setU32(v, kHeaderStringCount, 1000); }},
     {"TruncatedExport", [](auto& v, auto& l) { v.resize(l.exportsOffset + 4); setU32(v, kHeaderDebugFlag, 0); setU32(v, kHeaderDebugRecordCount, 0); }},
     {"ExportArgumentCountHuge", [](auto& v, auto& l) { setU32(v, l.exportsOffset + 2 + kExportArgumentCount, 0x40000000u); }},
-    {"ExportEntryOffBoundary", [](auto& v, auto& l) { setU32(v, l.exportsOffset + 2 + kExportCodeOffset, 3); }},
+    {"ExportEntryWithoutWholeInstruction", [](auto& v, auto& l) { setU32(v, l.exportsOffset + 2 + kExportCodeOffset, loadU32(v.data() + kHeaderCodeSize) - 9); }},
     {"ExportEntryPastCode", [](auto& v, auto& l) { setU32(v, l.exportsOffset + 2 + kExportCodeOffset, 100000); }},
     {"HugeVarStackSize", [](auto& v, auto&) { setU32(v, kHeaderVarStackSize, 0xFFFFFFFFu); }},
     {"DebugRecordCountHuge", [](auto& v, auto&) { setU32(v, kHeaderDebugRecordCount, 0x3FFFFFFFu); }},
@@ -89,6 +89,40 @@ TEST(MalformedImage, ValidImageAndBoundaryCasesLoad) {
     EXPECT_EQ(d.run(), 0);
     storeU32(big.data() + kHeaderVarStackSize, kMaxVarStackSize + 1);
     EXPECT_EQ(d.load(big), ErrBadMagic);
+
+    // An export off the 10-byte grid (raw bytes before it) with a whole instruction inside the code.
+    std::vector<uint8_t> offGrid = good;
+    storeU32(offGrid.data() + layout.exportsOffset + 2 + kExportCodeOffset, 3);
+    ContextHandle e;
+    EXPECT_EQ(e.load(offGrid), 0);
+}
+
+TEST(MalformedImage, CodeOffTheGridAfterRawBytesRuns) {
+    for (Interpreter interpreter : {Interpreter::Reference, Interpreter::Fast}) {
+        SCOPED_TRACE(interpreter == Interpreter::Fast ? "fast" : "reference");
+        ImageBuilder b;
+        const int32_t g = b.global(VtInteger);
+        // On the grid: a call into the shifted function and a branch over the data to a shifted end.
+        b.pushInt(20).call("twice").op(Opcode::PushEax).op(Opcode::PopGlobal, g).branch(Opcode::Bra, "end");
+        b.bytes({7, 7, 7});
+        b.function("twice", {VtInteger}).op(Opcode::PushLocalNum, 0).op(Opcode::PushLocalNum, 0).op(Opcode::IntAdd);
+        b.op(Opcode::PopEax).functionReturn(VtInteger);
+        b.label("end").op(Opcode::IncGlobal, makeIncVarOperand(g, 1)).ret();
+        b.exportFunction("twice", "twice", VtInteger, {VtInteger});
+        ContextHandle c(interpreter);
+        ASSERT_EQ(c.load(b.build()), 0);
+        EXPECT_EQ(c.run(), 0);
+        EXPECT_EQ(fromRecord(c->globals[0]), I(41));
+        EXPECT_EQ(c->returnCount, 0);
+        // Entered off the grid: at its address and by name.
+        ValueRecord argument = toRecord(I(8));
+        EXPECT_EQ(c.m().Execute(c.raw(), int32_t(toAddress32(c->codeBase) + b.labelOffset("twice")), &argument, 1, nullptr), 0);
+        EXPECT_EQ(fromRecord(c->eax), I(16));
+        ValueRecord result{};
+        EXPECT_EQ(c.m().CallFunction(c.raw(), u"twice", &argument, 1, &result), 0);
+        EXPECT_EQ(fromRecord(result), I(16));
+        EXPECT_EQ(c->valueCount, 0);
+    }
 }
 
 TEST(MalformedImage, UnknownDataInCodeFailsOnlyWhenExecuted) {

@@ -191,6 +191,10 @@ const OpCase kCases[] = {
     {"DupCopiesString", {S(u"d")}, one(Opcode::Dup), {S(u"d"), S(u"d")}},
     {"UnknownOpcode", {}, [](ImageBuilder& b) { b.raw(1); }, {}, ErrUnknownOpcode},
     {"StackMovesStayInsideStack", {I(1)}, one(Opcode::StackDown, 20), {I(1)}, ErrFrame},
+    {"StackDownByMostNegativeAmount", {I(1)}, one(Opcode::StackDown, 0x80000000u), {I(1)}, ErrFrame},
+    {"DeclareParamWithFrameFarAboveStack", {I(1)}, [](ImageBuilder& b) { b.op(Opcode::SetFrame).op(Opcode::FrameUp, 0x40000000).op(Opcode::DeclareParam, VtInteger); }, {I(1)}, ErrFrame},
+    {"DeclareParamRecordLeavingStack", {I(1)}, [](ImageBuilder& b) { b.varStackSize(1).op(Opcode::SetFrame).op(Opcode::FrameUp, 5).op(Opcode::DeclareParam, VtInteger); }, {I(1)}, ErrFrame},
+    {"DeclareParamTypeOutsideInt16", {I(1)}, [](ImageBuilder& b) { b.op(Opcode::SetFrame).op(Opcode::DeclareParam, 0x10005); }, {I(1)}, ErrInvalidValueType},
     {"DropLocalsWithFrameOutsideStack", {}, one(Opcode::DropLocals), {}, ErrFrame},
 };
 
@@ -218,11 +222,16 @@ TEST_P(OpcodeTable, EveryCaseLeavesItsState) {
 
 TEST_P(OpcodeTable, RunOffTheEndOfCode) {
     ImageBuilder b;
-    b.pushInt(1);
+    b.pushInt(1).pushInt(2);
     ContextHandle c(GetParam());
     ASSERT_EQ(c.load(b.build()), 0);
     EXPECT_EQ(c.run(), ErrResumePastEnd);
     EXPECT_EQ(c->status, ErrResumePastEnd);
+    int32_t opcode = -1;
+    uint64_t operand = 0;
+    EXPECT_EQ(c.m().GetCurrentInstruction(c.raw(), &opcode, &operand), 0);
+    EXPECT_EQ(opcode, int32_t(Opcode::PushInt));  // the last instruction carried out
+    EXPECT_EQ(operand, 2u);
 }
 
 TEST_P(OpcodeTable, PushBeyondVarStackSizeIsFullAtExactlyTheLimit) {

@@ -83,6 +83,17 @@ TEST_P(Trace, CallbackArgumentsDescribeThePosition) {
     EXPECT_EQ(g_stops[0].ip, static_cast<const void*>(c->codeBase + kInstructionSize));
 }
 
+TEST_P(Trace, HighFileIndexReachesCallbackAsHighHalf) {
+    ContextHandle c(GetParam());
+    ASSERT_EQ(c.load(ImageBuilder().op(Opcode::Nop, makeDebugPosition(9, 2, 0xFFFF)).ret().build()), 0);
+    ASSERT_EQ(c.m().SetTraceCallback(c.raw(), recordStop), 0);
+    g_stopValue = 0;
+    ASSERT_EQ(c.run(), 0);
+    ASSERT_EQ(g_stops.size(), 1u);
+    EXPECT_EQ(g_stops[0].line, 9);
+    EXPECT_EQ(uint32_t(g_stops[0].positionHigh), 0xFFFF0002u);
+}
+
 TEST_P(Trace, ResumeAfterTheEndAndOnFreshContext) {
     ContextHandle c(GetParam());
     EXPECT_EQ(c.m().Execute(c.raw(), 1, nullptr, 0, nullptr), ErrNoCode);
@@ -90,6 +101,13 @@ TEST_P(Trace, ResumeAfterTheEndAndOnFreshContext) {
     c.m().ClearStatus(c.raw());
     EXPECT_EQ(c.m().Execute(c.raw(), 1, nullptr, 0, nullptr), ErrResumePastEnd);
     EXPECT_EQ(c.m().GetStatus(c.raw()), 0);  // the one result not stored
+
+    // A run stopped by an error at its last instruction leaves nothing to resume; its status stays.
+    ContextHandle d(GetParam());
+    ASSERT_EQ(d.load(ImageBuilder().op(Opcode::Pop, 3).build()), 0);
+    ASSERT_EQ(d.run(), ErrStackUnderflow);
+    EXPECT_EQ(d.m().Execute(d.raw(), 1, nullptr, 0, nullptr), ErrResumePastEnd);
+    EXPECT_EQ(d.m().GetStatus(d.raw()), ErrStackUnderflow);
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, Trace, ::testing::Values(Interpreter::Reference, Interpreter::Fast), interpreterName);

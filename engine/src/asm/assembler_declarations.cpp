@@ -196,6 +196,8 @@ int32_t ScriptAssembler::assembleFunction(int32_t) {
     m_localCount = 0;
     m_localTypes.clear();
     m_resolvedInFunction.clear();
+    m_labelsInFunction.clear();
+    m_firstFixupInFunction = m_fixups.size();
     m_currentFunctionNumber = ++m_functionCounter;
 
     emitInstruction(op(Opcode::EnterFrame), 0);
@@ -321,9 +323,11 @@ int32_t ScriptAssembler::writeLocalsBlock() {
     if (!m_state.code.insertZeros(insertAt, kInstructionSize)) return kOk;  // the driver reports the stream
 
     auto moved = [&](int32_t offset) { return offset >= bodyStart ? offset + kShift : offset; };
-    for (auto& [name, label] : m_labels)
-        if (label.codeOffset != -1) label.codeOffset = moved(label.codeOffset);
-    for (LabelFixup& fixup : m_fixups) {
+    for (LabelEntry* label : m_labelsInFunction)
+        if (label->codeOffset != -1) label->codeOffset = moved(label->codeOffset);
+    m_labelsInFunction.clear();
+    for (std::size_t k = m_firstFixupInFunction; k < m_fixups.size(); ++k) {
+        LabelFixup& fixup = m_fixups[k];
         if (fixup.operandPosition < insertAt) continue;
         fixup.operandPosition += kInstructionSize;
         if (fixup.base != 0) fixup.base += kShift;

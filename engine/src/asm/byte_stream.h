@@ -22,6 +22,7 @@ public:
     }
 
     bool write(const void* data, std::size_t count) {
+        if (m_position == m_bytes.size()) return append(static_cast<const uint8_t*>(data), count);
         if (!makeRoom(count)) return false;
         if (count != 0) std::memcpy(m_bytes.data() + m_position, data, count);
         m_position += count;
@@ -68,6 +69,19 @@ public:
     }
 
 private:
+    // A write at the end appends the bytes at once, without zero-filling them first.
+    bool append(const uint8_t* data, std::size_t count) {
+        if (count == 0) return true;
+        try {
+            m_bytes.insert(m_bytes.end(), data, data + count);
+        } catch (const std::bad_alloc&) {
+            m_error = true;
+            return false;
+        }
+        m_position += count;
+        return true;
+    }
+
     bool makeRoom(std::size_t count) {
         std::size_t end = m_position + count;
         if (end <= m_bytes.size()) return true;

@@ -46,31 +46,44 @@ constexpr std::array<NamedType, 10> kResultTypeNames{{
 }  // namespace
 
 void ListingTokenizer::reset(std::u16string_view line, bool keepCase) {
-    m_line.assign(line);
+    if (keepCase) {
+        m_text = line.data();
+    } else {
+        m_line.assign(line);
+        m_text = m_line.data();
+    }
+    m_size = line.size();
     m_position = 0;
     m_keepCase = keepCase;
 }
 
-std::u16string ListingTokenizer::next() {
-    while (m_position < m_line.size() && isBlank(m_line[m_position])) ++m_position;
+std::u16string_view ListingTokenizer::nextView() {
+    const char16_t* const text = m_text;
+    const std::size_t size = m_size;
+    std::size_t position = m_position;
+    while (position < size && isBlank(text[position])) ++position;
+    m_position = position;
     // A comment ends the tokens; the position stays on the ";" so every later token is empty too.
-    if (m_position >= m_line.size() || m_line[m_position] == u';') return {};
-    std::size_t start = m_position;
+    if (position >= size || text[position] == u';') return {};
+    const std::size_t start = position;
     bool quoted = false;
-    while (m_position < m_line.size()) {
-        char16_t c = m_line[m_position];
-        if (quoted) {
-            ++m_position;
-            if (c == u'"') break;
-            continue;
-        }
+    for (; position < size; ++position) {
+        const char16_t c = text[position];
+        if (c > u';') continue;  // above every character that ends or quotes a token
         if (isBlank(c) || c == u';') break;
-        if (c == u'"') quoted = true;
-        ++m_position;
+        if (c == u'"') {
+            // The token runs to the next double quote, which ends it.
+            quoted = true;
+            ++position;
+            while (position < size && text[position] != u'"') ++position;
+            if (position < size) ++position;
+            break;
+        }
     }
-    std::u16string token = m_line.substr(start, m_position - start);
-    if (!quoted && !m_keepCase) return foldCase(token);
-    return token;
+    m_position = position;
+    if (!quoted && !m_keepCase)
+        for (std::size_t k = start; k < position; ++k) m_line[k] = lowerChar(m_line[k]);
+    return std::u16string_view(text + start, position - start);
 }
 
 std::u16string foldCase(std::u16string_view text) {

@@ -14,12 +14,18 @@ class ListingTokenizer {
 public:
     void reset(std::u16string_view line, bool keepCase);
     // The next token, or the empty text at the end of the line's tokens.
-    std::u16string next();
-    std::u16string_view line() const { return m_line; }
+    std::u16string next() { return std::u16string(nextView()); }
+    // The same token in place: valid until the next reset, and while the line handed to reset lives.
+    // A token is folded to lower case where it stands in line().
+    std::u16string_view nextView();
+    std::u16string_view line() const { return {m_text, m_size}; }
     bool keepCase() const { return m_keepCase; }
 
 private:
+    // A line that keeps its case is read where it stands; one to be folded is copied first.
     std::u16string m_line;
+    const char16_t* m_text = nullptr;
+    std::size_t m_size = 0;
     std::size_t m_position = 0;  // 0-based index of the next unread character
     bool m_keepCase = false;
 };

@@ -118,6 +118,7 @@ int32_t ScriptAssembler::linkImage(const std::vector<uint8_t>& object, int32_t e
     for (uint32_t i = 0; i < header.stringCount; ++i) {
         std::string_view text(reinterpret_cast<const char*>(object.data() + at));
         m_strings.push_back(fromUtf8(text));
+        m_stringIndex.emplace(m_strings.back(), m_strings.size() - 1);  // an equal text keeps its first index
         at += text.size() + 1;
     }
 

@@ -1,6 +1,7 @@
 // The listing assembler: line dispatch, instruction forms and their operands.
 #include "asm/script_assembler.h"
 
+#include <array>
 #include <bit>
 
 #include "asm/asm_errors.h"
@@ -19,6 +20,15 @@ constexpr int32_t op(Opcode code) { return int32_t(code); }
 uint64_t signExtend(int32_t value) { return uint64_t(int64_t(value)); }
 
 bool isQuoted(std::u16string_view text) { return text.size() >= 2 && text.front() == u'"' && text.back() == u'"'; }
+
+// Mnemonics are short: a plain multiplicative hash is enough and far cheaper than the general one.
+struct MnemonicHash {
+    std::size_t operator()(std::u16string_view text) const noexcept {
+        std::size_t h = text.size();
+        for (char16_t c : text) h = h * 131 + c;
+        return h;
+    }
+};
 
 // Index instructions by pointee type code 1-9, for reading and for storing through a pointer.
 constexpr int32_t kPushThroughPointer[10] = {0, 22, 23, 24, 25, 26, 29, 27, 28, 30};
@@ -134,16 +144,24 @@ ScriptAssembler::ScriptAssembler(CompileState& state) : m_state(state) {
 int32_t ScriptAssembler::assembleLine(std::u16string_view line, bool keepCase) {
     if (m_state.listing) m_state.listing->echo(line, m_state.includeList.size());
     m_tokens.reset(line, keepCase);
-    std::u16string first = nextToken();
+    std::u16string_view first = nextTokenView();
     if (first.empty()) return kOk;
-    static const std::unordered_map<std::u16string_view, const Mnemonic*> kIndex = [] {
-        std::unordered_map<std::u16string_view, const Mnemonic*> index;
-        for (const Mnemonic& m : kMnemonics) index.emplace(m.name, &m);
+    // Open addressing over a power-of-two table, a few times larger than the list of mnemonics.
+    constexpr std::size_t kSlots = 512;
+    static const std::array<const Mnemonic*, kSlots> kIndex = [] {
+        std::array<const Mnemonic*, kSlots> index{};
+        for (const Mnemonic& m : kMnemonics) {
+            std::size_t slot = MnemonicHash{}(m.name) % kSlots;
+            while (index[slot] != nullptr && index[slot]->name != m.name) slot = (slot + 1) % kSlots;
+            if (index[slot] == nullptr) index[slot] = &m;
+        }
         return index;
     }();
-    auto found = kIndex.find(first);
-    if (found == kIndex.end()) return assembleLabel(first);
-    return (this->*found->second->handler)(found->second->argument);
+    std::size_t slot = MnemonicHash{}(first) % kSlots;
+    while (kIndex[slot] != nullptr && kIndex[slot]->name != first) slot = (slot + 1) % kSlots;
+    const Mnemonic* found = kIndex[slot];
+    if (found == nullptr) return assembleLabel(first);
+    return (this->*found->handler)(found->argument);
 }
 
 int32_t ScriptAssembler::tokenizeOperands() {
@@ -152,11 +170,12 @@ int32_t ScriptAssembler::tokenizeOperands() {
     return int32_t(m_operands.size());
 }
 
-int32_t ScriptAssembler::requireEnd() { return nextToken().empty() ? kOk : kErrSyntax; }
+int32_t ScriptAssembler::requireEnd() { return nextTokenView().empty() ? kOk : kErrSyntax; }
 
 void ScriptAssembler::emitInstruction(uint16_t opcode, uint64_t operand) {
-    m_state.code.writeU16(opcode);
-    m_state.code.writeU64(operand);
+    uint8_t bytes[kInstructionSize] = {uint8_t(opcode), uint8_t(opcode >> 8)};
+    for (std::size_t k = 0; k < 8; ++k) bytes[2 + k] = uint8_t(operand >> (8 * k));
+    m_state.code.write(bytes, sizeof bytes);
     m_lastOpcode = opcode;
 }
 
@@ -171,7 +190,7 @@ int32_t ScriptAssembler::assembleIncDecCount(int32_t opcode) { return assembleNu
 int32_t ScriptAssembler::assembleNop(int32_t) { return assembleNumericOperand(op(Opcode::Nop), u""); }
 
 int32_t ScriptAssembler::assembleNumericOperand(int32_t opcode, std::u16string_view defaultText) {
-    std::u16string operand = nextToken();
+    std::u16string_view operand = nextTokenView();
     if (!operand.empty()) {
         if (int32_t r = requireEnd()) return r;
     } else {
@@ -187,37 +206,36 @@ int32_t ScriptAssembler::assembleNumericOperand(int32_t opcode, std::u16string_v
 // ---- variables ----
 
 int32_t ScriptAssembler::lookupVariable(std::u16string_view name, const VariableEntry*& entry, bool& local) {
-    std::u16string key(name);
     if (m_inFunction) {
-        auto found = m_locals.find(key);
+        auto found = m_locals.find(name);
         if (found != m_locals.end()) {
             entry = &found->second;
             local = true;
             return kOk;
         }
     }
-    auto found = m_globals.find(key);
+    auto found = m_globals.find(name);
     if (found == m_globals.end()) return kErrUnknownVariable;
     entry = &found->second;
     local = false;
     return kOk;
 }
 
-int32_t ScriptAssembler::variableName(std::u16string_view operand, std::u16string& name, bool& bracketed) {
+int32_t ScriptAssembler::variableName(std::u16string_view operand, std::u16string_view& name, bool& bracketed) {
     bracketed = operand.size() >= 2 && operand.front() == u'[' && operand.back() == u']';
     if (!bracketed) {
-        name.assign(operand);
+        name = operand;
         return name.empty() ? kErrSyntax : kOk;
     }
     std::u16string_view inner = operand.substr(1, operand.size() - 2);
     while (!inner.empty() && (inner.front() == u' ' || inner.front() == u'\t')) inner.remove_prefix(1);
     while (!inner.empty() && (inner.back() == u' ' || inner.back() == u'\t')) inner.remove_suffix(1);
-    name.assign(inner);
+    name = inner;
     return name.empty() ? kErrSyntax : kOk;
 }
 
 int32_t ScriptAssembler::emitPushVar(std::u16string_view operand, bool forceReference) {
-    std::u16string name;
+    std::u16string_view name;
     bool bracketed = false;
     if (int32_t r = variableName(operand, name, bracketed)) return r;
     const VariableEntry* entry = nullptr;
@@ -235,7 +253,7 @@ int32_t ScriptAssembler::emitPushVar(std::u16string_view operand, bool forceRefe
 }
 
 int32_t ScriptAssembler::emitPopVar(std::u16string_view operand, bool forceReference) {
-    std::u16string name;
+    std::u16string_view name;
     bool bracketed = false;
     if (int32_t r = variableName(operand, name, bracketed)) return r;
     const VariableEntry* entry = nullptr;
@@ -276,21 +294,21 @@ int32_t ScriptAssembler::emitPointerAccess(std::u16string_view operand, std::u16
 }
 
 int32_t ScriptAssembler::assemblePushVar(int32_t reference) {
-    std::u16string operand = nextToken();
+    std::u16string_view operand = nextTokenView();
     if (operand.empty()) return kErrSyntax;
     if (int32_t r = requireEnd()) return r;
     return emitPushVar(operand, reference != 0);
 }
 
 int32_t ScriptAssembler::assemblePopVar(int32_t reference) {
-    std::u16string operand = nextToken();
+    std::u16string_view operand = nextTokenView();
     if (operand.empty()) return kErrSyntax;
     if (int32_t r = requireEnd()) return r;
     return emitPopVar(operand, reference != 0);
 }
 
 int32_t ScriptAssembler::assembleCopyIdxToVar(int32_t) {
-    std::u16string operand = nextToken();
+    std::u16string_view operand = nextTokenView();
     if (operand.empty()) return kErrSyntax;
     if (int32_t r = requireEnd()) return r;
     const VariableEntry* entry = nullptr;
@@ -301,7 +319,7 @@ int32_t ScriptAssembler::assembleCopyIdxToVar(int32_t) {
 }
 
 int32_t ScriptAssembler::assembleCopyVarToIdx(int32_t) {
-    std::u16string operand = nextToken();
+    std::u16string_view operand = nextTokenView();
     if (operand.empty()) return kErrSyntax;
     if (int32_t r = requireEnd()) return r;
     const VariableEntry* entry = nullptr;
@@ -312,9 +330,9 @@ int32_t ScriptAssembler::assembleCopyVarToIdx(int32_t) {
 }
 
 int32_t ScriptAssembler::assembleIncVar(int32_t decrement) {
-    std::u16string name = nextToken();
+    std::u16string_view name = nextTokenView();
     if (name.empty()) return kErrSyntax;
-    std::u16string countText = nextToken();
+    std::u16string_view countText = nextTokenView();
     if (!countText.empty()) {
         if (int32_t r = requireEnd()) return r;
     }
@@ -349,9 +367,14 @@ int32_t ScriptAssembler::emitStringConstant(std::u16string_view quoted) {
 
 // Constants are shared by equal texts (case-sensitive).
 void ScriptAssembler::emitStringText(std::u16string_view text) {
-    std::size_t index = 0;
-    while (index < m_strings.size() && m_strings[index] != text) ++index;
-    if (index == m_strings.size()) m_strings.emplace_back(text);
+    std::size_t index;
+    if (auto found = m_stringIndex.find(text); found != m_stringIndex.end()) {
+        index = found->second;
+    } else {
+        index = m_strings.size();
+        m_strings.emplace_back(text);
+        m_stringIndex.emplace(m_strings.back(), index);
+    }
     emitInstruction(uint16_t(op(Opcode::PushStr)), uint64_t(index));
 }
 
@@ -483,7 +506,7 @@ int32_t ScriptAssembler::assembleCallJump(int32_t opcode) {
 }
 
 int32_t ScriptAssembler::assembleCallRuntime(int32_t) {
-    std::u16string operand = nextToken();
+    std::u16string_view operand = nextTokenView();
     if (operand.empty()) return kErrSyntax;
     if (int32_t r = requireEnd()) return r;
     uint64_t raw = 0;
@@ -498,7 +521,7 @@ int32_t ScriptAssembler::assembleCallRuntime(int32_t) {
 }
 
 int32_t ScriptAssembler::assembleCType(int32_t) {
-    std::u16string operand = nextToken();
+    std::u16string_view operand = nextTokenView();
     if (operand.empty()) return kErrSyntax;
     if (int32_t r = requireEnd()) return r;
     int32_t type = plainTypeCodeFromName(operand);
@@ -547,21 +570,20 @@ LabelEntry* ScriptAssembler::labelForUse(std::u16string_view name, int32_t& resu
         result = kErrSyntax;
         return nullptr;
     }
-    std::u16string key(name);
-    auto found = m_labels.find(key);
+    auto found = m_labels.find(name);
     if (found != m_labels.end()) return &found->second;
     if (!isIdentifier(name)) {
         result = kErrInvalidIdentifier;
         return nullptr;
     }
-    return &m_labels.emplace(std::move(key), LabelEntry{}).first->second;
+    return &m_labels.emplace(std::u16string(name), LabelEntry{}).first->second;
 }
 
 int32_t ScriptAssembler::emitLabelAddress(std::u16string_view operand) {
     int32_t result = kOk;
     std::u16string_view name = operand.substr(1);
     if (name.empty()) return kErrSyntax;
-    auto existing = m_labels.find(std::u16string(name));
+    auto existing = m_labels.find(name);
     if (existing != m_labels.end() && !existing->second.dllName.empty()) return kErrJumpTarget;
     LabelEntry* entry = labelForUse(name, result);
     if (!entry) return result;
@@ -577,7 +599,7 @@ int32_t ScriptAssembler::emitLabelAddress(std::u16string_view operand) {
 }
 
 int32_t ScriptAssembler::assembleBranch(int32_t opcode) {
-    std::u16string operand = nextToken();
+    std::u16string_view operand = nextTokenView();
     if (operand.empty()) return kErrSyntax;
     if (int32_t r = requireEnd()) return r;
     int32_t relative = 0;
@@ -587,7 +609,7 @@ int32_t ScriptAssembler::assembleBranch(int32_t opcode) {
     }
     if (operand.front() != u'?') return kErrInvalidValue;
     int32_t result = kOk;
-    LabelEntry* entry = labelForUse(std::u16string_view(operand).substr(1), result);
+    LabelEntry* entry = labelForUse(operand.substr(1), result);
     if (!entry) return result;
     std::size_t operandPosition = m_state.code.position() + 2;
     int32_t end = codeSize() + int32_t(kInstructionSize);
@@ -604,7 +626,7 @@ int32_t ScriptAssembler::assembleBranch(int32_t opcode) {
 int32_t ScriptAssembler::assembleLabel(std::u16string_view token) {
     if (token.front() != u'.') return kErrSyntax;
     if (int32_t r = requireEnd()) return r;
-    std::u16string name(token.substr(1));
+    std::u16string_view name = token.substr(1);
     if (name.empty()) return kErrSyntax;
     auto found = m_labels.find(name);
     LabelEntry* entry;
@@ -614,9 +636,10 @@ int32_t ScriptAssembler::assembleLabel(std::u16string_view token) {
         entry = &found->second;
     } else {
         if (!isIdentifier(name)) return kErrInvalidIdentifier;
-        entry = &m_labels.emplace(std::move(name), LabelEntry{}).first->second;
+        entry = &m_labels.emplace(std::u16string(name), LabelEntry{}).first->second;
     }
     entry->codeOffset = codeSize();
+    if (m_inFunction) m_labelsInFunction.push_back(entry);
     // Code after a label can be reached by a branch, so a return before it does not end the code.
     m_lastOpcode = -1;
     return kOk;

@@ -24,6 +24,17 @@ struct VariableEntry {
     uint16_t type = 0;       // 1-9, or 5 + pointee x 256 for a pointer
 };
 
+// Variables are looked up by a view of the name, with a hash cheap for short names.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view name) const noexcept {
+        std::size_t h = name.size();
+        for (char16_t c : name) h = h * 131 + c;
+        return h;
+    }
+};
+using VariableMap = std::unordered_map<std::u16string, VariableEntry, NameHash, std::equal_to<>>;
+
 // A label, a script function or a DLL function; all three share one name space.
 struct LabelEntry {
     std::u16string dllName;
@@ -41,6 +52,7 @@ struct LabelEntry {
     int32_t argumentCount = -1;  // -1 while undeclared
     std::vector<uint16_t> argumentTypes;
 };
+using LabelMap = std::unordered_map<std::u16string, LabelEntry, NameHash, std::equal_to<>>;
 
 // One use of a label before its definition, resolved when the header is finished.
 struct LabelFixup {
@@ -72,9 +84,9 @@ public:
     int32_t currentFunctionNumber() const { return m_currentFunctionNumber; }
 
     // Tables that the statement compiler reads.
-    const std::unordered_map<std::u16string, VariableEntry>& globals() const { return m_globals; }
-    const std::unordered_map<std::u16string, VariableEntry>& locals() const { return m_locals; }
-    std::unordered_map<std::u16string, LabelEntry>& labels() { return m_labels; }
+    const VariableMap& globals() const { return m_globals; }
+    const VariableMap& locals() const { return m_locals; }
+    LabelMap& labels() { return m_labels; }
     LabelEntry* currentFunction() const { return m_currentFunction; }
     const std::vector<std::u16string>& stringConstants() const { return m_strings; }
     uint32_t varStackSize() const { return m_varStackSize; }
@@ -92,6 +104,8 @@ private:
 
     // Tokens.
     std::u16string nextToken() { return m_tokens.next(); }
+    // The next token in place, valid while the line is assembled.
+    std::u16string_view nextTokenView() { return m_tokens.nextView(); }
     int32_t tokenizeOperands();
     int32_t requireEnd();
 
@@ -139,7 +153,7 @@ private:
     // Operands.
     int32_t lookupEquate(std::u16string& operand);
     int32_t lookupVariable(std::u16string_view name, const VariableEntry*& entry, bool& local);
-    int32_t variableName(std::u16string_view operand, std::u16string& name, bool& bracketed);
+    int32_t variableName(std::u16string_view operand, std::u16string_view& name, bool& bracketed);
     int32_t emitPushVar(std::u16string_view operand, bool forceReference);
     int32_t emitPopVar(std::u16string_view operand, bool forceReference);
     int32_t emitVarAddress(std::u16string_view operand);
@@ -166,15 +180,17 @@ private:
     LabelEntry* m_currentFunction = nullptr;
     bool m_inFunction = false;
     int32_t m_globalCount = 0;
-    std::unordered_map<std::u16string, VariableEntry> m_globals;
+    VariableMap m_globals;
     int32_t m_localCount = 0;
-    std::unordered_map<std::u16string, VariableEntry> m_locals;
+    VariableMap m_locals;
     int32_t m_exportedCount = 0;
-    std::unordered_map<std::u16string, LabelEntry> m_labels;
+    LabelMap m_labels;
     // Names of defined functions in definition order: exported functions are written in it.
     std::vector<const std::u16string*> m_definitionOrder;
     std::vector<LabelFixup> m_fixups;
     std::vector<std::u16string> m_strings;
+    // The first index of each text among the string constants.
+    std::unordered_map<std::u16string, std::size_t, NameHash, std::equal_to<>> m_stringIndex;
     uint32_t m_varStackSize = kDefaultVarStackSize;
     std::u16string m_includePath;
     std::u16string m_includedFiles;
@@ -195,6 +211,10 @@ private:
     std::vector<uint16_t> m_localTypes;
     int32_t m_bodyStart = 0;
     std::vector<ResolvedReference> m_resolvedInFunction;
+    // Labels defined inside the current function, and the first of its label fixups: only these
+    // can lie behind its body start.
+    std::vector<LabelEntry*> m_labelsInFunction;
+    std::size_t m_firstFixupInFunction = 0;
 };
 
 }  // namespace orvitex::assembler

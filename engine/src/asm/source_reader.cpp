@@ -22,11 +22,11 @@ bool statPath(std::u16string_view path, struct stat& st) {
     return ::stat(nativePath(path).c_str(), &st) == 0;
 }
 
-std::u16string trimSpaces(std::u16string_view text) {
+std::u16string_view trimSpaces(std::u16string_view text) {
     std::size_t begin = 0, end = text.size();
     while (begin < end && text[begin] == u' ') ++begin;
     while (end > begin && text[end - 1] == u' ') --end;
-    return std::u16string(text.substr(begin, end - begin));
+    return text.substr(begin, end - begin);
 }
 
 }  // namespace
@@ -124,9 +124,9 @@ bool readRawLine(SourceRecord& source, std::u16string& line) {
         std::u16string kept;
         for (char16_t c : raw)
             if (c != 0) kept.push_back(c);
-        line = trimSpaces(kept);
+        line.assign(trimSpaces(kept));
     } else {
-        line = trimSpaces(raw);
+        line.assign(trimSpaces(raw));
     }
     return true;
 }

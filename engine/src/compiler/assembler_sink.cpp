@@ -7,9 +7,8 @@ namespace orvitex {
 
 namespace {
 
-std::optional<VariableInfo> lookup(const std::unordered_map<std::u16string, assembler::VariableEntry>& map,
-                                   std::u16string_view name) {
-    auto it = map.find(std::u16string(name));
+std::optional<VariableInfo> lookup(const assembler::VariableMap& map, std::u16string_view name) {
+    auto it = map.find(name);
     if (it == map.end()) return std::nullopt;
     return VariableInfo{it->second.slotOffset, it->second.type};
 }
@@ -21,6 +20,8 @@ std::int32_t AssemblerSink::assembleLine(const ListingLine& line) {
     if (line.hasLiteral) return m_assembler.assemblePushString(line.text, line.literal);
     return m_assembler.assembleLine(line.text, true);
 }
+
+std::int32_t AssemblerSink::assembleText(std::u16string_view text) { return m_assembler.assembleLine(text, true); }
 
 bool AssemblerSink::inFunction() const { return m_assembler.inFunction(); }
 

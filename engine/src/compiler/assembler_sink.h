@@ -16,6 +16,7 @@ public:
     explicit AssemblerSink(assembler::ScriptAssembler& assembler) : m_assembler(assembler) {}
 
     std::int32_t assembleLine(const ListingLine& line) override;
+    std::int32_t assembleText(std::u16string_view text) override;
     bool inFunction() const override;
     std::int32_t currentFunctionResultType() const override;
     std::optional<VariableInfo> findLocal(std::u16string_view name) const override;

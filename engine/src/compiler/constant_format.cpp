@@ -62,7 +62,7 @@ std::u16string formatReal(double value) {
 std::int32_t formatPushConstant(const ValueRecord& constant, bool narrow, std::u16string& line) {
     const std::int32_t type = recordType(&constant);
     if (isIntegerKind(type)) {
-        line = u"!pushint " + decimalText(recordInt(&constant));
+        line.assign(u"!pushint ").append(decimalText(recordInt(&constant)));
         return kClassInteger;
     }
     if (type == VtCurrency) {
@@ -70,7 +70,7 @@ std::int32_t formatPushConstant(const ValueRecord& constant, bool narrow, std::u
         const std::int64_t whole = units / kCurrencyScale;
         if (narrow && units % kCurrencyScale == 0 && whole >= std::numeric_limits<std::int32_t>::min() &&
             whole <= std::numeric_limits<std::int32_t>::max()) {
-            line = u"!pushint " + decimalText(whole);
+            line.assign(u"!pushint ").append(decimalText(whole));
             return kClassInteger;
         }
         line = u"!pushcur " + currencyToText(units);
@@ -82,7 +82,7 @@ std::int32_t formatPushConstant(const ValueRecord& constant, bool narrow, std::u
             const double rounded = std::nearbyint(value);
             if (rounded == value && rounded >= std::numeric_limits<std::int32_t>::min() &&
                 rounded <= std::numeric_limits<std::int32_t>::max()) {
-                line = u"!pushint " + decimalText(static_cast<std::int64_t>(rounded));
+                line.assign(u"!pushint ").append(decimalText(static_cast<std::int64_t>(rounded)));
                 return kClassInteger;
             }
             // Exact in 1/10000 units, and those units fit a 64-bit integer.

@@ -88,10 +88,9 @@ std::int32_t StatementCompiler::popClass() {
 }
 
 std::int32_t StatementCompiler::emitPushConstant(const ValueRecord& constant, bool narrow) {
-    std::u16string line;
-    const std::int32_t typeClass = formatPushConstant(constant, narrow, line);
+    const std::int32_t typeClass = formatPushConstant(constant, narrow, m_constantLine);
     if (typeClass == kClassNone) return kClassNone;
-    const std::int32_t rc = emitListingLine(line);
+    const std::int32_t rc = emitListingLine(m_constantLine);
     return rc != 0 ? rc : typeClass;
 }
 
@@ -300,6 +299,8 @@ std::int32_t StatementCompiler::compileComparison(Operand& out, std::int32_t wan
                 if ((rc = pushConstantOperand(o.constant)) != 0) return rc;
             } else if (pending) {
                 if ((rc = valueCompare(&constant, &o.constant, compareOperation(op))) != 0) return rc;
+                // The comparison writes only the low four bytes: the truth value is a whole integer.
+                constant = integerRecord(recordInt(&constant));
                 waiting = false;
             } else {
                 pending = true;

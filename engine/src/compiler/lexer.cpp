@@ -25,6 +25,20 @@ bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
 bool endsWord(char16_t c) { return isBlank(c) || c == u';' || c == u'#' || isOperatorChar(c); }
 
+// Only a text that starts with a digit, a point or a minus can read as a number literal.
+bool mayBeNumber(std::u16string_view text) {
+    const char16_t c = text.empty() ? u'\0' : text.front();
+    return (c >= u'0' && c <= u'9') || c == u'.' || c == u'-';
+}
+
+// Sets a token's text in its own buffer, which the table keeps from line to line.
+void setText(std::u16string& text, std::u16string_view word, bool lower) {
+    text.assign(word);
+    if (!lower) return;
+    for (char16_t& c : text)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+}
+
 }  // namespace
 
 std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
@@ -33,10 +47,10 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
     const BlockRecord* block = m_blocks.empty() ? nullptr : &m_blocks.back();
     const bool keepFirstWordCase = block != nullptr && block->kind == BlockKind::DyLibImport;
 
-    const auto newToken = [this](TokenKind kind, std::u16string text) -> LexToken* {
+    const auto newToken = [this](TokenKind kind, std::u16string_view text, bool lower) -> LexToken* {
         if (m_tokenCount >= kMaxTokens) return nullptr;
         LexToken& t = m_tokens[static_cast<std::size_t>(m_tokenCount++)];
-        t.text = std::move(text);
+        setText(t.text, text, lower);
         t.kind = kind;
         t.number = ValueRecord{};
         t.runtime = nullptr;
@@ -65,7 +79,7 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
             const std::size_t close = line.find(u'"', i + 1);
             if (constantPending) return ErrSyntax;
             if (close == std::u16string_view::npos) return ErrStringExpected;
-            if (!newToken(TokenKind::String, std::u16string(line.substr(i + 1, close - i - 1)))) {
+            if (!newToken(TokenKind::String, line.substr(i + 1, close - i - 1), false)) {
                 return ErrTooManyTokens;
             }
             i = close + 1;
@@ -73,7 +87,7 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
         }
         if (isOperatorChar(c)) {
             if (constantPending) return ErrSyntax;
-            if (!newToken(TokenKind::Operator, std::u16string(1, c))) return ErrTooManyTokens;
+            if (!newToken(TokenKind::Operator, line.substr(i, 1), false)) return ErrTooManyTokens;
             ++i;
             continue;
         }
@@ -83,13 +97,13 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
         i = end;
         if (constantPending) {
             constantPending = false;
-            std::u16string name = toLowerAscii(word);
-            if (checkIdentifier(name) != 0) return ErrInvalidIdentifier;
-            if (!newToken(TokenKind::Constant, std::move(name))) return ErrTooManyTokens;
+            LexToken* t = newToken(TokenKind::Constant, word, true);
+            if (t == nullptr) return checkIdentifier(toLowerAscii(word)) != 0 ? ErrInvalidIdentifier : ErrTooManyTokens;
+            if (checkIdentifier(t->text) != 0) return ErrInvalidIdentifier;
             continue;
         }
         const bool keepCase = keepFirstWordCase && m_tokenCount == 0;
-        if (!newToken(TokenKind::Word, keepCase ? std::u16string(word) : toLowerAscii(word))) {
+        if (!newToken(TokenKind::Word, word, !keepCase)) {
             return ErrTooManyTokens;
         }
     }
@@ -100,7 +114,7 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
     for (std::int32_t k = 0; k < m_tokenCount; ++k) {
         LexToken& t = m_tokens[static_cast<std::size_t>(k)];
         if (t.kind != TokenKind::Word) continue;
-        if (literalToValue(&t.number, t.text.c_str()) == 0) {
+        if (mayBeNumber(t.text) && literalToValue(&t.number, t.text.c_str()) == 0) {
             t.kind = TokenKind::Number;
             continue;
         }

@@ -18,6 +18,10 @@ public:
     // Assembles one generated line as written (keep-case). A line with a literal is a string push whose
     // string is `literal`, not the quoted text. Returns 0 or the assembler's code for the line.
     virtual std::int32_t assembleLine(const ListingLine& line) = 0;
+    // The same for a line without a literal, handed over as text.
+    virtual std::int32_t assembleText(std::u16string_view text) {
+        return assembleLine(ListingLine{std::u16string(text), {}, false});
+    }
 
     // True between "!function" and "!endfunction".
     virtual bool inFunction() const = 0;

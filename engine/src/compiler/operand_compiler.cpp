@@ -77,7 +77,7 @@ std::int32_t StatementCompiler::compilePrimary(Operand& out, std::int32_t wanted
         }
         case TokenKind::Variable: {
             const std::int32_t typeClass = t->variable ? typeClassOf(t->variable->type) : kClassNone;
-            rc = emitListingLine(u"!pushvar " + t->text);
+            rc = emitListingLine(u"!pushvar ", t->text);
             if (rc == 0) rc = pushClass(typeClass);
             ++m_current;
             break;

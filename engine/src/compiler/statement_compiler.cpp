@@ -27,12 +27,22 @@ const LexToken* StatementCompiler::current() const {
 std::int32_t StatementCompiler::deliver(const ListingLine& line) {
     if (!m_capturing) return m_sink.assembleLine(line);
     if (m_captured.size() >= static_cast<std::size_t>(kMaxCapturedLines)) return ErrTooManyTokens;
-    m_captured.push_back(line);
+    if (m_spareLines.empty()) {
+        m_captured.push_back(line);
+        return 0;
+    }
+    // A line of an earlier capture lends its buffers.
+    m_captured.push_back(std::move(m_spareLines.back()));
+    m_spareLines.pop_back();
+    ListingLine& kept = m_captured.back();
+    kept.text.assign(line.text);
+    kept.literal.assign(line.literal);
+    kept.hasLiteral = line.hasLiteral;
     return 0;
 }
 
 std::int32_t StatementCompiler::emitListingLine(const ListingLine& line) {
-    if (!line.hasLiteral && line.text == u"!neg") {
+    if (!line.hasLiteral && std::u16string_view(line.text) == std::u16string_view(u"!neg")) {
         m_pendingNegation = !m_pendingNegation;
         return 0;
     }
@@ -46,20 +56,33 @@ std::int32_t StatementCompiler::emitListingLine(const ListingLine& line) {
 }
 
 std::int32_t StatementCompiler::emitListingLine(std::u16string_view text) {
-    return emitListingLine(ListingLine{std::u16string(text), {}, false});
+    // The common case goes straight to the assembler: no capture, no negation pending or toggled.
+    if (!m_capturing && !m_pendingNegation && !text.empty() && text != std::u16string_view(u"!neg"))
+        return m_sink.assembleText(text);
+    return emitListingLine(text, {});
+}
+
+std::int32_t StatementCompiler::emitListingLine(std::u16string_view head, std::u16string_view tail) {
+    m_line.text.assign(head);
+    m_line.text.append(tail);
+    if (!m_capturing && !m_pendingNegation && m_line.text != std::u16string_view(u"!neg") && !m_line.text.empty())
+        return m_sink.assembleText(m_line.text);
+    m_line.literal.clear();
+    m_line.hasLiteral = false;
+    return emitListingLine(m_line);
 }
 
 std::int32_t StatementCompiler::emitPushString(std::u16string_view text) {
-    ListingLine line;
-    line.text = u"!pushstr \"";
-    line.text.append(text);
-    line.text += u'"';
-    line.literal = std::u16string(text);
-    line.hasLiteral = true;
-    return emitListingLine(line);
+    m_line.text.assign(u"!pushstr \"");
+    m_line.text.append(text);
+    m_line.text += u'"';
+    m_line.literal.assign(text);
+    m_line.hasLiteral = true;
+    return emitListingLine(m_line);
 }
 
 void StatementCompiler::beginCapture() {
+    for (ListingLine& line : m_captured) m_spareLines.push_back(std::move(line));
     m_captured.clear();
     m_capturing = true;
 }
@@ -71,11 +94,10 @@ std::int32_t StatementCompiler::endCapture() {
 }
 
 std::int32_t StatementCompiler::emitCaptured(std::size_t first, std::size_t last) {
-    // The buffer is read while lines are emitted, so work on a copy of the range.
-    const std::vector<ListingLine> lines(m_captured.begin() + static_cast<std::ptrdiff_t>(first),
-                                         m_captured.begin() + static_cast<std::ptrdiff_t>(last));
-    for (const ListingLine& line : lines) {
-        const std::int32_t rc = emitListingLine(line);
+    // Lines emitted while capturing are appended to the buffer; its room for kMaxCapturedLines lines is made
+    // with the compiler and never exceeded, so the lines passed on stay where they are.
+    for (std::size_t k = first; k < last; ++k) {
+        const std::int32_t rc = emitListingLine(m_captured[k]);
         if (rc != 0) return rc;
     }
     return 0;

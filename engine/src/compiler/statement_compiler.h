@@ -60,6 +60,8 @@ public:
     // it is full), else to the assembler. 0 or the assembler's code.
     std::int32_t emitListingLine(std::u16string_view text);
     std::int32_t emitListingLine(const ListingLine& line);
+    // The line made of a mnemonic part and an operand part ("!pushvar " and "x_v").
+    std::int32_t emitListingLine(std::u16string_view head, std::u16string_view tail);
     // A string push, "!pushstr" and the quoted text, carrying the string beside the line.
     std::int32_t emitPushString(std::u16string_view text);
 
@@ -162,6 +164,10 @@ private:
     bool m_pendingNegation = false;
     bool m_capturing = false;
     std::vector<ListingLine> m_captured;
+    // Reused buffers: the line being emitted, a constant's push line and the lines of earlier captures.
+    ListingLine m_line;
+    std::u16string m_constantLine;
+    std::vector<ListingLine> m_spareLines;
     std::u16string m_importFilePath;
 };
 

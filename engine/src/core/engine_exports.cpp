@@ -106,7 +106,8 @@ ORVITEX_API int32_t Orvitex_GetListOfCompilerKeywords(char* buffer) {
 ORVITEX_API int32_t Orvitex_GetVersionString(char* buffer) { return writeTwoCallBuffer(kVersionText, buffer); }
 
 ORVITEX_API int32_t Orvitex_AddIntegerGlobalConstant(const char16_t* name, int32_t value) {
-    return addConstant(name, GlobalConstant{value, VtInteger, {}});
+    // Zero-extended, as an integer record holds it: the value bytes then compare equal to the same literal's.
+    return addConstant(name, GlobalConstant{static_cast<std::uint32_t>(value), VtInteger, {}});
 }
 
 ORVITEX_API int32_t Orvitex_AddDoubleGlobalConstant(const char16_t* name, double value) {

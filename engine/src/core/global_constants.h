@@ -9,7 +9,7 @@
 
 namespace orvitex {
 
-// type 5 integer (value low 32 bits), 6 currency (amount x 10000), 8 double (bits in value), or 0 for a
+// type 5 integer (value low 32 bits, zero-extended), 6 currency (amount x 10000), 8 double (bits in value), or 0 for a
 // string constant whose text is in text.
 struct GlobalConstant {
     std::int64_t value = 0;

@@ -22,10 +22,34 @@ constexpr std::array<std::u16string_view, 57> kKeywords = {
     u"String",     u"StringPtr",  u"To",          u"Until",       u"Wend",       u"While",
     u"Word",       u"WordPtr",    u"XOr"};
 
+// Looked up by a view of the word, without making a string of it; a plain multiplicative hash suits
+// words this short.
+struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view text) const noexcept {
+        std::size_t h = text.size();
+        for (char16_t c : text) h = h * 131 + c;
+        return h;
+    }
+};
+using KeywordMap = std::unordered_map<std::u16string, std::u16string_view, KeyHash, std::equal_to<>>;
+
+// The shortest and the longest keyword: a word of another length needs no lookup.
+constexpr std::size_t kShortestKeyword = [] {
+    std::size_t n = kKeywords.front().size();
+    for (std::u16string_view k : kKeywords) n = k.size() < n ? k.size() : n;
+    return n;
+}();
+constexpr std::size_t kLongestKeyword = [] {
+    std::size_t n = 0;
+    for (std::u16string_view k : kKeywords) n = k.size() > n ? k.size() : n;
+    return n;
+}();
+
 // Filled once; refilling from the same list would store the same entries again.
-const std::unordered_map<std::u16string, std::u16string_view>& keywordMap() {
+const KeywordMap& keywordMap() {
     static const auto* map = [] {
-        auto* m = new std::unordered_map<std::u16string, std::u16string_view>();
+        auto* m = new KeywordMap();
         m->reserve(kKeywordMapSlots);
         for (std::u16string_view k : kKeywords) (*m)[toLowerAscii(k)] = k;
         return m;
@@ -38,13 +62,14 @@ const std::unordered_map<std::u16string, std::u16string_view>& keywordMap() {
 std::span<const std::u16string_view> keywordList() { return kKeywords; }
 
 bool isKeyword(std::u16string_view lowerCaseWord) {
+    if (lowerCaseWord.size() < kShortestKeyword || lowerCaseWord.size() > kLongestKeyword) return false;
     const auto& map = keywordMap();
-    return map.find(std::u16string(lowerCaseWord)) != map.end();
+    return map.find(lowerCaseWord) != map.end();
 }
 
 std::u16string_view keywordAsWritten(std::u16string_view lowerCaseWord) {
     const auto& map = keywordMap();
-    auto it = map.find(std::u16string(lowerCaseWord));
+    auto it = map.find(lowerCaseWord);
     return it == map.end() ? std::u16string_view() : it->second;
 }
 

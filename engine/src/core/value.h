@@ -125,8 +125,9 @@ std::int64_t textToCurrency(std::u16string_view text);
 // Fixed notation with ten decimals, "C" rules; NaN, +Infinity, -Infinity; negative zero prints as zero.
 std::u16string doubleToText(double v);
 
-// Rounding to integers; out-of-range values give INT32_MIN / INT64_MIN.
+// Rounding to integers, halves to even; out-of-range values give INT32_MIN / INT64_MIN. The 64-bit form
+// takes an extended-precision value so a scaled product is rounded once.
 std::int32_t roundToInt32(double v);
-std::int64_t roundToInt64(double v);
+std::int64_t roundToInt64(long double v);
 
 }  // namespace orvitex

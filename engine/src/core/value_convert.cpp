@@ -55,11 +55,11 @@ std::int32_t roundToInt32(double v) {
     return static_cast<std::int32_t>(r);
 }
 
-std::int64_t roundToInt64(double v) {
+std::int64_t roundToInt64(long double v) {
     if (std::isnan(v)) return std::numeric_limits<std::int64_t>::min();
-    double r = std::nearbyint(v);
-    // 2^63 is exact as a double; every double below it fits.
-    if (r < -9223372036854775808.0 || r >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+    long double r = std::nearbyint(v);
+    // 2^63 is exact as a long double; every integral value below it fits.
+    if (r < -9223372036854775808.0L || r >= 9223372036854775808.0L) return std::numeric_limits<std::int64_t>::min();
     return static_cast<std::int64_t>(r);
 }
 
@@ -153,7 +153,9 @@ std::int32_t changeType(ValueRecord* r, std::int32_t target) {
         if (toInt) {
             setRecordInt(&out, roundToInt32(v));
         } else if (target == VtCurrency) {
-            setRecordInt64(&out, roundToInt64(static_cast<double>(static_cast<long double>(v) * kCurrencyScale)));
+            // Rounded straight from the extended-precision product: narrowing it to a double first could
+            // turn a value just above a half into an exact half.
+            setRecordInt64(&out, roundToInt64(static_cast<long double>(v) * kCurrencyScale));
         } else if (target == VtFloat) {
             setRecordFloat(&out, static_cast<float>(v));
         } else if (target == VtDouble) {

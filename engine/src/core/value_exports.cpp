@@ -97,8 +97,10 @@ ORVITEX_API int32_t Orvitex_VarSetDouble(ValueRecord* record, double number, int
 
 ORVITEX_API int32_t Orvitex_VarSetString(ValueRecord* record, const char16_t* text, int32_t clear) {
     return guardedCall([&]() -> std::int32_t {
-        if (std::int32_t rc = prepareSet(record, VtString, clear); rc != 0) return rc;
+        if (!record) return ErrInvalidArgument;
+        // Copied before the old value is cleared: the text may lie inside the record's own string.
         EngineString s = allocSysString(text);  // null text: the empty text (a null string)
+        prepareSet(record, VtString, clear);
         setRecordString(record, s);
         return (text && !s) ? ErrOutOfMemory : 0;
     });

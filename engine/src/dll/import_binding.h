@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,11 +14,12 @@ class StatementCompiler;
 }
 namespace orvitex::assembler {
 struct LabelEntry;
+struct NameHash;
 }
 
 namespace orvitex::dll {
 
-using LabelMap = std::unordered_map<std::u16string, assembler::LabelEntry>;
+using LabelMap = std::unordered_map<std::u16string, assembler::LabelEntry, assembler::NameHash, std::equal_to<>>;
 
 // After a declaration's "!declarefunction" line created the entry `name`: it becomes a DLL function of
 // that library (the name as the block wrote it), exported name and convention (0 stdcall, 1 cdecl).

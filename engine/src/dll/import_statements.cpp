@@ -76,7 +76,8 @@ std::int32_t compileDllDeclaration(StatementCompiler& compiler, LabelMap& labels
     if (n == 0) return 0;
     // The block's first words keep their case, so its end arrives as a word like any name.
     const std::u16string_view written = wordOf(compiler.token(0));
-    if (toLowerAscii(written) == u"enddylibimport") return compileEndDyLibImport(compiler);
+    if (isWord(compiler.token(0)) && toLowerAscii(written) == u"enddylibimport")
+        return compileEndDyLibImport(compiler);
     if (n < 3) return ErrBadFunctionDeclaration;
     const std::u16string name = toLowerAscii(written);
     std::u16string line = u"!declarefunction " + name;
@@ -87,7 +88,7 @@ std::int32_t compileDllDeclaration(StatementCompiler& compiler, LabelMap& labels
     if (k < n && compiler.token(k).isKeyword(u"as")) {
         if (k + 1 >= n) return ErrBadFunctionDeclaration;
         const std::u16string_view result = wordOf(compiler.token(k + 1));
-        if (result != u"empty" && result != u"integer") return ErrResultType;
+        if (!isWord(compiler.token(k + 1)) || (result != u"empty" && result != u"integer")) return ErrResultType;
         line += u" (";
         line += result;
         line += u')';

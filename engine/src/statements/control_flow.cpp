@@ -9,14 +9,32 @@ namespace orvitex::statements {
 
 namespace {
 
-std::u16string numbered(std::u16string_view stem, int32_t id) {
-    std::u16string text(stem);
-    text += decimalText(id);
-    return text;
+// A branch or label line of a block, held in place: the stems are short words of this file.
+struct NumberedLine {
+    char16_t text[64];
+    std::size_t size = 0;
+
+    void append(std::u16string_view part) { size += part.copy(text + size, std::size(text) - size); }
+    void appendNumber(int32_t value) {
+        char digits[12];
+        const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+        for (const char* c = digits; c != end && size < std::size(text); ++c) text[size++] = char16_t(*c);
+    }
+    operator std::u16string_view() const { return {text, size}; }
+};
+
+NumberedLine numbered(std::u16string_view stem, int32_t id) {
+    NumberedLine line;
+    line.append(stem);
+    line.appendNumber(id);
+    return line;
 }
 
-std::u16string numbered(std::u16string_view stem, int32_t id, int32_t n) {
-    return numbered(stem, id) + u"_" + decimalText(n);
+NumberedLine numbered(std::u16string_view stem, int32_t id, int32_t n) {
+    NumberedLine line = numbered(stem, id);
+    line.append(u"_");
+    line.appendNumber(n);
+    return line;
 }
 
 // The mnemonic and the operand of a listing line ("!pushint 5" gives "!pushint" and "5").
@@ -69,8 +87,8 @@ int32_t StatementSet::compileIf() {
     int32_t rc = captureExpression(1, nullptr, VtEmpty, u"");
     if (rc != 0) return rc;
     if ((rc = m_compiler.pushBlock(BlockKind::If)) != 0) return rc;
-    const std::u16string skip = numbered(u"!bra ?If_", m_compiler.innermostBlock()->id);
-    const std::u16string test = numbered(u"!bze ?If_", m_compiler.innermostBlock()->id);
+    const NumberedLine skip = numbered(u"!bra ?If_", m_compiler.innermostBlock()->id);
+    const NumberedLine test = numbered(u"!bze ?If_", m_compiler.innermostBlock()->id);
     const std::vector<ListingLine>& lines = m_compiler.capturedLines();
     if (lines.size() == 1) {
         // A constant condition needs no test: never true branches over the body, always true falls in.
@@ -145,7 +163,7 @@ int32_t StatementSet::compileFor() {
     if ((rc = m_compiler.compileExpression(&typeClass, VtInteger, u"to")) != 0) return rc;
     if (!isNumericClass(typeClass)) return ErrWrongKind;
     m_compiler.innermostBlock()->name = variable.text;
-    if ((rc = emit(u"!popvar " + variable.text)) != 0) return rc;
+    if ((rc = m_compiler.emitListingLine(u"!popvar ", variable.text)) != 0) return rc;
     if ((rc = emit(numbered(u".For_", id))) != 0) return rc;
 
     m_compiler.setCurrentIndex(toAt + 1);

@@ -203,21 +203,24 @@ int32_t StatementSet::compileLet(bool direct) {
     int32_t typeClass = kClassNone;
     int32_t rc = m_compiler.compileExpression(&typeClass, wanted, u"");
     if (rc == 0 && !sameKind(typeClass, typeClassOf(wanted))) rc = ErrWrongKind;
-    if (rc == 0) rc = emit(pointer ? u"!pop *" + name : u"!popvar " + name);
+    if (rc == 0) rc = m_compiler.emitListingLine(pointer ? u"!pop *" : u"!popvar ", name);
     if (!capture) return rc;
     const int32_t flushed = m_compiler.endCapture();
     if (rc != 0 || (rc = flushed) != 0) return rc;
 
     // "v = v + n" becomes one increment, "v = v" nothing.
     const std::vector<ListingLine>& lines = m_compiler.capturedLines();
-    const std::u16string own = u"!pushvar " + name;
-    if (lines.size() == 3 && lines[0].text == own && lines[1].text.starts_with(u"!inc ")) {
+    const auto isOwnPush = [&name](std::u16string_view text) {
+        constexpr std::u16string_view kPush = u"!pushvar ";
+        return text.size() == kPush.size() + name.size() && text.starts_with(kPush) && text.ends_with(name);
+    };
+    if (lines.size() == 3 && isOwnPush(lines[0].text) && lines[1].text.starts_with(u"!inc ")) {
         int64_t n = 0;
         if (parseDecimal(std::u16string_view(lines[1].text).substr(5), n) &&
             n > std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max())
             return emit(u"!incvar " + name + u" " + decimalText(n));
     }
-    if (lines.size() == 2 && lines[0].text == own) return 0;
+    if (lines.size() == 2 && isOwnPush(lines[0].text)) return 0;
     return m_compiler.emitCaptured(0, lines.size());
 }
 

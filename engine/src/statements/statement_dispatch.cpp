@@ -9,6 +9,8 @@
 
 namespace orvitex::statements {
 
+using namespace std::string_view_literals;
+
 StatementSet::StatementSet(assembler::ScriptAssembler& assembler)
     : m_assembler(assembler), m_sink(assembler), m_compiler(m_sink) {}
 
@@ -48,7 +50,8 @@ int32_t StatementSet::compileStatement(std::u16string_view line) {
         removePositionInstruction();
         // The block's first word keeps its case, so its end word arrives as a variable "EndDyLibImport_v".
         const std::u16string word = toLowerAscii(first.text);
-        if (word == u"enddylibimport" || (first.kind == TokenKind::Variable && word == u"enddylibimport_v"))
+        if ((first.kind != TokenKind::String && word == u"enddylibimport") ||
+            (first.kind == TokenKind::Variable && word == u"enddylibimport_v"))
             return dll::compileEndDyLibImport(m_compiler);
         return dll::compileDllDeclaration(m_compiler, m_assembler.labels());
     }
@@ -68,45 +71,46 @@ int32_t StatementSet::compileStatement(std::u16string_view line) {
 
 int32_t StatementSet::dispatch(const LexToken& first) {
     if (first.kind == TokenKind::Keyword) {
-        const std::u16string& word = first.text;
-        if (word == u"if") return compileIf();
-        if (word == u"else") return compileElse();
-        if (word == u"endif") return compileEndIf();
-        if (word == u"for") return compileFor();
-        if (word == u"next") return compileNext();
-        if (word == u"while") return compileWhile();
-        if (word == u"wend") return compileWend();
-        if (word == u"repeat") return compileRepeat();
-        if (word == u"until") return compileUntil();
-        if (word == u"select") return compileSelect();
-        if (word == u"case") return compileCase();
-        if (word == u"default") return compileDefault();
-        if (word == u"endselect") return compileEndSelect();
-        if (word == u"break") return compileBreak();
-        if (word == u"goto") return compileGoto();
-        if (word == u"function") return compileFunction(false);
-        if (word == u"declarefunction") return compileFunction(true);
-        if (word == u"endfunction") return compileEndFunction();
-        if (word == u"return") return compileReturn();
-        if (word == u"dim") return compileDim();
-        if (word == u"let") return compileLet(false);
-        if (word == u"define") return compileDefine(false);
-        if (word == u"dylibimport" || word == u"dylibimportc") {
+        // Compared as views: a length that differs settles most comparisons at once.
+        const std::u16string_view word = first.text;
+        if (word == u"if"sv) return compileIf();
+        if (word == u"else"sv) return compileElse();
+        if (word == u"endif"sv) return compileEndIf();
+        if (word == u"for"sv) return compileFor();
+        if (word == u"next"sv) return compileNext();
+        if (word == u"while"sv) return compileWhile();
+        if (word == u"wend"sv) return compileWend();
+        if (word == u"repeat"sv) return compileRepeat();
+        if (word == u"until"sv) return compileUntil();
+        if (word == u"select"sv) return compileSelect();
+        if (word == u"case"sv) return compileCase();
+        if (word == u"default"sv) return compileDefault();
+        if (word == u"endselect"sv) return compileEndSelect();
+        if (word == u"break"sv) return compileBreak();
+        if (word == u"goto"sv) return compileGoto();
+        if (word == u"function"sv) return compileFunction(false);
+        if (word == u"declarefunction"sv) return compileFunction(true);
+        if (word == u"endfunction"sv) return compileEndFunction();
+        if (word == u"return"sv) return compileReturn();
+        if (word == u"dim"sv) return compileDim();
+        if (word == u"let"sv) return compileLet(false);
+        if (word == u"define"sv) return compileDefine(false);
+        if (word == u"dylibimport"sv || word == u"dylibimportc"sv) {
             removePositionInstruction();
-            return dll::compileDyLibImport(m_compiler, word == u"dylibimport" ? 0 : 1);
+            return dll::compileDyLibImport(m_compiler, word == u"dylibimport"sv ? 0 : 1);
         }
-        if (word == u"createimportfile") {
+        if (word == u"createimportfile"sv) {
             removePositionInstruction();
             return dll::compileCreateImportFile(m_compiler, m_assembler.labels(), false);
         }
-        if (word == u"import") {
+        if (word == u"import"sv) {
             removePositionInstruction();
             return dll::compileImport(m_compiler, m_assembler.labels());
         }
-        if (word == u"includesourcefile") return compileDirective(u"$includesourcefile ");
-        if (word == u"includepath") return compileDirective(u"$includepath ");
-        if (word == u"link") return compileDirective(u"$link ");
-        if (word == u"linkpath") return compileDirective(u"$linkpath ");
+        if (word == u"includesourcefile"sv) return compileDirective(u"$includesourcefile ");
+        if (word == u"includepath"sv) return compileDirective(u"$includepath ");
+        if (word == u"link"sv) return compileDirective(u"$link ");
+        if (word == u"linkpath"sv) return compileDirective(u"$linkpath ");
     }
     const int32_t count = tokenCount();
     if (token(count - 1).isOperator(u':')) return compileLabel();

@@ -104,12 +104,12 @@ void invalidateDecoded(Context& c);
 int32_t pushCopy(Context& c, const ValueRecord& value);  // ErrStackFull, ErrOutOfMemory
 void removeTop(Context& c, int32_t n);                    // caller checked n <= count
 
-// True when a code address is the first byte of an instruction inside the code.
+// True when a whole instruction at a code address lies inside the code. Raw data bytes in the code
+// move the instructions after them off the 10-byte grid, so any offset counts.
 inline bool isInstructionAddress(const Context& c, uint32_t address) {
     const uint32_t base = uint32_t(reinterpret_cast<uintptr_t>(c.codeBase));
     const uint32_t offset = address - base;
-    return c.codeBase != nullptr && address >= base && offset % kInstructionSize == 0 &&
-           uint64_t(offset) + kInstructionSize <= c.codeSize;
+    return c.codeBase != nullptr && address >= base && uint64_t(offset) + kInstructionSize <= c.codeSize;
 }
 
 // The run loop: runs from entry (a validated code address) until the end-of-run marker or an error.

@@ -65,6 +65,11 @@ int32_t execute(Context& c, int32_t entry, const ValueRecord* arguments, int32_t
         dropPushed(c, pushed);
         return finishRun(c, rc, nullptr);
     }
+    // Nothing to resume: the one result not stored, whatever the status.
+    if (entry == 1 && !isInstructionAddress(c, c.ip)) {
+        dropPushed(c, pushed);
+        return ErrResumePastEnd;
+    }
     if (c.status != 0) {
         dropPushed(c, pushed);
         return c.status;
@@ -77,10 +82,6 @@ int32_t execute(Context& c, int32_t entry, const ValueRecord* arguments, int32_t
             return ErrResumePastEnd;
         }
     } else if (entry == 1) {
-        if (!isInstructionAddress(c, c.ip)) {
-            dropPushed(c, pushed);
-            return ErrResumePastEnd;  // the one result not stored
-        }
         address = c.ip;
     } else {
         address = uint32_t(entry);
@@ -89,8 +90,9 @@ int32_t execute(Context& c, int32_t entry, const ValueRecord* arguments, int32_t
             return finishRun(c, ErrJumpTarget, nullptr);
         }
     }
-    // Resuming a stopped run: its end-of-run marker and frames are still on the return stack.
-    const bool resume = entry == 1 && c.returnCount > 0;
+    // Resuming a stopped run: its end-of-run marker and frames are still on the return stack. A run in
+    // progress (a handler's Execute) is no stopped run: that one gets its own marker.
+    const bool resume = entry == 1 && c.runDepth == 0 && c.returnCount > 0;
     return finishRun(c, vmRun(c, address, resume), result);
 }
 
@@ -126,7 +128,7 @@ int32_t callFunction(Context& c, const char16_t* name, const ValueRecord* argume
         dropPushed(c, pushed);
         return c.status;
     }
-    // Exports were checked to lie on an instruction boundary inside the code when the image was loaded.
+    // Exports were checked to hold a whole instruction inside the code when the image was loaded.
     return finishRun(c, vmRun(c, toAddress32(c.codeBase) + info.codeOffset), result);
 }
 

@@ -293,9 +293,10 @@ int32_t runFast(Context& c) {
     };
 
     {
+        // Slots cover the 10-byte grid; code off it (after raw data bytes) runs on the reference loop.
         const uint32_t off = c.ip - codeAddress;
         if (c.ip < codeAddress || off % kInstructionSize != 0 || off / kInstructionSize >= c.decoded->slots.size())
-            return ErrResumePastEnd;
+            return runReference(c);
         pc = slots + off / kInstructionSize;
     }
     load();
@@ -336,12 +337,21 @@ op_Slow: {
     }
     load();
     if (status != 0) goto leave;
+    if ((c.ip - codeAddress) % kInstructionSize != 0) {
+        status = runReference(c);  // a target off the grid: the rest of the run has no slots
+        goto leave;
+    }
     pc = slots + (c.ip - codeAddress) / kInstructionSize;
     DISPATCH();
 }
 
 op_End: {
+    // Reached only by falling through: the slot before it was the last instruction carried out.
     store();
+    if (index() > 0) {
+        c.currentOpcode = pc[-1].opcode;
+        c.operandAddress = c.codeBase + (index() - 1) * kInstructionSize + kOperandOffset;
+    }
     c.ip = codeAddress + uint32_t(index() * kInstructionSize);
     status = ErrResumePastEnd;
     goto leave;
@@ -601,8 +611,8 @@ op_DeclareParam: {
         ++pc;
         DISPATCH();
     }
-    ValueRecord* r = f - 1;
-    if (r < c.valueStack || typeOf(r) != int16_t(pc->a)) goto op_Slow;
+    ValueRecord* r = localAt(-int32_t(sizeof(ValueRecord)));
+    if (r == nullptr || typeOf(r) != pc->a) goto op_Slow;
     frame -= sizeof(ValueRecord);
     ++pc;
     DISPATCH();

@@ -21,8 +21,7 @@ bool checkExports(const uint8_t* data, std::size_t end, ImageLayout& layout) {
         const std::size_t fixed = skipText(data, pos, end);
         if (fixed == 0 || end - fixed < kExportFixedSize) return false;
         const uint32_t codeOffset = loadU32(data + fixed + kExportCodeOffset);
-        if (codeOffset % kInstructionSize != 0 || uint64_t(codeOffset) + kInstructionSize > codeSize)
-            return false;
+        if (uint64_t(codeOffset) + kInstructionSize > codeSize) return false;
         const uint64_t argBytes = uint64_t(loadU32(data + fixed + kExportArgumentCount)) * 2;
         if (argBytes > end - fixed - kExportFixedSize) return false;
         pos = fixed + kExportFixedSize + std::size_t(argBytes);

@@ -27,8 +27,9 @@ enum class ImageCheck {
 };
 
 // Validates every header count, the code size, the global-type table, each string, each
-// exported-function record (name terminated, code offset on an instruction boundary inside the
-// code) and each debug record against size bytes at data; fills layout when the image is valid.
+// exported-function record (name terminated, a whole instruction at its code offset inside the
+// code; raw data bytes may put it off the 10-byte grid) and each debug record against size bytes at
+// data; fills layout when the image is valid.
 // A var-stack size above kMaxVarStackSize counts as corrupt. Reads nothing past data + size.
 [[nodiscard]] ImageCheck validateImage(const uint8_t* data, std::size_t size, ImageLayout& layout);
 

@@ -207,9 +207,9 @@ int32_t dropLocals(Context& c) {
 }
 
 // 76 / 82: moves the value top by bytes; the stack with its count must stay inside its block.
-int32_t moveTop(Context& c, int32_t bytes) {
-    if (bytes % int32_t(sizeof(ValueRecord)) != 0) return ErrFrame;
-    ValueRecord* top = c.valueTop + bytes / int32_t(sizeof(ValueRecord));
+int32_t moveTop(Context& c, int64_t bytes) {
+    if (bytes % int64_t(sizeof(ValueRecord)) != 0) return ErrFrame;
+    ValueRecord* top = c.valueTop + bytes / int64_t(sizeof(ValueRecord));
     if (top - c.valueCount < c.valueStack || top > stackEnd(c)) return ErrFrame;
     c.valueTop = top;
     return 0;
@@ -219,8 +219,8 @@ int32_t declareParam(Context& c, int32_t type) {
     const ValueRecord* base = c.valueTop - c.valueCount;
     auto* frame = fromAddress32<ValueRecord>(c.frame);
     if (frame <= base) return 0;
-    ValueRecord* r = frame - 1;
-    if (r < c.valueStack || r >= stackEnd(c)) return ErrFrame;
+    ValueRecord* r = localRecord(c, -int32_t(sizeof(ValueRecord)));  // the whole record inside the stack
+    if (r == nullptr) return ErrFrame;
     c.frame -= sizeof(ValueRecord);
     return changeType(r, type);
 }
@@ -275,8 +275,8 @@ int32_t storeTop(Context& c, ValueRecord* target) {
 int32_t traceLine(Context& c, uint64_t position) {
     c.debugPosition = position;
     if (c.trace == nullptr) return 0;
-    return c.trace(&c, kTraceReasonLine, int32_t(debugLine(position)),
-                   int32_t(debugFunction(position)) + 65536 * int32_t(debugFile(position)),
+    // function index + 65536 x file index is the position's high half (wraps for file indexes >= 32768)
+    return c.trace(&c, kTraceReasonLine, int32_t(debugLine(position)), int32_t(uint32_t(position >> 32)),
                    fromAddress32<const void>(c.ip));
 }
 
@@ -444,7 +444,7 @@ int32_t executeInstruction(Context& c, uint16_t opcode, const uint8_t* operand) 
         case Opcode::IncIdx: c.idx += uint32_t(n); return 0;
         case Opcode::FrameDown: c.frame -= uint32_t(n); return 0;
         case Opcode::FrameUp: c.frame += uint32_t(n); return 0;
-        case Opcode::StackDown: case Opcode::StackDownAlt: return moveTop(c, -n);
+        case Opcode::StackDown: case Opcode::StackDownAlt: return moveTop(c, -int64_t(n));
         case Opcode::DropLocals: return dropLocals(c);
         case Opcode::SetFrame: c.frame = toAddress32(c.valueTop); return 0;
         case Opcode::LoadIdxIndirect:
