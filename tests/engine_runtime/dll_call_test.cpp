@@ -41,7 +41,9 @@ protected:
         ASSERT_NE(m_context, nullptr);
     }
     void TearDown() override {
-        if (m_context) EXPECT_EQ(m_context->methods->Destroy(m_context), 0);
+        if (m_context) {
+            EXPECT_EQ(m_context->methods->Destroy(m_context), 0);
+        }
     }
 
     // Calls through the function registered under that name, as a script's call would.
