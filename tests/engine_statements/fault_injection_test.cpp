@@ -2,39 +2,9 @@
 // fails cleanly with ErrOutOfMemory and no image (the sanitizer build also checks for leaks).
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "asm/compile_driver.h"
+#include "failing_allocator.h"
 #include "orvitex.h"
-
-namespace {
-
-// 0: allocations succeed; k > 0: the k-th allocation from now fails.
-std::atomic<long> g_failAfter{0};
-
-void* allocate(std::size_t size) noexcept {
-    if (g_failAfter.load() > 0 && g_failAfter.fetch_sub(1) == 1) return nullptr;
-    return std::malloc(size ? size : 1);
-}
-
-}  // namespace
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    if (void* p = allocate(size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace orvitex::statements::testing {
 namespace {
@@ -61,10 +31,10 @@ TEST(StatementFaults, EveryFailedAllocationEndsTheCompileCleanly) {
     for (long k = 1; k < 100000 && !completed; ++k) {
         assembler::SourceRecord main = assembler::memorySource(source);
         assembler::CompileOutcome outcome;
-        g_failAfter = k;
+        korvane::testing::failAllocationAfter(k);
         assembler::compileSource(std::move(main), options, outcome);
-        completed = g_failAfter.load() > 0;  // the run needed fewer than k allocations
-        g_failAfter = 0;
+        completed = korvane::testing::allocationsBeforeFailure() > 0;  // the run needed fewer than k allocations
+        korvane::testing::failAllocationAfter(0);
         if (outcome.errorCode == 0) {
             EXPECT_EQ(outcome.image, reference.image) << "allocation " << k;
         } else {
