@@ -206,3 +206,65 @@ TEST(MemoryStream, ResetAndFreeHandOverTheBuffer) {
 
 }  // namespace
 }  // namespace orvitex
+
+namespace orvitex {
+namespace {
+
+// Writes with room at the position store at once; with or without a mutex, the size only rises past the
+// position, a write that exactly fills the capacity does not grow it, and the next byte grows by one step.
+TEST(MemoryStream, WritesWithRoomKeepTheSizeAndGrowthRules) {
+    for (const std::int32_t withMutex : {0, 1}) {
+        SCOPED_TRACE(withMutex ? "with a mutex" : "without a mutex");
+        StreamPtr s(newMemoryStream(16, 8, withMutex));
+        ASSERT_TRUE(s);
+        const std::uint8_t twelve[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+        ASSERT_EQ(s->streamWriteData(twelve, 12), 1);
+        ASSERT_EQ(s->streamSeek(2), 1);
+        ASSERT_EQ(s->streamWriteWord(0xBBAA), 1);
+        EXPECT_EQ(s->streamSize(), 12) << "an overwrite inside the stream keeps its size";
+        EXPECT_EQ(s->streamPosition(), 4);
+        ASSERT_EQ(s->streamSeek(8), 1);
+        ASSERT_EQ(s->streamWriteQuad(0x44332211u, 0x00000055), 1);
+        EXPECT_EQ(s->streamSize(), 16);
+        EXPECT_EQ(s->capacity(), 16) << "exactly full, no growth";
+        ASSERT_EQ(s->streamWriteByte(0x66), 1);
+        EXPECT_EQ(s->capacity(), 24);
+        EXPECT_EQ(s->streamSize(), 17);
+        const std::uint8_t expected[17] = {1, 2, 0xAA, 0xBB, 5, 6, 7, 8, 0x11, 0x22, 0x33, 0x44, 0x55, 0, 0, 0, 0x66};
+        EXPECT_EQ(std::memcmp(s->streamBuffer(), expected, sizeof expected), 0);
+        EXPECT_EQ(s->streamWriteData(nullptr, 4), 0);
+        EXPECT_EQ(s->streamWriteData(twelve, 0), 0);
+        EXPECT_EQ(s->streamSize(), 17);
+        EXPECT_EQ(s->streamGetError(), 0);
+    }
+}
+
+// Truncating takes bytes back: the position follows only from beyond the new size, and bytes past it come
+// back as zeros when a seek reaches them again.
+TEST(MemoryStream, TruncateTakesBytesBack) {
+    StreamPtr s(newMemoryStream(16, 8, 0));
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->streamWriteQuad(0x04030201u, 0x08070605), 1);
+    ASSERT_EQ(s->streamWriteInteger(0x0C0B0A09), 1);
+    EXPECT_EQ(s->truncate(13), 0) << "beyond the size";
+    EXPECT_EQ(s->truncate(-1), 0);
+    EXPECT_EQ(s->streamSize(), 12);
+
+    ASSERT_EQ(s->streamSeek(2), 1);
+    ASSERT_EQ(s->truncate(10), 1);
+    EXPECT_EQ(s->streamSize(), 10);
+    EXPECT_EQ(s->streamPosition(), 2) << "a position inside stays";
+    ASSERT_EQ(s->streamSeek(10), 1);
+    ASSERT_EQ(s->truncate(6), 1);
+    EXPECT_EQ(s->streamPosition(), 6);
+    EXPECT_EQ(s->streamEof(), 1);
+    EXPECT_EQ(s->streamReadWord(), 0) << "nothing left to read";
+
+    ASSERT_EQ(s->streamSeek(12), 1);
+    const std::uint8_t expected[12] = {1, 2, 3, 4, 5, 6, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(s->streamBuffer(), expected, sizeof expected), 0);
+    EXPECT_EQ(s->capacity(), 16);
+}
+
+}  // namespace
+}  // namespace orvitex

@@ -16,9 +16,10 @@ namespace orvitex::assembler {
 
 namespace {
 
-// The code stream starts at 16 KB and the debug stream at 4 KB.
-constexpr std::size_t kCodeStreamSize = 16384;
-constexpr std::size_t kDebugStreamSize = 4096;
+// The code stream starts at 16 KB and the debug stream at 4 KB; both grow in steps of 1 KB.
+constexpr int32_t kCodeStreamSize = 16384;
+constexpr int32_t kDebugStreamSize = 4096;
+constexpr int32_t kStreamGrowthStep = 1024;
 
 // The next line that is neither empty nor a comment, following included files; false at the end.
 bool readSourceLine(CompileState& state, std::u16string& line) {
@@ -47,8 +48,8 @@ void setEndError(CompileState& state, int32_t code) {
 int32_t runCompile(SourceRecord& mainSource, const CompileOptions& options, CompileState& state) {
     state.flags = options.flags;
     state.clientSignature = options.clientSignature;
-    state.code = ByteStream(kCodeStreamSize);
-    if (state.debugInfo()) state.debug = ByteStream(kDebugStreamSize);
+    state.code = ByteStream(kCodeStreamSize, kStreamGrowthStep);
+    if (state.debugInfo()) state.debug = ByteStream(kDebugStreamSize, kStreamGrowthStep);
     if (state.code.failed() || state.debug.failed() || !state.code.seek(kHeaderSize)) return kErrOutOfMemory;
 
     const bool fromMemory = mainSource.kind == SourceKind::Memory;
@@ -124,7 +125,7 @@ int32_t compileSource(SourceRecord mainSource, const CompileOptions& options, Co
         result = runCompile(mainSource, options, state);
         outcome.clientSignature = state.clientSignature;
         if (result == kOk) {
-            outcome.image = std::move(state.code.bytes());
+            outcome.image = state.code.bytes();
         } else {
             outcome.errorCode = state.error.code ? state.error.code : result;
             outcome.errorLine = state.error.line;

@@ -28,7 +28,7 @@ int32_t ScriptAssembler::finishImageHeader() {
     header.clientSignature = m_state.clientSignature;
     header.varStackSize = m_varStackSize;
     header.globalCount = uint32_t(m_globalCount);
-    header.stringCount = uint32_t(m_strings.size());
+    header.stringCount = uint32_t(m_strings.count());
     header.exportCount = uint32_t(m_exportedCount);
     header.codeSize = uint32_t(code.size() - kHeaderSize);
     if (m_state.debugInfo()) {
@@ -60,8 +60,8 @@ int32_t ScriptAssembler::writeImageTrailer() {
         code.writeU16(variable.type);
     }
     code.seek(code.size());
-    for (const std::u16string& text : m_strings) {
-        std::string utf8 = toUtf8(text);
+    for (int32_t i = 0; i < m_strings.count(); ++i) {
+        std::string utf8 = toUtf8(m_strings.text(i));
         code.write(utf8.data(), utf8.size());
         code.writeU8(0);
     }

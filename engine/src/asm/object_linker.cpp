@@ -89,7 +89,7 @@ int32_t ScriptAssembler::linkImage(const std::vector<uint8_t>& object, int32_t e
 
     const int32_t base = codeSize();
     const uint32_t globalBase = uint32_t(m_globalCount) * 10;
-    const uint32_t stringBase = uint32_t(m_strings.size());
+    const uint32_t stringBase = uint32_t(m_strings.count());
     std::vector<uint8_t> code(object.begin() + std::ptrdiff_t(layout.codeOffset),
                               object.begin() + std::ptrdiff_t(layout.codeOffset + header.codeSize));
     for (std::size_t at = 0; at + kInstructionSize <= code.size(); at += kInstructionSize) {
@@ -117,8 +117,7 @@ int32_t ScriptAssembler::linkImage(const std::vector<uint8_t>& object, int32_t e
     std::size_t at = layout.stringsOffset;
     for (uint32_t i = 0; i < header.stringCount; ++i) {
         std::string_view text(reinterpret_cast<const char*>(object.data() + at));
-        m_strings.push_back(fromUtf8(text));
-        m_stringIndex.emplace(m_strings.back(), m_strings.size() - 1);  // an equal text keeps its first index
+        if (m_strings.add(fromUtf8(text)) < 0) return kErrOutOfMemory;
         at += text.size() + 1;
     }
 

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <bit>
+#include <cstring>
 
 #include "asm/asm_errors.h"
 #include "asm/core_bridge.h"
@@ -173,8 +174,11 @@ int32_t ScriptAssembler::tokenizeOperands() {
 int32_t ScriptAssembler::requireEnd() { return nextTokenView().empty() ? kOk : kErrSyntax; }
 
 void ScriptAssembler::emitInstruction(uint16_t opcode, uint64_t operand) {
-    uint8_t bytes[kInstructionSize] = {uint8_t(opcode), uint8_t(opcode >> 8)};
-    for (std::size_t k = 0; k < 8; ++k) bytes[2 + k] = uint8_t(operand >> (8 * k));
+    // Opcode and operand little-endian, as the host stores them.
+    static_assert(std::endian::native == std::endian::little);
+    uint8_t bytes[kInstructionSize];
+    std::memcpy(bytes, &opcode, 2);
+    std::memcpy(bytes + 2, &operand, 8);
     m_state.code.write(bytes, sizeof bytes);
     m_lastOpcode = opcode;
 }
@@ -361,27 +365,27 @@ int32_t ScriptAssembler::lookupEquate(std::u16string& operand) {
 }
 
 int32_t ScriptAssembler::emitStringConstant(std::u16string_view quoted) {
-    emitStringText(quoted.substr(1, quoted.size() - 2));
-    return kOk;
+    return emitStringText(quoted.substr(1, quoted.size() - 2));
 }
 
 // Constants are shared by equal texts (case-sensitive).
-void ScriptAssembler::emitStringText(std::u16string_view text) {
-    std::size_t index;
-    if (auto found = m_stringIndex.find(text); found != m_stringIndex.end()) {
-        index = found->second;
-    } else {
-        index = m_strings.size();
-        m_strings.emplace_back(text);
-        m_stringIndex.emplace(m_strings.back(), index);
-    }
+int32_t ScriptAssembler::emitStringText(std::u16string_view text) {
+    int32_t index = m_strings.find(text);
+    if (index < 0 && (index = m_strings.add(text)) < 0) return kErrOutOfMemory;
     emitInstruction(uint16_t(op(Opcode::PushStr)), uint64_t(index));
+    return kOk;
 }
 
 int32_t ScriptAssembler::assemblePushString(std::u16string_view line, std::u16string_view text) {
     if (m_state.listing) m_state.listing->echo(line, m_state.includeList.size());
-    emitStringText(text);
-    return kOk;
+    return emitStringText(text);
+}
+
+std::vector<std::u16string> ScriptAssembler::stringConstants() const {
+    std::vector<std::u16string> texts;
+    texts.reserve(std::size_t(m_strings.count()));
+    for (int32_t i = 0; i < m_strings.count(); ++i) texts.emplace_back(m_strings.text(i));
+    return texts;
 }
 
 // An integer, or a real: more than four significant decimals make a double, fewer a currency.

@@ -9,6 +9,8 @@
 
 #include "asm/compile_state.h"
 #include "asm/listing_tokenizer.h"
+#include "asm/name_hash.h"
+#include "asm/string_constants.h"
 
 namespace orvitex::assembler {
 
@@ -24,15 +26,7 @@ struct VariableEntry {
     uint16_t type = 0;       // 1-9, or 5 + pointee x 256 for a pointer
 };
 
-// Variables are looked up by a view of the name, with a hash cheap for short names.
-struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::u16string_view name) const noexcept {
-        std::size_t h = name.size();
-        for (char16_t c : name) h = h * 131 + c;
-        return h;
-    }
-};
+// Variables are looked up by a view of the name.
 using VariableMap = std::unordered_map<std::u16string, VariableEntry, NameHash, std::equal_to<>>;
 
 // A label, a script function or a DLL function; all three share one name space.
@@ -88,7 +82,8 @@ public:
     const VariableMap& locals() const { return m_locals; }
     LabelMap& labels() { return m_labels; }
     LabelEntry* currentFunction() const { return m_currentFunction; }
-    const std::vector<std::u16string>& stringConstants() const { return m_strings; }
+    // A copy of the string constants' texts in index order.
+    std::vector<std::u16string> stringConstants() const;
     uint32_t varStackSize() const { return m_varStackSize; }
     int32_t exportedCount() const { return m_exportedCount; }
     CompileState& state() { return m_state; }
@@ -159,7 +154,7 @@ private:
     int32_t emitVarAddress(std::u16string_view operand);
     int32_t emitLabelAddress(std::u16string_view operand);
     int32_t emitStringConstant(std::u16string_view quoted);
-    void emitStringText(std::u16string_view text);
+    int32_t emitStringText(std::u16string_view text);
     int32_t emitPointerAccess(std::u16string_view operand, std::u16string_view offsetText, bool store);
     int32_t emitNumber(std::u16string_view text);
     LabelEntry* labelForUse(std::u16string_view name, int32_t& result);
@@ -188,9 +183,7 @@ private:
     // Names of defined functions in definition order: exported functions are written in it.
     std::vector<const std::u16string*> m_definitionOrder;
     std::vector<LabelFixup> m_fixups;
-    std::vector<std::u16string> m_strings;
-    // The first index of each text among the string constants.
-    std::unordered_map<std::u16string, std::size_t, NameHash, std::equal_to<>> m_stringIndex;
+    StringConstants m_strings;
     uint32_t m_varStackSize = kDefaultVarStackSize;
     std::u16string m_includePath;
     std::u16string m_includedFiles;

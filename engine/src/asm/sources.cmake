@@ -8,5 +8,6 @@ list(APPEND ORVITEX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/object_linker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/script_assembler.cpp
   ${CMAKE_CURRENT_LIST_DIR}/source_reader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/string_constants.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_codec.cpp
 )

@@ -77,15 +77,10 @@ bool isOrdering(Comparison c) { return c != Comparison::Equal && c != Comparison
 // ---- type stack --------------------------------------------------------------------------------------------
 
 std::int32_t StatementCompiler::pushClass(std::int32_t typeClass) {
-    if (m_typeDepth >= kTypeStackDepth) return ErrOutOfMemory;
-    m_typeStack[static_cast<std::size_t>(m_typeDepth++)] = typeClass;
-    return 0;
+    return m_typeStack->fixedStackPush(typeClass) != 0 ? 0 : ErrOutOfMemory;
 }
 
-std::int32_t StatementCompiler::popClass() {
-    if (m_typeDepth == 0) return kClassNone;
-    return m_typeStack[static_cast<std::size_t>(--m_typeDepth)];
-}
+std::int32_t StatementCompiler::popClass() { return m_typeStack->fixedStackPop(); }
 
 std::int32_t StatementCompiler::emitPushConstant(const ValueRecord& constant, bool narrow) {
     const std::int32_t typeClass = formatPushConstant(constant, narrow, m_constantLine);
@@ -104,7 +99,7 @@ std::int32_t StatementCompiler::pushConstantOperand(const ValueRecord& constant)
 
 std::int32_t StatementCompiler::compileExpression(std::int32_t* outClass, std::int32_t wantedType,
                                                   std::u16string_view endWord) {
-    m_typeDepth = 0;
+    clearTypeStack();
     std::int32_t rc = constantExpressionType(endWord, nullptr);
     if (rc != 0) return rc;
     Operand result;
@@ -117,10 +112,10 @@ std::int32_t StatementCompiler::compileExpression(std::int32_t* outClass, std::i
         if (t == nullptr || !t->isKeyword(endWord)) return ErrSyntax;
     }
     std::int32_t typeClass;
-    if (m_typeDepth == 0) {
+    if (typeStackDepth() == 0) {
         typeClass = emitPushConstant(result.constant, true);
         if (typeClass < 0) return typeClass;
-    } else if (m_typeDepth == 1) {
+    } else if (typeStackDepth() == 1) {
         typeClass = popClass();
     } else {
         return ErrSyntax;
@@ -190,7 +185,7 @@ std::int32_t StatementCompiler::compileConstantString(std::u16string& text) {
 // ---- level 1: or, xor --------------------------------------------------------------------------------------
 
 std::int32_t StatementCompiler::compileOrXor(Operand& out, std::int32_t wantedType) {
-    const std::int32_t start = m_typeDepth;
+    const std::int32_t start = typeStackDepth();
     bool pending = false;
     ValueRecord constant{};
     std::int32_t waiting = 0;  // OpOr or OpXor
@@ -199,7 +194,7 @@ std::int32_t StatementCompiler::compileOrXor(Operand& out, std::int32_t wantedTy
         std::int32_t rc = compileAnd(o, wantedType);
         if (rc != 0) return rc;
         if (o.isConstant()) {
-            if (m_typeDepth > start) {
+            if (typeStackDepth() > start) {
                 if ((rc = pushConstantOperand(o.constant)) != 0) return rc;
             } else if (pending) {
                 if ((rc = valueLogic(&constant, &o.constant, waiting)) != 0) return rc;
@@ -228,17 +223,17 @@ std::int32_t StatementCompiler::compileOrXor(Operand& out, std::int32_t wantedTy
         break;
     }
     out = Operand{};
-    if (m_typeDepth == start) {
+    if (typeStackDepth() == start) {
         out.constant = constant;
         return 0;
     }
-    return m_typeDepth == start + 1 ? 0 : ErrSyntax;
+    return typeStackDepth() == start + 1 ? 0 : ErrSyntax;
 }
 
 // ---- level 2: and ------------------------------------------------------------------------------------------
 
 std::int32_t StatementCompiler::compileAnd(Operand& out, std::int32_t wantedType) {
-    const std::int32_t start = m_typeDepth;
+    const std::int32_t start = typeStackDepth();
     bool pending = false;
     ValueRecord constant{};
     for (;;) {
@@ -252,7 +247,7 @@ std::int32_t StatementCompiler::compileAnd(Operand& out, std::int32_t wantedType
                 pending = true;
                 constant = o.constant;
             }
-        } else if (m_typeDepth == start + 2) {
+        } else if (typeStackDepth() == start + 2) {
             popClass();
             popClass();
             if ((rc = emitListingLine(u"!and")) != 0) return rc;
@@ -266,11 +261,11 @@ std::int32_t StatementCompiler::compileAnd(Operand& out, std::int32_t wantedType
         break;
     }
     out = Operand{};
-    if (m_typeDepth == start) {
+    if (typeStackDepth() == start) {
         out.constant = constant;
         return 0;
     }
-    if (m_typeDepth != start + 1) return ErrSyntax;
+    if (typeStackDepth() != start + 1) return ErrSyntax;
     if (pending) {
         std::int32_t rc = pushConstantOperand(constant);
         if (rc != 0) return rc;
@@ -285,7 +280,7 @@ std::int32_t StatementCompiler::compileAnd(Operand& out, std::int32_t wantedType
 // ---- level 3: comparisons ----------------------------------------------------------------------------------
 
 std::int32_t StatementCompiler::compileComparison(Operand& out, std::int32_t wantedType) {
-    const std::int32_t start = m_typeDepth;
+    const std::int32_t start = typeStackDepth();
     bool pending = false;
     ValueRecord constant{};
     bool waiting = false;
@@ -295,7 +290,7 @@ std::int32_t StatementCompiler::compileComparison(Operand& out, std::int32_t wan
         std::int32_t rc = compileAdditive(o, wantedType);
         if (rc != 0) return rc;
         if (o.isConstant()) {
-            if (m_typeDepth > start) {
+            if (typeStackDepth() > start) {
                 if ((rc = pushConstantOperand(o.constant)) != 0) return rc;
             } else if (pending) {
                 if ((rc = valueCompare(&constant, &o.constant, compareOperation(op))) != 0) return rc;
@@ -352,17 +347,17 @@ std::int32_t StatementCompiler::compileComparison(Operand& out, std::int32_t wan
         waiting = true;
     }
     out = Operand{};
-    if (m_typeDepth == start) {
+    if (typeStackDepth() == start) {
         out.constant = constant;
         return 0;
     }
-    return m_typeDepth == start + 1 ? 0 : ErrSyntax;
+    return typeStackDepth() == start + 1 ? 0 : ErrSyntax;
 }
 
 // ---- level 4: + and - ----------------------------------------------------------------------------------
 
 std::int32_t StatementCompiler::compileAdditive(Operand& out, std::int32_t wantedType) {
-    const std::int32_t start = m_typeDepth;
+    const std::int32_t start = typeStackDepth();
     ValueRecord accumulator = integerRecord(0);
     char16_t waiting = 0;
     for (;;) {
@@ -404,17 +399,17 @@ std::int32_t StatementCompiler::compileAdditive(Operand& out, std::int32_t wante
         const LexToken* t = current();
         if (t == nullptr || !(t->isOperator(u'+') || t->isOperator(u'-'))) break;
         // Without code yet the sign stays for the next operand, which takes it as a unary sign.
-        if (m_typeDepth > start) {
+        if (typeStackDepth() > start) {
             waiting = t->text[0];
             ++m_current;
         }
     }
     out = Operand{};
-    if (m_typeDepth == start) {
+    if (typeStackDepth() == start) {
         out.constant = accumulator;
         return 0;
     }
-    if (m_typeDepth != start + 1) return ErrSyntax;
+    if (typeStackDepth() != start + 1) return ErrSyntax;
     if (isZero(accumulator)) return 0;
 
     const std::int32_t codeClass = topClass();
@@ -444,7 +439,7 @@ std::int32_t StatementCompiler::compileAdditive(Operand& out, std::int32_t wante
 // ---- level 5: * and / ----------------------------------------------------------------------------------
 
 std::int32_t StatementCompiler::compileMultiplicative(Operand& out, std::int32_t wantedType) {
-    const std::int32_t start = m_typeDepth;
+    const std::int32_t start = typeStackDepth();
     ValueRecord multiplier = integerRecord(1);
     ValueRecord divisor = integerRecord(1);
     bool negate = false;
@@ -462,7 +457,7 @@ std::int32_t StatementCompiler::compileMultiplicative(Operand& out, std::int32_t
             } else {
                 if ((rc = valueArithmetic(&multiplier, &o.constant, OpMul)) != 0) return rc;
             }
-        } else if (m_typeDepth == start + 2) {
+        } else if (typeStackDepth() == start + 2) {
             const std::int32_t right = popClass();
             const std::int32_t left = popClass();
             std::u16string_view line;
@@ -506,7 +501,7 @@ std::int32_t StatementCompiler::compileMultiplicative(Operand& out, std::int32_t
         if (waiting == u'/' && !slashSeen) {
             slashSeen = true;
             // The first division adapts to the wanted type, so that it does not divide as integers.
-            if (m_typeDepth == start) {
+            if (typeStackDepth() == start) {
                 if ((wantedType == VtCurrency || wantedType == VtFloat || wantedType == VtDouble) &&
                     recordType(&multiplier) < wantedType) {
                     if ((rc = changeType(&multiplier, wantedType)) != 0) return rc;
@@ -535,14 +530,14 @@ std::int32_t StatementCompiler::compileMultiplicative(Operand& out, std::int32_t
         }
     }
     out = Operand{};
-    if (m_typeDepth == start) {
+    if (typeStackDepth() == start) {
         std::int32_t rc = valueArithmetic(&multiplier, &divisor, OpDiv);
         if (rc != 0) return rc;
         out.constant = multiplier;
         out.negate = negate;
         return 0;
     }
-    if (m_typeDepth != start + 1) return ErrSyntax;
+    if (typeStackDepth() != start + 1) return ErrSyntax;
     if (!isNumericClass(topClass())) {
         if (isIntegerOne(multiplier) && isIntegerOne(divisor)) {
             out.negate = negate;

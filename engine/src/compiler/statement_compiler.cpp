@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <filesystem>
+#include <new>
 
 #include "core/engine_string.h"
 #include "core/global_constants.h"
@@ -13,7 +14,10 @@ namespace orvitex {
 
 bool Operand::isConstant() const { return recordType(&constant) != VtEmpty; }
 
-StatementCompiler::StatementCompiler(ListingSink& sink) : m_sink(sink), m_tokens(kMaxTokens) {
+StatementCompiler::StatementCompiler(ListingSink& sink)
+    : m_sink(sink), m_tokens(kMaxTokens), m_typeStack(newFixedStack(kTypeStackDepth)) {
+    // Out of memory as for the token table: a compile turns it into ErrOutOfMemory.
+    if (!m_typeStack) throw std::bad_alloc();
     m_captured.reserve(kMaxCapturedLines);
     initBuiltinConstants();
 }

@@ -3,7 +3,6 @@
 // The statements themselves build on these entry points.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +12,7 @@
 
 #include "compiler/compiler_types.h"
 #include "compiler/listing_sink.h"
+#include "core/fixed_stack.h"
 
 namespace orvitex {
 
@@ -126,8 +126,8 @@ public:
     std::int32_t emitPushConstant(const ValueRecord& constant, bool narrow);
 
     // Classes of values whose code an expression left on the machine's stack (a constant leaves none).
-    std::int32_t typeStackDepth() const { return m_typeDepth; }
-    void clearTypeStack() { m_typeDepth = 0; }
+    std::int32_t typeStackDepth() const { return m_typeStack->fixedStackCount(); }
+    void clearTypeStack() { m_typeStack->fixedStackClear(); }
 
 private:
     // Precedence levels, lowest first.
@@ -145,7 +145,7 @@ private:
     // Type stack.
     std::int32_t pushClass(std::int32_t typeClass);
     std::int32_t popClass();
-    std::int32_t topClass() const { return m_typeDepth > 0 ? m_typeStack[m_typeDepth - 1] : kClassNone; }
+    std::int32_t topClass() const { return static_cast<std::int32_t>(m_typeStack->fixedStackPeek(kPeekTop)); }
     // Pushes a pending constant and its class.
     std::int32_t pushConstantOperand(const ValueRecord& constant);
 
@@ -155,8 +155,11 @@ private:
     std::vector<LexToken> m_tokens;  // kMaxTokens slots, made once with the compiler
     std::int32_t m_tokenCount = 0;
     bool m_afterSelect = false;
-    std::array<std::int32_t, kTypeStackDepth> m_typeStack{};
-    std::int32_t m_typeDepth = 0;
+    struct FreeFixedStack {
+        void operator()(FixedStack* s) const { s->fixedStackFree(); }
+    };
+    // kTypeStackDepth entries, made with the compiler; an empty stack peeks and pops kClassNone (0).
+    std::unique_ptr<FixedStack, FreeFixedStack> m_typeStack;
     std::int32_t m_current = 0;
     std::unordered_map<std::u16string, CompileConstant> m_constants;
     std::vector<BlockRecord> m_blocks;

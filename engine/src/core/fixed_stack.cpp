@@ -29,29 +29,6 @@ std::int32_t FixedStack::fixedStackFree() {
     return 0;
 }
 
-std::intptr_t FixedStack::fixedStackPeek(std::int32_t which) {
-    if (m_count == 0) return 0;
-    if (which == kPeekTop) return m_entries[m_count - 1];
-    if (which == kPeekTopAddress) return reinterpret_cast<std::intptr_t>(&m_entries[m_count - 1]);
-    return 0;
-}
-
-std::int32_t FixedStack::fixedStackPop() {
-    if (m_count == 0) return 0;
-    return m_entries[--m_count];
-}
-
-std::int32_t FixedStack::fixedStackPush(std::int32_t entry) {
-    if (m_count >= m_capacity) return 0;
-    m_entries[m_count++] = entry;
-    return 1;
-}
-
-std::int32_t FixedStack::fixedStackClear() {
-    m_count = 0;
-    return 0;
-}
-
 std::int32_t* FixedStack::fixedStackResize(std::int32_t capacity) {
     if (capacity <= 0 || capacity == m_capacity) return nullptr;
     auto* grown = static_cast<std::int32_t*>(arenaReallocate(m_entries, static_cast<std::size_t>(capacity) * 4));

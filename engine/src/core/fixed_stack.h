@@ -1,5 +1,6 @@
 // FixedStack: a stack of 32-bit entries with a fixed capacity (the VM's return stack, the compiler's
-// type stack). Pop and Peek cannot tell a stored 0 from an empty stack.
+// type stack). Pop and Peek cannot tell a stored 0 from an empty stack. The per-entry methods are
+// inline: the interpreters call them on every call and return.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +20,23 @@ public:
     std::int32_t fixedStackFree();  // frees the stack itself
     std::int32_t fixedStackCount() const { return m_count; }
     // kPeekTop: the top entry; kPeekTopAddress: its address; 0 when empty or for any other selector.
-    std::intptr_t fixedStackPeek(std::int32_t which);
-    std::int32_t fixedStackPop();
-    std::int32_t fixedStackPush(std::int32_t entry);  // 1, or 0 when full
-    std::int32_t fixedStackClear();
+    std::intptr_t fixedStackPeek(std::int32_t which) {
+        if (m_count == 0) return 0;
+        if (which == kPeekTop) return m_entries[m_count - 1];
+        if (which == kPeekTopAddress) return reinterpret_cast<std::intptr_t>(&m_entries[m_count - 1]);
+        return 0;
+    }
+    std::int32_t fixedStackPop() { return m_count == 0 ? 0 : m_entries[--m_count]; }
+    // 1, or 0 when full.
+    std::int32_t fixedStackPush(std::int32_t entry) {
+        if (m_count >= m_capacity) return 0;
+        m_entries[m_count++] = entry;
+        return 1;
+    }
+    std::int32_t fixedStackClear() {
+        m_count = 0;
+        return 0;
+    }
     // New table, or null (capacity <= 0 or unchanged, or out of memory) with nothing changed.
     std::int32_t* fixedStackResize(std::int32_t capacity);
     std::int32_t fixedStackCapacity() const { return m_capacity; }

@@ -92,9 +92,27 @@ bool MemoryStream::readBytes(void* out, std::int32_t width) {
     return true;
 }
 
-std::int32_t MemoryStream::streamGetError() {
+std::int32_t MemoryStream::writeLocked(const void* bytes, std::int32_t length) {
     StreamLock lock(m_mutex);
-    return m_error;
+    return writeBytes(bytes, length);
+}
+
+std::int32_t MemoryStream::lockedField(const std::int32_t* field) {
+    StreamLock lock(m_mutex);
+    return *field;
+}
+
+std::uint8_t* MemoryStream::lockedBuffer() {
+    StreamLock lock(m_mutex);
+    return m_buffer;
+}
+
+std::int32_t MemoryStream::truncate(std::int32_t newSize) {
+    StreamLock lock(m_mutex);
+    if (newSize < 0 || newSize > m_size) return 0;
+    m_size = newSize;
+    if (m_position > newSize) m_position = newSize;
+    return 1;
 }
 
 std::int32_t MemoryStream::streamClearError() {
@@ -120,7 +138,7 @@ std::int32_t MemoryStream::streamEof() {
     return m_position >= m_size ? 1 : 0;
 }
 
-std::int32_t MemoryStream::streamSeek(std::int32_t position) {
+std::int32_t MemoryStream::seekLocked(std::int32_t position) {
     StreamLock lock(m_mutex);
     if (position < 0) return 0;
     if (position <= m_size) {
@@ -135,20 +153,8 @@ std::int32_t MemoryStream::streamSeek(std::int32_t position) {
     return 1;
 }
 
-std::uint8_t* MemoryStream::streamBuffer() {
-    StreamLock lock(m_mutex);
-    return m_buffer;
-}
 
-std::int32_t MemoryStream::streamPosition() {
-    StreamLock lock(m_mutex);
-    return m_position;
-}
 
-std::int32_t MemoryStream::streamSize() {
-    StreamLock lock(m_mutex);
-    return m_size;
-}
 
 std::int32_t MemoryStream::streamReadByte() {
     StreamLock lock(m_mutex);
@@ -255,11 +261,6 @@ std::uint8_t* MemoryStream::streamReset(std::int32_t size) {
     return m_buffer;
 }
 
-std::int32_t MemoryStream::streamWriteByte(std::int32_t value) {
-    StreamLock lock(m_mutex);
-    auto v = static_cast<std::uint8_t>(value);
-    return writeBytes(&v, 1);
-}
 
 std::int32_t MemoryStream::streamWriteCharacter(std::int32_t value) {
     StreamLock lock(m_mutex);
@@ -267,11 +268,6 @@ std::int32_t MemoryStream::streamWriteCharacter(std::int32_t value) {
     return writeBytes(&v, 2);
 }
 
-std::int32_t MemoryStream::streamWriteData(const void* source, std::int32_t count) {
-    if (!source || count <= 0) return 0;
-    StreamLock lock(m_mutex);
-    return writeBytes(source, count);
-}
 
 std::int32_t MemoryStream::streamWriteDouble(double value) {
     StreamLock lock(m_mutex);
@@ -283,18 +279,9 @@ std::int32_t MemoryStream::streamWriteFloat(float value) {
     return writeBytes(&value, 4);
 }
 
-std::int32_t MemoryStream::streamWriteInteger(std::int32_t value) {
-    StreamLock lock(m_mutex);
-    return writeBytes(&value, 4);
-}
 
 std::int32_t MemoryStream::streamWriteLong(std::int32_t value) { return streamWriteInteger(value); }
 
-std::int32_t MemoryStream::streamWriteQuad(std::uint32_t low, std::int32_t high) {
-    StreamLock lock(m_mutex);
-    std::uint64_t v = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32) | low;
-    return writeBytes(&v, 8);
-}
 
 std::int32_t MemoryStream::streamWriteString(const char16_t* text, std::int32_t format) {
     std::string bytes = encode(textView(text), format);
@@ -308,10 +295,5 @@ std::int32_t MemoryStream::streamWriteString(const char16_t* text, std::int32_t 
     return writeBytes(bytes.data(), static_cast<std::int32_t>(bytes.size()));
 }
 
-std::int32_t MemoryStream::streamWriteWord(std::int32_t value) {
-    StreamLock lock(m_mutex);
-    auto v = static_cast<std::uint16_t>(value);
-    return writeBytes(&v, 2);
-}
 
 }  // namespace orvitex

@@ -21,8 +21,7 @@ void StatementSet::removePositionInstruction() {
     assembler::ByteStream& code = m_assembler.state().code;
     const std::size_t position = code.position();
     if (position < assembler::kHeaderSize + assembler::kInstructionSize || position != code.size()) return;
-    code.seek(position - assembler::kInstructionSize);
-    code.bytes().resize(position - assembler::kInstructionSize);
+    code.truncate(position - assembler::kInstructionSize);
 }
 
 BlockRecord* StatementSet::innermostOf(BlockKind kind) {

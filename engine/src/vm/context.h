@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/fixed_stack.h"
 #include "orvitex.h"
 #include "vm/image_validator.h"
 
@@ -24,6 +25,47 @@ inline constexpr int32_t kTraceReasonLine = 1;
 inline constexpr uint32_t kNoResultConversion = 255;
 
 struct DecodedProgram;
+
+// The return stack: a FixedStack of kReturnStackSize entries, made with the context. Entries are
+// 32-bit code addresses, saved frame pointers and 0, the end-of-run marker; since Pop gives 0 on an
+// empty stack too, callers test count() first.
+class ReturnStack {
+public:
+    ReturnStack() = default;
+    ReturnStack(const ReturnStack&) = delete;
+    ReturnStack& operator=(const ReturnStack&) = delete;
+    ~ReturnStack() {
+        if (m_stack != nullptr) m_stack->fixedStackFree();
+    }
+    [[nodiscard]] bool make() {
+        m_stack = newFixedStack(kReturnStackSize);
+        return m_stack != nullptr;
+    }
+
+    int32_t count() const { return m_stack->fixedStackCount(); }
+    bool push(uint32_t entry) { return m_stack->fixedStackPush(int32_t(entry)) != 0; }
+    uint32_t pop() { return uint32_t(m_stack->fixedStackPop()); }
+    void clear() { m_stack->fixedStackClear(); }
+    // The container itself, for the fast interpreter's inline paths.
+    FixedStack& stack() { return *m_stack; }
+    // Entry i from the bottom, for inspection.
+    uint32_t operator[](int32_t i) const { return uint32_t(m_stack->entries()[i]); }
+
+private:
+    FixedStack* m_stack = nullptr;
+};
+
+// The return stack's count, read as an int32_t (for inspection: the machine uses ReturnStack::count).
+class ReturnCount {
+public:
+    explicit ReturnCount(const ReturnStack& stack) : m_stack(stack) {}
+    ReturnCount(const ReturnCount&) = delete;
+    ReturnCount& operator=(const ReturnCount&) = delete;
+    operator int32_t() const { return m_stack.count(); }
+
+private:
+    const ReturnStack& m_stack;
+};
 
 // Which interpreter VmRun uses. Production runs Fast; tests run both and compare.
 enum class Interpreter : uint8_t { Fast, Reference };
@@ -67,8 +109,8 @@ struct Context : ExecutionContext {
     int32_t valueCount = 0;
     uint32_t frame = 0;               // address of a record in the value stack
     uint32_t idx = 0;
-    uint32_t returnStack[kReturnStackSize] = {};
-    int32_t returnCount = 0;
+    ReturnStack returnStack;
+    ReturnCount returnCount{returnStack};
     uint64_t debugPosition = 0;
     TraceCallback trace = nullptr;
 

@@ -118,7 +118,7 @@ void resetContext(Context& c, bool releaseCode) {
     c.operandAddress = nullptr;
     c.debugPosition = 0;
     for (uint32_t i = 0; i < c.globalCount && c.globals != nullptr; ++i) releaseValue(&c.globals[i], true);
-    c.returnCount = 0;
+    c.returnStack.clear();
     if (c.valueStack != nullptr) {
         // Release the whole block: moves of the top may have left values outside the counted range.
         for (uint32_t i = 0; i < c.varStackSize; ++i) releaseValue(&c.valueStack[i]);

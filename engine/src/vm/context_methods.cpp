@@ -269,6 +269,10 @@ const ExecutionContextMethods kContextMethods = {
 ExecutionContext* makeContext() {
     Context* c = new (std::nothrow) Context();
     if (c == nullptr) return nullptr;
+    if (!c->returnStack.make()) {
+        delete c;
+        return nullptr;
+    }
     c->methods = &kContextMethods;
     c->self = c;
     return c;

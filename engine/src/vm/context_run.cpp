@@ -92,7 +92,7 @@ int32_t execute(Context& c, int32_t entry, const ValueRecord* arguments, int32_t
     }
     // Resuming a stopped run: its end-of-run marker and frames are still on the return stack. A run in
     // progress (a handler's Execute) is no stopped run: that one gets its own marker.
-    const bool resume = entry == 1 && c.runDepth == 0 && c.returnCount > 0;
+    const bool resume = entry == 1 && c.runDepth == 0 && c.returnStack.count() > 0;
     return finishRun(c, vmRun(c, address, resume), result);
 }
 

@@ -265,6 +265,7 @@ int32_t runFast(Context& c) {
     ValueRecord* limit;
     uint32_t frame;
     int32_t status = 0;
+    FixedStack& returns = c.returnStack.stack();  // the return stack, its address kept in a register
 
     auto load = [&] {
         sp = c.valueTop;
@@ -320,12 +321,12 @@ op_Slow: {
     c.operandAddress = at + kOperandOffset;
     if (pc->opcode == uint16_t(Opcode::Ret)) {
         // A return the inline path could not take (an invalid entry): the reference rule decides.
-        if (c.returnCount == 0) {
+        if (returns.fixedStackCount() == 0) {
             status = ErrReturnStackEmpty;
             goto leave;
         }
         if (uint32_t(pc->a) != kNoResultConversion) (void)changeType(&c.eax, pc->a);
-        const uint32_t entry = c.returnStack[--c.returnCount];
+        const uint32_t entry = uint32_t(returns.fixedStackPop());
         if (entry == 0) goto leave;
         if (!isInstructionAddress(c, entry)) {
             status = ErrJumpTarget;
@@ -593,8 +594,7 @@ op_PopEax: {
 }
 
 op_EnterFrame: {
-    if (c.returnCount >= kReturnStackSize) goto op_Slow;
-    c.returnStack[c.returnCount++] = frame;
+    if (!returns.fixedStackPush(int32_t(frame))) goto op_Slow;
     ++pc;
     DISPATCH();
 }
@@ -632,19 +632,19 @@ op_DropLocals: {
 }
 
 op_LeaveFrame: {
-    if (c.returnCount == 0) goto op_Slow;
-    frame = c.returnStack[--c.returnCount];
+    if (returns.fixedStackCount() == 0) goto op_Slow;
+    frame = uint32_t(returns.fixedStackPop());
     ++pc;
     DISPATCH();
 }
 
 op_Ret: {
-    if (c.returnCount == 0) goto op_Slow;
-    const uint32_t entry = c.returnStack[c.returnCount - 1];
+    if (returns.fixedStackCount() == 0) goto op_Slow;
+    const uint32_t entry = uint32_t(returns.fixedStackPeek(kPeekTop));
     Slot* next = entry == 0 ? nullptr : slotOf(entry);
     if (entry != 0 && next == nullptr) goto op_Slow;
+    (void)returns.fixedStackPop();  // right after the checks, so the compiler folds its empty test into them
     if (uint32_t(pc->a) != kNoResultConversion && typeOf(&c.eax) != int16_t(pc->a)) (void)changeType(&c.eax, pc->a);
-    --c.returnCount;
     if (entry == 0) {
         store();
         c.currentOpcode = pc->opcode;
@@ -658,16 +658,14 @@ op_Ret: {
 
 op_CallDirect: {
     // !pushint ?f then !call: the address never needs to exist as a value.
-    if (sp >= limit || c.returnCount >= kReturnStackSize) goto op_Slow;
-    c.returnStack[c.returnCount++] = codeAddress + uint32_t((index() + 2) * kInstructionSize);
+    if (sp >= limit || !returns.fixedStackPush(int32_t(codeAddress + uint32_t((index() + 2) * kInstructionSize)))) goto op_Slow;
     emptyRecord(sp);
     pc = slots + pc->b;
     DISPATCH();
 }
 
 op_EnterSetFrame: {
-    if (c.returnCount >= kReturnStackSize) goto op_Slow;
-    c.returnStack[c.returnCount++] = frame;
+    if (!returns.fixedStackPush(int32_t(frame))) goto op_Slow;
     frame = toAddress32(sp);
     pc += 2;
     DISPATCH();
@@ -675,14 +673,14 @@ op_EnterSetFrame: {
 
 op_DropLeaveFrame: {
     ValueRecord* f = fromAddress32<ValueRecord>(frame);
-    if (c.returnCount == 0 || f < base || f > sp ||
+    if (returns.fixedStackCount() == 0 || f < base || f > sp ||
         (reinterpret_cast<uint8_t*>(f) - reinterpret_cast<uint8_t*>(base)) % sizeof(ValueRecord) != 0)
         goto op_Slow;
     for (ValueRecord* r = f; r < sp; ++r)
         if (typeOf(r) == VtString) goto op_Slow;
+    frame = uint32_t(returns.fixedStackPop());  // before the stores below, as in op_Ret
     for (ValueRecord* r = f; r < sp; ++r) emptyRecord(r);
     sp = f;
-    frame = c.returnStack[--c.returnCount];
     pc += 2;
     DISPATCH();
 }

@@ -186,9 +186,7 @@ int32_t codeTarget(Context& c, uint32_t& target) {
 }
 
 int32_t pushReturn(Context& c, uint32_t entry) {
-    if (c.returnCount >= kReturnStackSize) return ErrReturnStackFull;
-    c.returnStack[c.returnCount++] = entry;
-    return 0;
+    return c.returnStack.push(entry) ? 0 : ErrReturnStackFull;
 }
 
 int32_t dropLocals(Context& c) {
@@ -399,8 +397,8 @@ int32_t executeInstruction(Context& c, uint16_t opcode, const uint8_t* operand) 
             --c.valueCount;
             return 0;
         case Opcode::LeaveFrame:
-            if (c.returnCount == 0) return ErrReturnStackEmpty;
-            c.frame = c.returnStack[--c.returnCount];
+            if (c.returnStack.count() == 0) return ErrReturnStackEmpty;
+            c.frame = c.returnStack.pop();
             return 0;
         case Opcode::PopIdx: {
             ValueRecord* top = stackTop(c);

@@ -7,12 +7,12 @@ namespace orvitex::vm {
 
 // !ret: converts eax, pops the return stack; false when the run ends (marker or error in status).
 bool returnFromCall(Context& c, uint32_t typeOperand, int32_t& status) {
-    if (c.returnCount == 0) {
+    if (c.returnStack.count() == 0) {
         status = ErrReturnStackEmpty;
         return false;
     }
     if (typeOperand != kNoResultConversion) (void)changeType(&c.eax, int32_t(typeOperand));
-    const uint32_t entry = c.returnStack[--c.returnCount];
+    const uint32_t entry = c.returnStack.pop();
     if (entry == 0) {
         status = 0;
         return false;
@@ -52,10 +52,9 @@ int32_t vmRun(Context& c, uint32_t entry, bool resume) {
     if (c.status != 0) return c.status;
     ++c.runDepth;
     const uint32_t remembered = c.ip;
-    if (!resume && c.returnCount >= kReturnStackSize) {
+    if (!resume && !c.returnStack.push(0)) {
         c.status = ErrReturnStackFull;
     } else {
-        if (!resume) c.returnStack[c.returnCount++] = 0;
         c.ip = entry;
         c.status = c.interpreter == Interpreter::Reference ? runReference(c) : runFast(c);
     }
