@@ -77,18 +77,15 @@ void removeStandardRuntimeFunctions() {
     Registry& r = registry();
     std::unique_lock lock(r.mutex);
     if (r.liveContexts.load() != 0) return;
-    std::vector<std::u16string> kept;
-    for (const std::u16string& lower : r.order) {
+    // Allocation-free, so the order list and both maps can never get out of step.
+    std::erase_if(r.order, [&r](const std::u16string& lower) {
         auto it = r.byName.find(lower);
         const RuntimeFunctionDescriptor* d = it->second.descriptor;
-        if (d->id & ORVITEX_STANDARD_RUNTIME_BIT) {
-            r.byId.erase(idOf(d));
-            r.byName.erase(it);
-        } else {
-            kept.push_back(lower);
-        }
-    }
-    r.order.swap(kept);
+        if (!(d->id & ORVITEX_STANDARD_RUNTIME_BIT)) return false;
+        r.byId.erase(idOf(d));
+        r.byName.erase(it);
+        return true;
+    });
 }
 
 const RuntimeFunctionDescriptor* findRuntimeFunction(std::int32_t id) {
