@@ -321,10 +321,8 @@ TEST_F(StandardFunctionsTest, StringResultsWithoutMemoryFailAndStayEmpty) {
 // ValD and ValF read "." as the point whatever the process locale says.
 TEST_F(StandardFunctionsTest, ValDIgnoresTheProcessLocale) {
     const std::string saved = std::setlocale(LC_ALL, nullptr);
-    setenv("LOCPATH", KORVANE_RUNTIME_LOCALE_DIR, 1);
+    // tools/install-deps.sh generates this locale.
     const char* set = std::setlocale(LC_ALL, "de_DE.UTF-8");
-    unsetenv("LOCPATH");
-    if (set == nullptr) set = std::setlocale(LC_ALL, "de_DE.utf8");
     if (set == nullptr || std::strtod("1,5", nullptr) != 1.5) {
         std::setlocale(LC_ALL, saved.c_str());
         GTEST_SKIP() << "no locale with a decimal comma";
