@@ -23,6 +23,8 @@ constexpr int kExactMatchInset = 95;
 constexpr int kExactMatchWidth = 90;
 constexpr int kBusyWidth = 30; // the busy animation right of the upper tab bar
 constexpr int kAutoscrollInset = 100;
+// Side by side, the upper panel still holds a search row: 160 + a usable text field + "Find Next".
+constexpr int kMinimumPanelWidth = 420;
 
 } // namespace
 
@@ -75,6 +77,21 @@ MainLayout computeMainLayout(const MainSizes &s, const MainMetrics &m) {
 
   l.autoscrollX = s.inner.width - kAutoscrollInset;
   return l;
+}
+
+WindowGeometry trackNormalGeometry(const WindowGeometry &kept, bool minimised, bool maximised,
+                                   const WindowGeometry &current) {
+  return minimised || maximised ? kept : current;
+}
+
+int minimumPanelSize(const MainMetrics &m, bool stacked) {
+  if (!stacked) return kMinimumPanelWidth;
+  const int findExtra = kFindNextHeight - kFieldHeight;
+  const int rowH = std::max({kFieldHeight, m.minFieldHeight, m.minButtonHeight - findExtra});
+  const int loadH = std::max(kFieldHeight, m.minButtonHeight);
+  const int upper = kTabHeight + m.minViewHeight + kBanRowGap + rowH + kBanRowToLoad + loadH;
+  const int lower = kTabHeight + m.minViewHeight + std::max(kFieldHeight, m.minCommandBoxHeight);
+  return std::max(upper, lower);
 }
 
 std::vector<int> playerColumnWidths(int availableWidth, int columnCount, int lastExtra) {
