@@ -1,0 +1,4 @@
+find_package(CURL REQUIRED)
+list(APPEND KORVANE_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/http_client.cpp)
+list(APPEND KORVANE_CORE_LIBS CURL::libcurl)
