@@ -1,4 +1,5 @@
 find_package(CURL REQUIRED)
 list(APPEND KORVANE_CORE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/http_client.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/http_client.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/update_check.cpp)
 list(APPEND KORVANE_CORE_LIBS CURL::libcurl)
