@@ -12,6 +12,10 @@ namespace korvane::net {
 
 enum class HttpMethod { Get, Head };
 
+// Environment variable naming a PEM file of authorities that the update check and the IP
+// location trust instead of the system's (tests use a test authority).
+inline constexpr char kCaFileVariable[] = "KORVANE_CA_FILE";
+
 // Body cap of a request unless it names its own: the largest answer any caller expects.
 inline constexpr std::size_t kDefaultMaxBodyBytes = 1024 * 1024;
 

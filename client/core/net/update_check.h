@@ -12,9 +12,8 @@ namespace korvane::net {
 
 inline constexpr char kRunningVersion[] = "1.2.2";
 inline constexpr char kUpdateUrl[] = "https://update.korvane.org/update/x86/updatescript.ini";
-// Environment overrides (tests point the check at a loopback server).
+// Environment override (tests point the check at a loopback server).
 inline constexpr char kUpdateUrlVariable[] = "KORVANE_UPDATE_URL";
-inline constexpr char kCaFileVariable[] = "KORVANE_CA_FILE";
 
 // The description is a few lines of text; anything larger is not one.
 inline constexpr std::size_t kUpdateMaxBytes = 1024 * 1024;
