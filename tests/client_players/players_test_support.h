@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,15 @@
 #include <stdlib.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+namespace korvane::players {
+
+// Readable records in gtest's messages.
+inline void PrintTo(const PlayerRecord &r, std::ostream *os) {
+  *os << "{" << r.name << " | " << r.guid << " | " << r.ip << " | " << r.server << " | " << r.date << "}";
+}
+
+} // namespace korvane::players
 
 namespace korvane::players::testing {
 
