@@ -58,8 +58,8 @@ TEST_F(PlayersDatabaseTest, SightingsInsertOnceThenUpdateOnlyTheDate) {
       {"new IP", {"Peter", kGuid1, "10.0.0.9", "1.2.3.4:2302", "2024-05-02T08:01"}, true},
       {"other server", {"Peter", kGuid1, "10.0.0.1", "5.6.7.8:2402", "2024-05-02T08:02"}, true},
       {"other name, same GUID", {"Pete", kGuid1, "10.0.0.1", "1.2.3.4:2302", "2024-05-02T08:03"}, true},
-      {"quotes and accent", {"O'Neil \"Zoë\" ''", kGuid2, "10.0.0.2", "1.2.3.4:2302", "2024-05-02T09:00"}, true},
-      {"quotes found again", {"O'Neil \"Zoë\" ''", kGuid2, "10.0.0.2", "1.2.3.4:2302", "2024-05-03T10:00"}, false},
+      {"quotes and accent", {"Renée \"O'Neil\" ''", kGuid2, "10.0.0.2", "1.2.3.4:2302", "2024-05-02T09:00"}, true},
+      {"quotes found again", {"Renée \"O'Neil\" ''", kGuid2, "10.0.0.2", "1.2.3.4:2302", "2024-05-03T10:00"}, false},
       {"update of the first again", {"Peter", kGuid1, "10.0.0.1", "1.2.3.4:2302", "2024-05-04T00:00"}, false},
   };
   PlayersDatabase db(dbPath);
@@ -74,7 +74,7 @@ TEST_F(PlayersDatabaseTest, SightingsInsertOnceThenUpdateOnlyTheDate) {
       {"Peter", kGuid1, "10.0.0.9", "1.2.3.4:2302", "2024-05-02T08:01"},
       {"Peter", kGuid1, "10.0.0.1", "5.6.7.8:2402", "2024-05-02T08:02"},
       {"Pete", kGuid1, "10.0.0.1", "1.2.3.4:2302", "2024-05-02T08:03"},
-      {"O'Neil \"Zoë\" ''", kGuid2, "10.0.0.2", "1.2.3.4:2302", "2024-05-03T10:00"},
+      {"Renée \"O'Neil\" ''", kGuid2, "10.0.0.2", "1.2.3.4:2302", "2024-05-03T10:00"},
   };
   EXPECT_EQ(db.records(), expected);
   EXPECT_EQ(fileRecords(dbPath), expected);
