@@ -190,3 +190,14 @@ TEST_F(PlayersTransferTest, ExportWithoutAnOpenDatabaseCopiesTheFile) {
   EXPECT_EQ(readBytes(target), readBytes(dbPath));
   EXPECT_FALSE(db.exportDatabase(dbPath));
 }
+
+TEST_F(PlayersTransferTest, ImportTakesANameStartingWithFileAsAFileName) {
+  // Read as a URI, "file:other.db" would name "other.db".
+  writeOriginalFile(dir.file("file:other.db"), {kCleo});
+  const std::string cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  const int result = db.importPlayerRecords("file:other.db");
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(db.records(), (std::vector<PlayerRecord>{kAnna, kBo, kCleo}));
+}

@@ -17,8 +17,8 @@
 namespace korvane::players {
 
 // Thread rules: one mutex serialises the connection, the cache and the shows-all flag, so the pump
-// may store while the GUI thread searches, imports or exports. No call waits for anything else while
-// holding it. Lock order: the session's NetworkMutex (held by stores) before this one.
+// may store while the GUI thread searches, imports or exports. It is never held while calling out
+// (only SQLite runs under it). Lock order: the session's NetworkMutex (held by stores) before it.
 class PlayersDatabase final : public lists::PlayerRecorder {
 public:
   // `path`: the "db.db" file in the data folder. Nothing is opened yet.

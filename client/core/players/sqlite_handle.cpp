@@ -8,10 +8,10 @@ namespace korvane::players {
 void ConnectionCloser::operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
 
 Connection openConnection(const std::string &path, int flags) {
-  // A name starting "file:" would be read as a URI, whose query can ask for another open mode, and
-  // ":memory:" is no file at all: such relative names are spelt from the current folder.
-  const bool special = path.rfind("file:", 0) == 0 || path.rfind(':', 0) == 0;
-  const std::string name = special ? "./" + path : path;
+  // This SQLite reads a name starting "file:" as a URI and ":memory:" as no file at all; such
+  // relative names are spelt from the current folder so they name the file they say.
+  const bool reservedForm = path.rfind("file:", 0) == 0 || path.rfind(':', 0) == 0;
+  const std::string name = reservedForm ? "./" + path : path;
   sqlite3 *raw = nullptr;
   const int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
   Connection db(raw);
