@@ -51,6 +51,7 @@ TEST_F(HttpClientTest, HeadFollowsRedirectsWithinTheAllowedSchemes) {
   request.method = HttpMethod::Head;
   request.allowedSchemes = "http,https";
   request.maxRedirects = 5;
+  request.maxBodyBytes = 4; // the announced length of a body that HEAD never reads does not count
   const HttpResponse response = httpFetch(request);
 
   EXPECT_EQ(response.result, HttpResult::Ok) << response.error;
