@@ -1,0 +1,46 @@
+// Decoding of the embedded pictures.
+#include "ui/images.h"
+
+#include <map>
+
+#include <wx/image.h>
+#include <wx/mstream.h>
+#include <wx/thread.h>
+
+#include "resources/embedded.h"
+
+namespace korvane::ui {
+
+namespace {
+
+wxImage decodePng(std::span<const unsigned char> bytes) {
+  if (bytes.empty()) return {};
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  wxMemoryInputStream stream(bytes.data(), bytes.size());
+  return wxImage(stream, wxBITMAP_TYPE_PNG);
+}
+
+} // namespace
+
+const wxBitmap& programImage(int number) {
+  wxASSERT(wxIsMainThread());
+  static std::map<int, wxBitmap> cache;
+  static const wxBitmap none;
+  const auto found = cache.find(number);
+  if (found != cache.end()) return found->second;
+  const std::span<const unsigned char> bytes = resources::imagePng(number);
+  if (bytes.empty()) return none;
+  const wxImage image = decodePng(bytes);
+  return cache.emplace(number, image.IsOk() ? wxBitmap(image) : wxBitmap()).first->second;
+}
+
+wxIcon programIcon() {
+  wxIcon icon;
+  const wxImage image = decodePng(resources::iconPng());
+  if (image.IsOk()) icon.CopyFromBitmap(wxBitmap(image));
+  return icon;
+}
+
+std::span<const unsigned char> busyAnimationGif() { return resources::busyGif(); }
+
+} // namespace korvane::ui
