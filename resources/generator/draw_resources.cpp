@@ -343,17 +343,23 @@ void web(Gc& gc) {
 }
 
 void update(Gc& gc) {
-  stroke(gc, kGreen, 1.9);
+  // A clockwise circular arrow; its head at the upper left points across the gap at the top.
+  constexpr double r = 5.0;
+  constexpr double from = -kPi / 3;           // upper right
+  constexpr double to = kPi * 4 / 3 - 0.15;   // upper left
+  stroke(gc, kGreen, 2);
   noBrush(gc);
   wxGraphicsPath arc = gc.CreatePath();
-  arc.AddArc(8, 8, 5.3, -kPi * 0.35, kPi * 1.35, true);
+  arc.AddArc(8, 8.5, r, from, to, true);
   gc.StrokePath(arc);
+  const double px = 8 + r * std::cos(to), py = 8.5 + r * std::sin(to);
+  const double tx = -std::sin(to), ty = std::cos(to);  // direction of travel
+  const double nx = std::cos(to), ny = std::sin(to);   // outwards
   noPen(gc);
   fill(gc, kGreen);
-  // Arrow head at the arc's start, pointing along the turn.
-  const double a = -kPi * 0.35;
-  const double tipX = 8 + 5.3 * std::cos(a), tipY = 8 + 5.3 * std::sin(a);
-  polygon(gc, {{tipX - 3.8, tipY - 1.2}, {tipX + 1.6, tipY - 3.0}, {tipX + 0.6, tipY + 3.0}});
+  polygon(gc, {{px + 3.4 * tx, py + 3.4 * ty},
+               {px - 0.6 * tx + 3.0 * nx, py - 0.6 * ty + 3.0 * ny},
+               {px - 0.6 * tx - 3.0 * nx, py - 0.6 * ty - 3.0 * ny}});
 }
 
 void appearance(Gc& gc) {

@@ -1,0 +1,136 @@
+// Test main for the widget tests: a wx application without a main loop, GTK and GDK warnings as
+// test failures, and screenshot helpers.
+#include "gui_test_support.h"
+
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/utils.h>
+
+namespace korvane::ui::test {
+
+namespace {
+
+std::atomic<int> g_warningsOutsideTests{0};
+
+bool isWatchedDomain(const char* domain) {
+  if (!domain) return false;
+  const std::string_view name(domain);
+  return name == "Gtk" || name == "Gdk" || name == "GdkPixbuf";
+}
+
+// Every GLib message passes here (wx installs no writer of its own unless asked to).
+GLogWriterOutput failOnGtkWarning(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data) {
+  const bool serious = (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) != 0;
+  if (serious) {
+    const char* domain = nullptr;
+    const char* message = "";
+    for (gsize i = 0; i < count; ++i) {
+      if (std::string_view(fields[i].key) == "GLIB_DOMAIN") domain = static_cast<const char*>(fields[i].value);
+      if (std::string_view(fields[i].key) == "MESSAGE") message = static_cast<const char*>(fields[i].value);
+    }
+    if (isWatchedDomain(domain)) {
+      if (::testing::UnitTest::GetInstance()->current_test_info() && wxIsMainThread()) {
+        ADD_FAILURE() << domain << " warning: " << message;
+      } else {
+        ++g_warningsOutsideTests;
+      }
+    }
+  }
+  return g_log_writer_default(level, fields, count, data);
+}
+
+class TestApp : public wxApp {
+public:
+  bool OnInit() override { return true; }
+};
+
+} // namespace
+
+void settle() {
+  for (int round = 0; round < 5; ++round) {
+    wxTheApp->ProcessPendingEvents();
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+    gdk_display_sync(gdk_display_get_default());
+    wxTheApp->ProcessIdle();
+  }
+}
+
+wxImage screenshot(wxWindow* window) {
+  window->Update();
+  settle();
+  // Read from the root window at the client area's screen position (X11, no compositor).
+  GdkWindow* root = gdk_get_default_root_window();
+  const wxSize size = window->GetClientSize();
+  const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
+  wxImage image;
+  if (!root || size.x <= 0 || size.y <= 0) return image;
+  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(root, origin.x, origin.y, size.x, size.y);
+  if (!pixbuf) return image;
+  const int width = gdk_pixbuf_get_width(pixbuf);
+  const int height = gdk_pixbuf_get_height(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+  const guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  image.Create(width, height, false);
+  unsigned char* out = image.GetData();
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const guchar* p = pixels + y * stride + x * channels;
+      unsigned char* q = out + (y * width + x) * 3;
+      q[0] = p[0];
+      q[1] = p[1];
+      q[2] = p[2];
+    }
+  }
+  g_object_unref(pixbuf);
+  return image;
+}
+
+std::string saveScreenshot(const wxImage& image, const std::string& name) {
+  const std::filesystem::path dir = KORVANE_SCREENSHOT_DIR;
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / name).string();
+  if (!image.SaveFile(path, wxBITMAP_TYPE_PNG)) ADD_FAILURE() << "cannot save " << path;
+  return path;
+}
+
+int distinctColours(const wxImage& image, const wxRect& area) {
+  std::set<unsigned long> colours;
+  for (int y = area.y; y < area.GetBottom() + 1; ++y) {
+    for (int x = area.x; x < area.GetRight() + 1; ++x) {
+      colours.insert((unsigned long)image.GetRed(x, y) << 16 | image.GetGreen(x, y) << 8 | image.GetBlue(x, y));
+    }
+  }
+  return static_cast<int>(colours.size());
+}
+
+} // namespace korvane::ui::test
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  // Test discovery at build time has no display.
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  g_log_set_writer_func(korvane::ui::test::failOnGtkWarning, nullptr, nullptr);
+  wxApp::SetInstance(new korvane::ui::test::TestApp);
+  if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+    std::fprintf(stderr, "cannot start the GUI (no display?)\n");
+    return 1;
+  }
+  wxInitAllImageHandlers();
+  int result = RUN_ALL_TESTS();
+  wxTheApp->OnExit();
+  wxEntryCleanup();
+  if (korvane::ui::test::g_warningsOutsideTests > 0) {
+    std::fprintf(stderr, "%d GTK/GDK warnings outside the tests\n", korvane::ui::test::g_warningsOutsideTests.load());
+    result = 1;
+  }
+  return result;
+}
