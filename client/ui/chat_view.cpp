@@ -2,6 +2,7 @@
 #include "ui/chat_view.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <wx/thread.h>
 
@@ -170,8 +171,9 @@ void ChatView::clear() {
 std::string ChatView::selectedText() const {
   wxStyledTextCtrl* c = m_control.get();
   if (!c) return {};
+  // The buffer may count a terminating NUL; chat text holds none.
   const wxCharBuffer text = c->GetSelectedTextRaw();
-  return std::string(text.data(), text.length());
+  return std::string(text.data(), strnlen(text.data(), text.length()));
 }
 
 int ChatView::markerOf(session::Rgb back, session::Rgb fore) const {
@@ -207,7 +209,7 @@ void ChatView::restyle(int first, int last, int position) {
     const int foldDelta = 0;
     const int currentStyle = kDefaultStyle;
     const int start = c->PositionFromLine(line);
-    int length = c->GetLineLength(line);
+    int length = c->LineLength(line);  // with its line end
     if (line == first && position >= 0) length = std::clamp(position - start, 0, length);
     if (length > 0) {
       const wxCharBuffer bytes = c->GetTextRangeRaw(start, start + length);

@@ -104,12 +104,13 @@ void TabBarModel::layout(int canvasWidth) {
 
     if (keep) {
       if (m_selected < m_scroll) m_scroll = m_selected;
-      // Scroll right until the selected tab ends below the available width; a tab wider than the
-      // bar (or a bar without width) ends as the first shown tab.
+      // Scroll right until the selected tab ends before the right fade; a tab wider than the bar
+      // (or a bar without width) ends as the first shown tab.
+      const int room = m_availableWidth - (rightIn ? m_style.fadeWidth : 0);
       while (m_scroll < m_selected) {
         int sum = 0;
         for (int i = m_scroll; i <= m_selected; ++i) sum += m_tabs[i].width - 1;
-        if (sum < m_availableWidth) break;
+        if (sum < room) break;
         ++m_scroll;
       }
     }
