@@ -154,7 +154,7 @@ TEST_F(ChatViewTest, SelectedTextIsUtf8) {
   m_view->appendLine("zweite", kGlobal, kBlack);
   control()->SetSelection(0, control()->GetLineEndPosition(0));
   EXPECT_EQ(m_view->selectedText(), "Gr\xC3\xBC\xC3\x9F" "e an alle");
-  control()->SelectAll();
+  control()->SetSelection(0, control()->GetLength());
   EXPECT_EQ(m_view->selectedText(), "Gr\xC3\xBC\xC3\x9F" "e an alle\nzweite");
 }
 

@@ -6,11 +6,13 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/clipbrd.h>
 #include <wx/init.h>
 #include <wx/utils.h>
 
@@ -114,11 +116,19 @@ int distinctColours(const wxImage& image, const wxRect& area) {
 
 } // namespace korvane::ui::test
 
+// The font library's caches live until exit; it never calls into this program, so no leak of
+// ours can hide behind it.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   // Test discovery at build time has no display.
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   g_log_set_writer_func(korvane::ui::test::failOnGtkWarning, nullptr, nullptr);
+  // No accessibility bus under Xvfb: the bridge would only warn and keep its allocations.
+  setenv("NO_AT_BRIDGE", "1", 1);
   wxApp::SetInstance(new korvane::ui::test::TestApp);
   if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
     std::fprintf(stderr, "cannot start the GUI (no display?)\n");
@@ -126,6 +136,10 @@ int main(int argc, char** argv) {
   }
   wxInitAllImageHandlers();
   int result = RUN_ALL_TESTS();
+  // A selection made in a text control is offered as the X primary selection; give it up.
+  wxTheClipboard->UsePrimarySelection(true);
+  wxTheClipboard->Clear();
+  korvane::ui::test::settle();
   wxTheApp->OnExit();
   wxEntryCleanup();
   if (korvane::ui::test::g_warningsOutsideTests > 0) {
