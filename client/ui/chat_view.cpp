@@ -130,6 +130,8 @@ void ChatView::configure() {
   c->StyleSetForeground(wxSTC_STYLE_LINENUMBER, kLineNumberText);
   c->StyleSetBackground(wxSTC_STYLE_LINENUMBER, kLineNumberBackground);
   c->SetWrapMode(wxSTC_WRAP_WORD);
+  // The window's own context menu serves the view.
+  c->UsePopUp(wxSTC_POPUP_NEVER);
 }
 
 void ChatView::appendLine(std::string_view utf8Line, session::Rgb back, session::Rgb fore) {

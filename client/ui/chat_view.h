@@ -28,7 +28,7 @@ public:
   ChatView(const ChatView&) = delete;
   ChatView& operator=(const ChatView&) = delete;
 
-  wxStyledTextCtrl* control() { return m_control.get(); }
+  wxStyledTextCtrl* control() const { return m_control.get(); }
 
   // Appends one chat line: line feeds and carriage returns removed, a line feed before it unless the
   // view is still empty, restyled, caret on it and scrolled into view, marked in the colour pair's

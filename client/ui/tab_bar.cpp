@@ -8,9 +8,9 @@
 #include <wx/image.h>
 #include <wx/settings.h>
 
-wxDEFINE_EVENT(EVT_TAB_BAR_CHANGED, wxCommandEvent);
-
 namespace korvane::ui {
+
+wxDEFINE_EVENT(EVT_TAB_BAR_CHANGED, wxCommandEvent);
 
 namespace {
 

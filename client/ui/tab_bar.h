@@ -16,12 +16,12 @@
 
 namespace korvane::ui {
 
-class TabBar;
+// Sent when the user selects a tab: GetId() the bar's id, GetInt() the new index.
+wxDECLARE_EVENT(EVT_TAB_BAR_CHANGED, wxCommandEvent);
 
 } // namespace korvane::ui
 
-// Sent when the user selects a tab: GetId() the bar's id, GetInt() the new index.
-wxDECLARE_EVENT(EVT_TAB_BAR_CHANGED, wxCommandEvent);
+using korvane::ui::EVT_TAB_BAR_CHANGED;
 
 namespace korvane::ui {
 

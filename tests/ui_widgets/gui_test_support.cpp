@@ -4,7 +4,9 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -68,31 +70,35 @@ void settle() {
 wxImage screenshot(wxWindow* window) {
   window->Update();
   settle();
-  // Read from the root window at the client area's screen position (X11, no compositor).
-  GdkWindow* root = gdk_get_default_root_window();
+  // GTK draws the widget tree into an image of our own, so windows of other tests sharing the
+  // display cannot cover it.
+  GtkWidget* widget = static_cast<GtkWidget*>(window->GetHandle());
   const wxSize size = window->GetClientSize();
-  const wxPoint origin = window->ClientToScreen(wxPoint(0, 0));
   wxImage image;
-  if (!root || size.x <= 0 || size.y <= 0) return image;
-  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(root, origin.x, origin.y, size.x, size.y);
-  if (!pixbuf) return image;
-  const int width = gdk_pixbuf_get_width(pixbuf);
-  const int height = gdk_pixbuf_get_height(pixbuf);
-  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
-  const guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
-  image.Create(width, height, false);
+  if (!widget || size.x <= 0 || size.y <= 0) return image;
+  const int width = gtk_widget_get_allocated_width(widget);
+  const int height = gtk_widget_get_allocated_height(widget);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  cairo_t* cr = cairo_create(surface);
+  gtk_widget_draw(widget, cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  const int shotWidth = std::min(width, size.x);
+  const int shotHeight = std::min(height, size.y);
+  const unsigned char* pixels = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  image.Create(shotWidth, shotHeight, false);
   unsigned char* out = image.GetData();
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const guchar* p = pixels + y * stride + x * channels;
-      unsigned char* q = out + (y * width + x) * 3;
-      q[0] = p[0];
-      q[1] = p[1];
-      q[2] = p[2];
+  for (int y = 0; y < shotHeight; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(pixels + y * stride);
+    for (int x = 0; x < shotWidth; ++x) {
+      unsigned char* q = out + (y * shotWidth + x) * 3;
+      q[0] = static_cast<unsigned char>(row[x] >> 16);
+      q[1] = static_cast<unsigned char>(row[x] >> 8);
+      q[2] = static_cast<unsigned char>(row[x]);
     }
   }
-  g_object_unref(pixbuf);
+  cairo_surface_destroy(surface);
   return image;
 }
 

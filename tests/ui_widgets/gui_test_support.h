@@ -11,7 +11,7 @@ namespace korvane::ui::test {
 // Runs pending wx and GTK events until the display has caught up (repaints done).
 void settle();
 
-// What the window shows on screen now (client area), read back from the X server.
+// What the window shows (client area), drawn by GTK into an image.
 wxImage screenshot(wxWindow* window);
 
 // Saves into the build tree's screenshot folder; returns the path.
