@@ -24,14 +24,15 @@ wxImage decodePng(std::span<const unsigned char> bytes) {
 
 const wxBitmap& programImage(int number) {
   wxASSERT(wxIsMainThread());
-  static std::map<int, wxBitmap> cache;
-  static const wxBitmap none;
-  const auto found = cache.find(number);
-  if (found != cache.end()) return found->second;
+  // Kept past exit on purpose: bitmaps must not be destroyed after the toolkit has shut down.
+  static auto* cache = new std::map<int, wxBitmap>;
+  static const auto* none = new wxBitmap;
+  const auto found = cache->find(number);
+  if (found != cache->end()) return found->second;
   const std::span<const unsigned char> bytes = resources::imagePng(number);
-  if (bytes.empty()) return none;
+  if (bytes.empty()) return *none;
   const wxImage image = decodePng(bytes);
-  return cache.emplace(number, image.IsOk() ? wxBitmap(image) : wxBitmap()).first->second;
+  return cache->emplace(number, image.IsOk() ? wxBitmap(image) : wxBitmap()).first->second;
 }
 
 wxIcon programIcon() {

@@ -15,7 +15,8 @@ const wxBitmap& programImage(int number);
 // The program's icon (64 x 64).
 wxIcon programIcon();
 
-// The busy animation as GIF bytes, for wxAnimation::Load from a memory stream; static storage.
+// The busy animation as GIF bytes (18 x 18, eight frames of 100 ms, opaque on the bar background
+// (38, 37, 37)), for wxAnimation::Load from a memory stream; static storage.
 std::span<const unsigned char> busyAnimationGif();
 
 } // namespace korvane::ui
