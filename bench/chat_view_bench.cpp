@@ -2,7 +2,6 @@
 // shown view that already holds 30,000 lines, with the eight channel colours in turn.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -27,6 +26,23 @@ struct Fixture {
   std::string line = "(Side) Player Name: moving to grid 045 123, contact north-east, need support";
 };
 
+class BenchApp : public wxApp {
+public:
+  bool OnInit() override { return true; }
+};
+
+// Starts wx on first use; false without a display.
+bool startGui() {
+  static const bool started = [] {
+    static int argc = 1;
+    static char name[] = "chat_view_bench";
+    static char* argv[] = {name, nullptr};
+    wxApp::SetInstance(new BenchApp);
+    return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+  }();
+  return started;
+}
+
 Fixture& fixture() {
   static Fixture f = [] {
     Fixture made;
@@ -47,6 +63,10 @@ Fixture& fixture() {
 }
 
 void appendChatLine(benchmark::State& state) {
+  if (!startGui()) {
+    state.SkipWithError("needs a display (xvfb-run -a)");
+    return;
+  }
   Fixture& f = fixture();
   wxStyledTextCtrl* control = f.view->control();
   // Checked once before timing: one new line, marked in its channel's marker.
@@ -66,23 +86,6 @@ void appendChatLine(benchmark::State& state) {
 }
 BENCHMARK(appendChatLine)->Iterations(10000)->Unit(benchmark::kMicrosecond);
 
-class BenchApp : public wxApp {
-public:
-  bool OnInit() override { return true; }
-};
-
 } // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  wxApp::SetInstance(new BenchApp);
-  if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-    std::fprintf(stderr, "chat_view_bench needs a display (xvfb-run -a)\n");
-    return 1;
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  fixture().frame->Destroy();
-  wxEntryCleanup();
-  return 0;
-}
+BENCHMARK_MAIN();

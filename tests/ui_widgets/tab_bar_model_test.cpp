@@ -10,20 +10,20 @@ namespace {
 constexpr int kHeight = 25;
 constexpr int kArrowY = 14;  // (25 + margin 4) / 2
 
-struct TabSpec {
+struct TabDef {
   std::string text;
   bool image;
 };
 
 // Upper bar of the main window: widths 80, 59, 87, 87 (sum of width - 1: 309).
-const std::vector<TabSpec> kUpper = {{"Players", true}, {"Bans", true}, {"Missions", true}, {"Database", true}};
+const std::vector<TabDef> kUpper = {{"Players", true}, {"Bans", true}, {"Missions", true}, {"Database", true}};
 // Lower bar: widths 52, 59, 73, 73, 117 (sum of width - 1: 369).
-const std::vector<TabSpec> kLower = {
+const std::vector<TabDef> kLower = {
     {"Log", true}, {"Chat", true}, {"Admins", true}, {"Script", true}, {"PREMIUM Hosting", false}};
 
-TabBarModel makeBar(const std::vector<TabSpec>& tabs) {
+TabBarModel makeBar(const std::vector<TabDef>& tabs) {
   TabBarModel bar(TabBarStyle{}, [](std::string_view text) { return 7.0 * text.size(); });
-  for (const TabSpec& tab : tabs) bar.addTab(tab.text, tab.image);
+  for (const TabDef& tab : tabs) bar.addTab(tab.text, tab.image);
   return bar;
 }
 
@@ -38,7 +38,7 @@ TabBarInput at(TabBarMouse kind, int x, int y = 10) {
 TEST(TabBarModel, TabWidthIsTextPlusPaddingPlusIconAndGap) {
   TabBarModel bar = makeBar({});
   const struct {
-    TabSpec tab;
+    TabDef tab;
     int width;
   } cases[] = {
       {{"", true}, 12 + 16},
@@ -59,7 +59,7 @@ TEST(TabBarModel, LayoutScrollsAndShowsArrows) {
   const std::string wide(100, 'W');  // 712 pixels
   struct Case {
     std::string name;
-    std::vector<TabSpec> tabs;
+    std::vector<TabDef> tabs;
     int width;
     int select;  // with keep-visible; -1 none
     int scroll;
