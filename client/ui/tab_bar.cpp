@@ -1,6 +1,10 @@
 // TabBar: wx events into the model, the model's layout painted with wxGraphicsContext.
 #include "ui/tab_bar.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 #include <wx/dcbuffer.h>
