@@ -9,7 +9,8 @@
 #include "markup.h"
 #include "player_header.h"
 #include "report_list.h"
-#include "standin_web_addresses.h"
+#include "platform/link_opener.h"
+#include "resources/web_addresses.h"
 #include "tab_bar.h"
 #include "tool_row.h"
 #include "ui_ids.h"
@@ -259,6 +260,8 @@ void buildUpperPanel(MainWindow &w) {
     const int index = w.upperTabs->addTab(text, programImage(image));
     styleTab(*w.upperTabs, index, palette::kView);
   }
+  // The players page is shown from the start; its tab shows it.
+  w.upperTabs->selectTab(0);
 
   w.busy = new wxAnimationCtrl(panel, wxIdOf(kBusyAnimation), wxNullAnimation, wxPoint(0, 0), wxSize(30, kTabBarHeight),
                                wxAC_NO_AUTORESIZE | wxBORDER_NONE);
@@ -403,6 +406,7 @@ void buildLowerPanel(MainWindow &w) {
     styleTab(*w.lowerTabs, index, palette::kLowerTab);
   }
   w.lowerTabs->selectTab(4);
+  w.lowerTabs->scrollSelectedIntoView();
 
   w.logView = new LogView(panel, kLogView, true);
   w.logView->onLinkClicked = [](const std::string &link) {
@@ -418,9 +422,10 @@ void buildLowerPanel(MainWindow &w) {
     event.Skip();
   });
 
-  if (w.chatView.create(panel, wxIdOf(kChatView))) {
-    w.chatView.control()->Move(0, kTabBarHeight);
-    w.chatView.control()->Hide();
+  w.chatView = ChatView::create(panel, wxIdOf(kChatView));
+  if (w.chatView) {
+    w.chatView->control()->Move(0, kTabBarHeight);
+    w.chatView->control()->Hide();
   }
 
   w.adminList = makeList(panel, kAdminList, false, {{"IP", 200}, {"Port", 100}});
@@ -464,7 +469,7 @@ void placeWindow(MainWindow &w) {
 wxWindow *MainWindow::lowerView(int tab) const {
   switch (tab) {
   case 0: return logView;
-  case 1: return chatView.control();
+  case 1: return chatView ? chatView->control() : nullptr;
   case 2: return adminList;
   case 3: return scriptView;
   case 4: return hostingPage;
@@ -480,6 +485,7 @@ MainWindow *buildMainWindow(const MainWindowSetup &setup) {
   auto *w = new MainWindow();
   w->frame = frame;
   w->settings = setup.settings;
+  w->onLogLink = [](const std::string &link) { platform::openLink(link); };
   g_main = w;
   frame->Bind(wxEVT_DESTROY, [w, frame](wxWindowDestroyEvent &event) {
     if (event.GetEventObject() == frame && g_main == w) {
@@ -491,7 +497,7 @@ MainWindow *buildMainWindow(const MainWindowSetup &setup) {
     event.Skip();
   });
   frame->SetBackgroundColour(palette::kBar);
-  if (programIcon().IsOk()) frame->SetIcon(programIcon());
+  frame->SetIcon(programIcon());
   registerWindow(kMainWindow, frame);
   registerMainWindowLayerRows();
   frame->Bind(wxEVT_SIZE, [](wxSizeEvent &event) {
@@ -566,10 +572,10 @@ void writeStartupLines(MainWindow &w, bool scriptingAvailable, const std::functi
   if (mainWindow() != &w) return;
   log("");
   log("There is now a new Korvane issue tracker set up on GitHub:");
-  log(web::kIssueTracker);
+  log(std::string(web::kIssueTracker));
   log("");
   log("To support Korvane, please consider a donation or star it on GitHub:");
-  log(web::kProjectPage);
+  log(std::string(web::kProjectPage));
 }
 
 } // namespace korvane::ui

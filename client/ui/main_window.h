@@ -74,7 +74,7 @@ struct MainWindow {
   wxCheckBox *exactMatch = nullptr;  // 77
   LogView *logView = nullptr;        // 15
   LogView *scriptView = nullptr;     // 101
-  ChatView chatView;                 // 95
+  std::unique_ptr<ChatView> chatView; // 95; null when it could not be made
   wxScrolledWindow *hostingPage = nullptr; // 150
   wxBitmapComboBox *commandBox = nullptr;  // 81
   wxStatusBar *statusBar = nullptr;  // 82

@@ -18,7 +18,7 @@ void onTabBar(const UiEvent &event) {
   MainWindow *w = mainWindow();
   if (!w) return;
   TabBar *bar = event.number == kUpperTabBar ? w->upperTabs : w->lowerTabs;
-  const int index = bar->selectedIndex();
+  const int index = bar->selectedTab();
   if (g_pageSwitchHook) g_pageSwitchHook(event.number, index);
   showPage(event.number, index);
 }

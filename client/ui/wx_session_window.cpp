@@ -20,13 +20,13 @@ void WxSessionWindow::addLogLine(std::string_view line) {
 
 void WxSessionWindow::clearChat() {
   callOnUi(kMainWindow, [] {
-    if (MainWindow *w = mainWindow()) w->chatView.clear();
+    if (MainWindow *w = mainWindow(); w && w->chatView) w->chatView->clear();
   });
 }
 
 void WxSessionWindow::appendChatLine(std::string_view line, session::Rgb back, session::Rgb fore) {
   callOnUi(kMainWindow, [text = std::string(line), back, fore] {
-    if (MainWindow *w = mainWindow(); w && w->chatView.control()) w->chatView.appendLine(text, back, fore);
+    if (MainWindow *w = mainWindow(); w && w->chatView) w->chatView->appendLine(text, back, fore);
   });
 }
 

@@ -6,7 +6,7 @@
 #include "log_view.h"
 #include "main_splitter.h"
 #include "report_list.h"
-#include "standin_web_addresses.h"
+#include "resources/web_addresses.h"
 #include "tab_bar.h"
 #include "tool_row.h"
 #include "ui_ids.h"
@@ -155,8 +155,8 @@ TEST_P(MainWindowStructure, GadgetsStatesPagesAndStartupLines) {
   }
 
   // Pages: players above, the hosting page below; the update notice hidden.
-  EXPECT_EQ(w.upperTabs->selectedIndex(), 0);
-  EXPECT_EQ(w.lowerTabs->selectedIndex(), 4);
+  EXPECT_EQ(w.upperTabs->selectedTab(), 0);
+  EXPECT_EQ(w.lowerTabs->selectedTab(), 4);
   for (int tab = 0; tab < 4; ++tab) EXPECT_EQ(w.upperPage(tab)->IsShown(), tab == 0) << tab;
   for (int tab = 0; tab < 5; ++tab) EXPECT_EQ(w.lowerView(tab)->IsShown(), tab == 4) << tab;
   EXPECT_FALSE(w.updateBar->IsShown());
@@ -175,8 +175,8 @@ TEST_P(MainWindowStructure, GadgetsStatesPagesAndStartupLines) {
   std::vector<std::string> log = {"Korvane initialized.", "Korvane (x86)", "Version: 1.2.2.99"};
   if (c.networkLine) log.push_back(c.networkLine);
   log.insert(log.end(), {"Korvane:Spy (Version 1.0) initialized.", "",
-                         "There is now a new Korvane issue tracker set up on GitHub:", web::kIssueTracker, "",
-                         "To support Korvane, please consider a donation or star it on GitHub:", web::kProjectPage});
+                         "There is now a new Korvane issue tracker set up on GitHub:", std::string(web::kIssueTracker), "",
+                         "To support Korvane, please consider a donation or star it on GitHub:", std::string(web::kProjectPage)});
   EXPECT_EQ(w.logView->allText(), joined(log));
   if (c.scripting) {
     EXPECT_EQ(w.scriptView->allText(), "Korvane:Script initialized.");
