@@ -39,6 +39,8 @@ struct MainMetrics {
   int minButtonHeight = 0; // "Find Next"
   int minCommandBoxHeight = 0;
   int minViewHeight = 0; // lists and text views: room for their scroll bars
+  int exactMatchWidth = 0; // the "Exact match" check box's label and indicator
+  int autoscrollWidth = 0; // the "Autoscroll" check box's
 };
 
 struct MainLayout {
@@ -52,6 +54,7 @@ struct MainLayout {
   LayoutRect lowerView; // 15, 101, 95, 150, 100
   LayoutRect commandBox, lowerTabBar;
   int autoscrollX = 0; // check box 99 on the status bar
+  int autoscrollWidth = 0;
 };
 
 MainLayout computeMainLayout(const MainSizes &sizes, const MainMetrics &metrics);

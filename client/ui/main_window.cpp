@@ -508,7 +508,6 @@ MainWindow *buildMainWindow(const MainWindowSetup &setup) {
   buildMenuBar(*frame);
   buildRebar(*w);
   if (setup.savedServers) setup.savedServers->buildServerButtons();
-  buildUpdateBar(*w);
   if (setup.savedServers) setup.savedServers->updateServersBand();
   else showServersBand(false);
   buildPopups();
@@ -539,6 +538,9 @@ MainWindow *buildMainWindow(const MainWindowSetup &setup) {
     w->splitter->SplitVertically(w->upperPanel, w->lowerPanel);
   }
   buildStatusBar(*w);
+  // Made after the splitter so that it lies above everything at the top right.
+  buildUpdateBar(*w);
+  w->built = true;
   placeWindow(*w);
   setConnectionControls(true);
   layoutMainWindow();

@@ -90,6 +90,7 @@ struct MainWindow {
   int lastRebarHeight = 0;         // re-layout check
   int lastUpperPanelSize = 0;      // width + height of panel 10
   bool splitterPlaced = false;     // the Splitter setting is applied at the first real size
+  bool built = false;              // every gadget exists: layout may run
   std::function<void(const std::string &)> onLogLink; // a clicked link in the log view
 };
 

@@ -48,6 +48,8 @@ MainMetrics platformMetrics(const MainWindow &w) {
   m.minButtonHeight = w.findNext->GetBestSize().y;
   m.minCommandBoxHeight = w.commandBox->GetBestSize().y;
   m.minViewHeight = kMinViewHeight;
+  m.exactMatchWidth = w.exactMatch->GetBestSize().x;
+  m.autoscrollWidth = w.autoscroll->GetBestSize().x;
   return m;
 }
 
@@ -66,7 +68,7 @@ void layoutPlayerColumns(MainWindow &w) {
 
 void layoutMainWindow() {
   MainWindow *mw = mainWindow();
-  if (!mw || !mw->splitter) return;
+  if (!mw || !mw->built) return;
   MainWindow &w = *mw;
   const wxSize client = w.frame->GetClientSize();
   const int statusHeight = w.statusBar ? w.statusBar->GetSize().y : 0;
@@ -124,7 +126,7 @@ void layoutMainWindow() {
   }
   if (w.autoscroll && w.statusBar) {
     const int height = std::min(w.autoscroll->GetBestSize().y, std::max(0, statusHeight - 2));
-    w.autoscroll->SetSize(l.autoscrollX, std::max(0, (statusHeight - height) / 2), 100, height);
+    w.autoscroll->SetSize(l.autoscrollX, std::max(0, (statusHeight - height) / 2), l.autoscrollWidth, height);
   }
   layoutPlayerColumns(w);
 
@@ -133,6 +135,7 @@ void layoutMainWindow() {
 }
 
 void trackMainWindowGeometry(MainWindow &w) {
+  if (!w.built) return;
   const wxPoint pos = w.frame->GetPosition();
   const wxSize client = w.frame->GetClientSize();
   const int statusHeight = w.statusBar ? w.statusBar->GetSize().y : 0;
@@ -141,6 +144,7 @@ void trackMainWindowGeometry(MainWindow &w) {
 }
 
 bool mainWindowNeedsLayout(const MainWindow &w) {
+  if (!w.built) return false;
   return rebarHeight(w) != w.lastRebarHeight ||
          w.upperPanel->GetSize().x + w.upperPanel->GetSize().y != w.lastUpperPanelSize;
 }
