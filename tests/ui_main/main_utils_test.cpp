@@ -49,7 +49,7 @@ protected:
     w.lowerTabs->selectTab(0);
     showPage(kLowerTabBar, 0);
     w.frame->SetClientSize(900, 650);
-    settle();
+    settleResize(*w.frame);
     return w;
   }
 };
