@@ -12,6 +12,7 @@ namespace {
 
 const wxColour kViewText(255, 255, 255);
 const wxColour kViewBack(30, 30, 30);
+constexpr int kTextMargin = 4; // pixels between the text and the view's edges
 
 GtkTextView *textViewOf(wxTextCtrl &control) { return GTK_TEXT_VIEW(control.GetConnectWidget()); }
 
@@ -22,6 +23,8 @@ LogView::LogView(wxWindow *parent, int number, bool detectLinks)
                  wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxBORDER_NONE | (detectLinks ? wxTE_AUTO_URL : 0)) {
   SetBackgroundColour(kViewBack);
   SetForegroundColour(kViewText);
+  gtk_text_view_set_left_margin(textViewOf(*this), kTextMargin);
+  gtk_text_view_set_right_margin(textViewOf(*this), kTextMargin);
   m_vertical = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(GetHandle()));
   m_rangeHandler = g_signal_connect(m_vertical, "changed", G_CALLBACK(onRangeChanged), this);
   m_valueHandler = g_signal_connect(m_vertical, "value-changed", G_CALLBACK(onValueChanged), this);
