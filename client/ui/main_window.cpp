@@ -182,9 +182,9 @@ void buildRebar(MainWindow &w) {
   auto *rebar = new wxPanel(w.frame, wxIdOf(kRebar), wxPoint(0, 0), wxDefaultSize, wxBORDER_NONE | wxTAB_TRAVERSAL);
   rebar->SetBackgroundColour(palette::kBar);
   w.rebar = rebar;
-  w.mainToolbar = new ToolRow(rebar, kMainToolbar, palette::kBar);
+  w.mainToolbar = new ToolRow(rebar, kMainToolbar, palette::kBar, palette::kBar);
   w.mainToolbar->addButton(kMenuDonate, "\\cFFFFFFSupport Korvane with a Donation", programImage(17));
-  w.serversToolbar = new ToolRow(rebar, kServersToolbar, palette::kBar);
+  w.serversToolbar = new ToolRow(rebar, kServersToolbar, palette::kBar, palette::kTabFace);
   w.serversToolbar->SetMinSize(wxSize(-1, w.frame->FromDIP(kServersBandMinHeight)));
   auto *rows = new wxBoxSizer(wxVERTICAL);
   rows->Add(w.mainToolbar, 0, wxEXPAND | wxLEFT, 2);

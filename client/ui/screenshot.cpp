@@ -26,6 +26,35 @@ void settleEvents() {
   }
 }
 
+namespace {
+
+void countPaint(GdkFrameClock *, gpointer counter) { ++*static_cast<int *>(counter); }
+
+// GTK places widgets and paints them on its frame clock's ticks, and a text view lays its lines
+// out between ticks: asks for a few full repaints and waits until they are done.
+void waitForPaints(GtkWidget *toplevel) {
+  constexpr int kPaints = 3;
+  constexpr int kRounds = 400;
+  constexpr int kPauseMs = 2;
+  GdkFrameClock *clock = gtk_widget_get_frame_clock(toplevel);
+  if (!clock) return;
+  int paints = 0;
+  const gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(countPaint), &paints);
+  int asked = 0;
+  for (int round = 0; round < kRounds && paints < kPaints; ++round) {
+    if (asked <= paints) {
+      gtk_widget_queue_draw(toplevel);
+      ++asked;
+    }
+    settleEvents();
+    wxMilliSleep(kPauseMs);
+  }
+  g_signal_handler_disconnect(clock, handler);
+  settleEvents();
+}
+
+} // namespace
+
 bool settleWindowSize(wxTopLevelWindow &window) {
   // Long enough for a loaded machine; each round also waits a few milliseconds for the X server.
   constexpr int kRounds = 400;
@@ -51,6 +80,7 @@ bool saveWindowPng(wxTopLevelWindow &window, const std::string &path) {
   GtkWidget *widget = window.GetHandle();
   GdkWindow *gdkWindow = widget ? gtk_widget_get_window(widget) : nullptr;
   if (!gdkWindow) return false;
+  waitForPaints(widget);
   gdk_display_sync(gdk_window_get_display(gdkWindow));
   const int width = gdk_window_get_width(gdkWindow);
   const int height = gdk_window_get_height(gdkWindow);
