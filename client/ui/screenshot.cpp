@@ -81,10 +81,16 @@ bool saveWindowPng(wxTopLevelWindow &window, const std::string &path) {
   GdkWindow *gdkWindow = widget ? gtk_widget_get_window(widget) : nullptr;
   if (!gdkWindow) return false;
   waitForPaints(widget);
-  gdk_display_sync(gdk_window_get_display(gdkWindow));
-  const int width = gdk_window_get_width(gdkWindow);
-  const int height = gdk_window_get_height(gdkWindow);
-  GdkPixbuf *pixbuf = gdk_pixbuf_get_from_window(gdkWindow, 0, 0, width, height);
+  // Drawn into an image of its own rather than read back from the screen, so other windows on the
+  // same display cannot cover it.
+  const int width = gtk_widget_get_allocated_width(widget);
+  const int height = gtk_widget_get_allocated_height(widget);
+  cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  cairo_t *cr = cairo_create(surface);
+  gtk_widget_draw(widget, cr);
+  cairo_destroy(cr);
+  GdkPixbuf *pixbuf = gdk_pixbuf_get_from_surface(surface, 0, 0, width, height);
+  cairo_surface_destroy(surface);
   if (!pixbuf) return false;
   GError *error = nullptr;
   const gboolean saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", &error, nullptr);
