@@ -1,9 +1,14 @@
 // TEMPORARY entry of the program until the start-up area's main lands: reads the settings and the
 // saved servers, builds window 0 and runs the event loop. "--screenshot FILE" saves window 0 after
-// its first layout and ends the program.
+// its first layout and ends the program. A saved server's button connects and F5 refreshes the
+// players; nothing else is wired here.
 #include "config/data_folder.h"
 #include "config/saved_servers.h"
 #include "config/settings.h"
+#include "lists/pending_actions.h"
+#include "lists/server_lists.h"
+#include "session/clock.h"
+#include "session/session.h"
 #include "dispatch.h"
 #include "main_window.h"
 #include "platform/paths.h"
@@ -11,7 +16,9 @@
 #include "ui_ids.h"
 #include "ui_jobs.h"
 #include "window_registry.h"
+#include "wx_lists_window.h"
 #include "wx_saved_servers_view.h"
+#include "wx_session_window.h"
 
 #include <wx/app.h>
 #include <wx/cmdline.h>
@@ -28,6 +35,44 @@ constexpr int kScreenshotDeadlineMs = 5000;
 
 std::string g_settingsPath;
 
+// The session and its lists, as the start-up area will own them.
+struct Connection {
+  explicit Connection(const config::Settings &s) : session(sessionSettings(s), clock, sessionWindow) {
+    session.setSessionLists(&lists);
+    session.setPendingActionSource(&queue);
+  }
+  static session::SessionSettings sessionSettings(const config::Settings &s) {
+    session::SessionSettings out;
+    out.networkModule = s.networkModule;
+    out.autoRefreshEnable = s.autoRefreshEnable;
+    out.autoRefreshTime = s.autoRefreshTime;
+    out.reConnect = s.reConnect;
+    out.reConnectDelay = s.reConnectDelay;
+    return out;
+  }
+  session::SystemClock clock;
+  WxSessionWindow sessionWindow;
+  WxListsWindow listsWindow;
+  lists::ServerLists lists{listsWindow, lists::ListsSettings{}};
+  session::Session session;
+  lists::ActionQueue queue{session, lists};
+  std::jthread network;
+};
+
+Connection *g_connection = nullptr;
+config::SavedServers *g_servers = nullptr;
+
+void menu(const UiEvent &event) {
+  if (!g_connection) return;
+  for (const config::SavedServer &server : g_servers->servers()) {
+    if (server.button != event.number) continue;
+    g_connection->session.setCurrentServer({server.host, server.port, server.password});
+    g_connection->session.connectServer(session::ConnectOrigin::ScriptOrReconnect);
+    return;
+  }
+  if (event.number == kMenuRefresh) g_connection->queue.queue(lists::ActionCode::RequestPlayers);
+}
+
 void quit(const UiEvent &) {
   beginClosing();
   (void)config::saveGuiLayout(g_settingsPath, guiLayout());
@@ -37,6 +82,7 @@ void quit(const UiEvent &) {
 const DispatchRow kQuitRows[] = {
     {EventKind::Close, kMainWindow, kMainWindow, quit},
     {EventKind::Menu, kMainWindow, kMenuQuit, quit},
+    {EventKind::Menu, kMainWindow, kAnyNumber, menu},
 };
 
 class TempApp : public wxApp {
@@ -60,6 +106,10 @@ public:
     setup.settings = config::readSettings(g_settingsPath);
     setup.savedServers = m_servers.get();
     if (!buildMainWindow(setup)) return false;
+    g_servers = m_servers.get();
+    m_connection = std::make_unique<Connection>(setup.settings);
+    g_connection = m_connection.get();
+    m_connection->network = m_connection->session.startNetworkThread();
 
     if (wantScreenshot) {
       const std::string path = screenshot.utf8_string();
@@ -79,11 +129,16 @@ public:
     return true;
   }
 
-  int OnExit() override { return m_exitCode; }
+  int OnExit() override {
+    g_connection = nullptr;
+    m_connection.reset();
+    return m_exitCode;
+  }
 
 private:
   std::unique_ptr<WxSavedServersView> m_view;
   std::unique_ptr<config::SavedServers> m_servers;
+  std::unique_ptr<Connection> m_connection;
   wxTimer m_deadline;
   int m_exitCode = 0;
 };
