@@ -122,6 +122,26 @@ TEST_F(MainWindowTest, ShortcutsSendOneMenuEventPerPressWhateverTheItemState) {
   EXPECT_EQ(g_menus, (std::vector<int>{kMenuRefresh}));
 }
 
+TEST_F(MainWindowTest, PopupsShowThroughTheHookAndSendTheChosenItem) {
+  build(Build{testSettings(), 0, false, {}});
+  const DispatchRow rows[] = {{EventKind::Menu, kMainWindow, kAnyNumber, recordMenu}};
+  registerDispatchRows(rows);
+  g_menus.clear();
+  m_hooks.popupAnswer = kMenuPlayerCopyGuid;
+  showPopup(kPlayerPopup, kMainWindow);
+  m_hooks.popupAnswer = -1; // dismissed
+  showPopup(kLogPopup, kMainWindow);
+  ASSERT_EQ(m_hooks.popups.size(), 2u);
+  EXPECT_EQ(m_hooks.popups[0].popup, kPlayerPopup);
+  EXPECT_EQ(m_hooks.popups[1].popup, kLogPopup);
+  EXPECT_EQ(g_menus, (std::vector<int>{kMenuPlayerCopyGuid}));
+  ASSERT_NE(popupMenu(kPlayerPopup), nullptr);
+  EXPECT_EQ(popupMenu(kPlayerPopup)->GetMenuItemCount(), 11u);
+  // Item texts read back without their markup.
+  EXPECT_EQ(plainText(kMenuPlayerCopyGuid), "Copy GUID");
+  EXPECT_EQ(plainText(kMenuServerManager), "Server Manager...$Ctrl+F");
+}
+
 TEST_F(MainWindowTest, TabBarsShowTheSelectedPageAfterTheSwitchHook) {
   MainWindow &w = build(Build{testSettings(), 0, false, {}});
   std::vector<std::pair<int, int>> hookCalls;
