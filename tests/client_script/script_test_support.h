@@ -24,6 +24,7 @@
 #include "orvitex.h"
 #include "platform/text_encoding.h"
 #include "script/engine_binding.h"
+#include "script/handler_support.h"
 #include "script/runtime_functions.h"
 #include "script/script_host.h"
 #include "session/session.h"
