@@ -237,5 +237,36 @@ TEST_F(Handlers, FilesThroughTheirFunctions) {
   EXPECT_EQ(resultInteger(), -1);
 }
 
+TEST_F(Handlers, FileReadsPastTheEndCountAsZeroAndBadUtf8AsReplacement) {
+  TempDir dir;
+  writeFile(dir.file("in.bin"), std::string("caf\xE9\n\x01\x02", 7));
+  const std::u16string path = platform::utf8ToUtf16(dir.file("in.bin"));
+  ASSERT_EQ(call(u"ReadFile", {text(path.c_str())}), 0);
+  const std::int32_t handle = resultInteger();
+  ASSERT_EQ(call(u"ReadString", {integer(handle)}), 0);
+  EXPECT_EQ(resultText(), "caf\xEF\xBF\xBD");
+  ASSERT_EQ(call(u"ReadInteger", {integer(handle)}), 0);  // two bytes left, two missing
+  EXPECT_EQ(resultInteger(), 0x0201);
+  ASSERT_EQ(call(u"ReadString", {integer(handle)}), 0);
+  EXPECT_EQ(resultText(), "");
+}
+
+TEST_F(Handlers, FilesLeftOpenAreClosedByHandleMinusOneAndAtQuit) {
+  TempDir dir;
+  const std::u16string a = platform::utf8ToUtf16(dir.file("a.txt"));
+  const std::u16string b = platform::utf8ToUtf16(dir.file("b.txt"));
+  ASSERT_EQ(call(u"OpenFile", {text(a.c_str())}), 0);
+  const std::int32_t first = resultInteger();
+  ASSERT_EQ(call(u"WriteString", {integer(first), text(u"from an earlier run")}), 0);
+  ASSERT_EQ(call(u"CloseFile", {integer(-1)}), 0);
+  EXPECT_EQ(readFile(dir.file("a.txt")), "from an earlier run\r\n");
+  EXPECT_EQ(rig.host.files().openCount(), 0u);
+
+  ASSERT_EQ(call(u"CreateFile", {text(b.c_str())}), 0);
+  ASSERT_EQ(call(u"WriteString", {integer(resultInteger()), text(u"unsaved")}), 0);
+  closeAllFiles();
+  EXPECT_EQ(readFile(dir.file("b.txt")), "unsaved\r\n");
+}
+
 } // namespace
 } // namespace korvane::script::testing
