@@ -187,7 +187,9 @@ inline session::SessionSettings quickSessionSettings() {
 // A host with its own session, lists and recording windows.
 struct HostRig {
   explicit HostRig(const EngineBinding& engine, config::ScriptSettings settings = {})
-      : host(engine, window, session, lists, std::move(settings)) {}
+      : host(engine, window, session, lists, std::move(settings)) {
+    session.setSessionLists(&lists);
+  }
 
   EventLog log;
   session::ManualClock clock;
