@@ -30,7 +30,14 @@ std::string scriptArgText(const ValueRecord* record) {
   if (text == nullptr) return {};
   std::uint32_t bytes = 0;
   std::memcpy(&bytes, reinterpret_cast<const char*>(text) - sizeof bytes, sizeof bytes);
-  return platform::utf16ToUtf8(std::u16string_view(text, bytes / sizeof(char16_t)));
+  const std::u16string_view units(text, bytes / sizeof(char16_t));
+  // Keys and commands are mostly ASCII: copied unit by unit, without the general conversion.
+  std::string ascii(units.size(), '\0');
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    if (units[i] >= 0x80) return platform::utf16ToUtf8(units);
+    ascii[i] = static_cast<char>(units[i]);
+  }
+  return ascii;
 }
 
 std::int32_t scriptArgInteger(const EngineBinding& engine, const ValueRecord* record) {
