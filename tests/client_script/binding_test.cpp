@@ -168,7 +168,8 @@ TEST(Registration, All54FunctionsRegisterAndTheEngineFindsThemAsDescribed) {
     EXPECT_EQ(found->resultType, e.result);
     ASSERT_EQ(found->argumentCount, static_cast<std::int32_t>(e.arguments.size()));
     for (std::size_t k = 0; k < e.arguments.size(); ++k) EXPECT_EQ(found->argumentTypes[k], e.arguments[k]) << k;
-    EXPECT_NE(found->handler, nullptr);
+    const RuntimeFunctionHandler handler = found->handler;  // a packed field: read it by value
+    EXPECT_NE(handler, nullptr);
     const RuntimeFunctionDescriptor* sameById = nullptr;
     ASSERT_EQ(byId(static_cast<std::int32_t>(e.id), &sameById), 0);
     EXPECT_EQ(sameById, found);
