@@ -204,6 +204,7 @@ private:
   void trimToMaxLength(long insertedStart, long insertedEnd);
   int applyCharacterStyle(const wxRichTextAttr& attr, int flags = 0);
   int applyParagraphStyle(const wxRichTextAttr& attr);
+  int applyPerPart(const std::function<wxRichTextAttr(const wxRichTextAttr&)>& change);
   wxRichTextAttr selectionStyle() const;
   wxRichTextAttr defaultStyle() const;
   long searchFrom(const wxString& needle, long from, int flags) const;

@@ -136,39 +136,56 @@ int RichTextView::setFontStyle(int styleBits) {
   attr.SetFontUnderlined(styleBits & kStyleUnderline ? wxTEXT_ATTR_UNDERLINE_SOLID : wxTEXT_ATTR_UNDERLINE_NONE);
   attr.SetTextEffects(styleBits & kStyleStrikeout ? wxTEXT_ATTR_EFFECT_STRIKETHROUGH : 0);
   attr.SetTextEffectFlags(wxTEXT_ATTR_EFFECT_STRIKETHROUGH);
-  return applyCharacterStyle(attr);
+  return applyPerPart([&attr](const wxRichTextAttr&) { return attr; });
 }
 
 int RichTextView::growFont(int step) {
+  return applyPerPart([step](const wxRichTextAttr& current) {
+    wxRichTextAttr attr;
+    attr.SetFontPointSize(grownFontSize(current.GetFontSize(), step));
+    return attr;
+  });
+}
+
+// Applies to each run of the selection with one format what `change` makes of that format; wx
+// replaces text effects as a whole, so effects are merged here. At the caret: to the insertion format.
+int RichTextView::applyPerPart(const std::function<wxRichTextAttr(const wxRichTextAttr&)>& change) {
   if (!m_control) return 0;
+  auto merged = [&change](const wxRichTextAttr& current) {
+    wxRichTextAttr attr = change(current);
+    if (attr.HasTextEffects()) {
+      int mask = attr.GetTextEffectFlags();
+      int now = current.HasTextEffects() ? current.GetTextEffects() & current.GetTextEffectFlags() : 0;
+      int knownFlags = current.HasTextEffects() ? current.GetTextEffectFlags() : 0;
+      attr.SetTextEffects((now & ~mask) | (attr.GetTextEffects() & mask));
+      attr.SetTextEffectFlags(knownFlags | mask);
+    }
+    return attr;
+  };
   Range sel = selection();
   if (sel.end <= sel.start) {
-    wxRichTextAttr attr;
-    attr.SetFontPointSize(grownFontSize(selectionStyle().GetFontSize(), step));
-    return applyCharacterStyle(attr);
+    wxRichTextAttr style = selectionStyle();
+    style.Apply(merged(style));
+    m_control->SetAndShowDefaultStyle(style);
+    return 1;
   }
-  // Each part of the selection grows from its own size.
   struct Part {
     long start, end;
-    int points;
+    wxRichTextAttr style;
   };
   std::vector<Part> parts;
   for (long pos = sel.start; pos < sel.end; ++pos) {
     wxRichTextAttr style;
     m_control->GetStyle(pos, style);
-    int points = style.GetFontSize();
-    if (!parts.empty() && parts.back().points == points && parts.back().end == pos)
+    if (!parts.empty() && parts.back().end == pos && parts.back().style == style)
       parts.back().end = pos + 1;
     else
-      parts.push_back({pos, pos + 1, points});
+      parts.push_back({pos, pos + 1, style});
   }
-  m_control->BeginBatchUndo("Font size");
-  for (const auto& part : parts) {
-    wxRichTextAttr attr;
-    attr.SetFontPointSize(grownFontSize(part.points, step));
-    m_control->SetStyleEx(wxRichTextRange(part.start, part.end), attr,
+  m_control->BeginBatchUndo("Format");
+  for (const auto& part : parts)
+    m_control->SetStyleEx(wxRichTextRange(part.start, part.end), merged(part.style),
                           wxRICHTEXT_SETSTYLE_WITH_UNDO | wxRICHTEXT_SETSTYLE_CHARACTERS_ONLY);
-  }
   m_control->EndBatchUndo();
   m_control->Refresh(false);
   return 1;
@@ -282,12 +299,14 @@ int RichTextView::isSmallCaps() const {
   return m_control && (effects(selectionStyle()) & wxTEXT_ATTR_EFFECT_SMALL_CAPITALS) ? 1 : 0;
 }
 int RichTextView::setSmallCaps(int flag) {
-  return applyCharacterStyle(effectAttr(wxTEXT_ATTR_EFFECT_SMALL_CAPITALS, flag != 0));
+  return applyPerPart([flag](const wxRichTextAttr&) { return effectAttr(wxTEXT_ATTR_EFFECT_SMALL_CAPITALS, flag != 0); });
 }
 int RichTextView::isAllCaps() const {
   return m_control && (effects(selectionStyle()) & wxTEXT_ATTR_EFFECT_CAPITALS) ? 1 : 0;
 }
-int RichTextView::setAllCaps(int flag) { return applyCharacterStyle(effectAttr(wxTEXT_ATTR_EFFECT_CAPITALS, flag != 0)); }
+int RichTextView::setAllCaps(int flag) {
+  return applyPerPart([flag](const wxRichTextAttr&) { return effectAttr(wxTEXT_ATTR_EFFECT_CAPITALS, flag != 0); });
+}
 
 int RichTextView::isSubOrSuperscriptA() const {
   return m_control && (effects(selectionStyle()) & (wxTEXT_ATTR_EFFECT_SUBSCRIPT | wxTEXT_ATTR_EFFECT_SUPERSCRIPT)) ? 1 : 0;
@@ -295,11 +314,13 @@ int RichTextView::isSubOrSuperscriptA() const {
 
 int RichTextView::reapplySubOrSuperscriptA() {
   if (!m_control) return 0;
-  const int mask = wxTEXT_ATTR_EFFECT_SUBSCRIPT | wxTEXT_ATTR_EFFECT_SUPERSCRIPT;
-  wxRichTextAttr attr;
-  attr.SetTextEffects(effects(selectionStyle()) & mask);
-  attr.SetTextEffectFlags(mask);
-  return applyCharacterStyle(attr);
+  return applyPerPart([](const wxRichTextAttr& current) {
+    const int mask = wxTEXT_ATTR_EFFECT_SUBSCRIPT | wxTEXT_ATTR_EFFECT_SUPERSCRIPT;
+    wxRichTextAttr attr;
+    attr.SetTextEffects(effects(current) & mask);
+    attr.SetTextEffectFlags(mask);
+    return attr;
+  });
 }
 
 int RichTextView::setWaveUnderline() {
