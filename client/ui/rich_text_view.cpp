@@ -242,6 +242,7 @@ void RichTextView::afterProgrammaticChange() {
   if (!m_control) return;
   if (m_options.detectLinks) detectLinks();
   if (!m_wordWrap) setWordWrap(0);
+  enforceUndoLimit();
 }
 
 void RichTextView::setText(std::string_view text) {
@@ -465,6 +466,15 @@ int RichTextView::setUndoLimit(int steps) {
   return 1;
 }
 
+void RichTextView::beginEdit(const char* name) {
+  if (!m_control->SuppressingUndo()) m_control->BeginBatchUndo(name);
+}
+
+void RichTextView::endEdit() {
+  if (m_control->BatchingUndo()) m_control->EndBatchUndo();
+  enforceUndoLimit();
+}
+
 // Drops the oldest undo steps beyond the limit; a limit of 0 keeps none.
 void RichTextView::enforceUndoLimit() {
   if (!m_control || m_undoLimit < 0) return;
@@ -545,13 +555,13 @@ int RichTextView::hasSelection() const {
 int RichTextView::insertText(std::string_view text) {
   if (!m_control) return 0;
   Range sel = selection();
-  m_control->BeginBatchUndo("Insert");
+  beginEdit("Insert");
   m_programmatic = true;
   if (sel.end > sel.start) m_control->Delete(wxRichTextRange(sel.start, sel.end));
   insertPlain(sel.start, plainInput(text));
   afterProgrammaticChange();
   m_programmatic = false;
-  m_control->EndBatchUndo();
+  endEdit();
   if (m_hiddenSelection) m_hiddenSelection = Range{m_control->GetInsertionPoint(), m_control->GetInsertionPoint()};
   return 1;
 }
@@ -687,12 +697,12 @@ int RichTextView::replaceAll(std::string_view text, std::string_view replacement
   int count = 0;
   long from = 0;
   m_programmatic = true;
-  m_control->BeginBatchUndo("Replace all");
+  beginEdit("Replace all");
   for (long found; (found = searchFrom(needle, from, flags)) >= 0; ++count) {
     m_control->Replace(found, found + static_cast<long>(needle.length()), with);
     from = found + static_cast<long>(with.length());  // continue after the inserted replacement
   }
-  m_control->EndBatchUndo();
+  endEdit();
   afterProgrammaticChange();
   m_programmatic = false;
   return count;

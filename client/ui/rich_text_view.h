@@ -201,6 +201,9 @@ private:
   void afterProgrammaticChange();
   void detectLinks();
   void enforceUndoLimit();
+  // One undo step for an operation's changes (none while undo is suspended).
+  void beginEdit(const char* name);
+  void endEdit();
   void trimToMaxLength(long insertedStart, long insertedEnd);
   int applyCharacterStyle(const wxRichTextAttr& attr, int flags = 0);
   int applyParagraphStyle(const wxRichTextAttr& attr);

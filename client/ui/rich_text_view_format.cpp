@@ -76,6 +76,7 @@ int RichTextView::applyCharacterStyle(const wxRichTextAttr& attr, int flags) {
       style.Apply(attr);
     m_control->SetAndShowDefaultStyle(style);
   }
+  enforceUndoLimit();
   m_control->Refresh(false);
   return 1;
 }
@@ -85,6 +86,7 @@ int RichTextView::applyParagraphStyle(const wxRichTextAttr& attr) {
   Range sel = selection();
   m_control->SetStyleEx(wxRichTextRange(sel.start, std::max(sel.end, sel.start + 1)), attr,
                         wxRICHTEXT_SETSTYLE_WITH_UNDO | wxRICHTEXT_SETSTYLE_PARAGRAPHS_ONLY);
+  enforceUndoLimit();
   m_control->Refresh(false);
   return 1;
 }
@@ -182,11 +184,11 @@ int RichTextView::applyPerPart(const std::function<wxRichTextAttr(const wxRichTe
     else
       parts.push_back({pos, pos + 1, style});
   }
-  m_control->BeginBatchUndo("Format");
+  beginEdit("Format");
   for (const auto& part : parts)
     m_control->SetStyleEx(wxRichTextRange(part.start, part.end), merged(part.style),
                           wxRICHTEXT_SETSTYLE_WITH_UNDO | wxRICHTEXT_SETSTYLE_CHARACTERS_ONLY);
-  m_control->EndBatchUndo();
+  endEdit();
   m_control->Refresh(false);
   return 1;
 }
@@ -393,7 +395,7 @@ int RichTextView::indent(double millimetres) {
   if (!m_control || !std::isfinite(millimetres)) return 0;
   Range sel = selection();
   int delta = static_cast<int>(std::lround(std::clamp(millimetres, -1e6, 1e6) * 10));
-  m_control->BeginBatchUndo("Indent");
+  beginEdit("Indent");
   for (long start : paragraphStarts(*m_control, sel.start, sel.end)) {
     wxRichTextAttr style;
     m_control->GetStyle(start, style);
@@ -402,7 +404,7 @@ int RichTextView::indent(double millimetres) {
     m_control->SetStyleEx(wxRichTextRange(start, start + 1), attr,
                           wxRICHTEXT_SETSTYLE_WITH_UNDO | wxRICHTEXT_SETSTYLE_PARAGRAPHS_ONLY);
   }
-  m_control->EndBatchUndo();
+  endEdit();
   m_control->Refresh(false);
   return 1;
 }
@@ -416,7 +418,7 @@ int RichTextView::toggleBullets() {
   m_control->GetStyle(sel.start, first);
   bool on = !(first.HasBulletStyle() && first.GetBulletStyle() != wxTEXT_ATTR_BULLET_STYLE_NONE);
   auto bullets = paragraphAttr(rtf::ParaFormat{.bullet = on});
-  m_control->BeginBatchUndo("Bullets");
+  beginEdit("Bullets");
   for (long start : paragraphStarts(*m_control, sel.start, sel.end)) {
     wxRichTextAttr style;
     m_control->GetStyle(start, style);
@@ -427,7 +429,7 @@ int RichTextView::toggleBullets() {
     m_control->SetStyleEx(wxRichTextRange(start, start + 1), attr,
                           wxRICHTEXT_SETSTYLE_WITH_UNDO | wxRICHTEXT_SETSTYLE_PARAGRAPHS_ONLY);
   }
-  m_control->EndBatchUndo();
+  endEdit();
   m_control->Refresh(false);
   return 1;
 }
