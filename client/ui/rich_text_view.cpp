@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <gtk/gtk.h>
+
 #include <wx/clipbrd.h>
 #include <wx/richtext/richtextctrl.h>
 
@@ -21,6 +23,8 @@
 namespace korvane::ui {
 namespace {
 
+// Pixels between the text and the control's left and right edges until SetLeftMargin/SetRightMargin.
+constexpr int kTextMargin = 4;
 // The rich-edit default text limit when 0 is given.
 constexpr long kDefaultMaxLength = 64000;
 
@@ -122,7 +126,14 @@ RichTextView::RichTextView(wxWindow* parent, const wxRect& place, const Options&
   basic.SetFont(options.font);
   basic.SetTextColour(*wxBLACK);
   control->SetBasicStyle(basic);
+  // Keep text off the control's edges, as a rich-edit control does.
+  auto& margins = control->GetBuffer().GetAttributes().GetTextBoxAttr().GetMargins();
+  margins.GetLeft().SetValue(kTextMargin, wxTEXT_ATTR_UNITS_PIXELS);
+  margins.GetRight().SetValue(kTextMargin, wxTEXT_ATTR_UNITS_PIXELS);
   control->SetEditable(!options.readOnly);
+  // GTK's overlay scroll bars show only under the mouse; a reader should see that there is more text.
+  if (GtkWidget* widget = control->GetHandle(); widget && GTK_IS_SCROLLED_WINDOW(widget))
+    gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(widget), FALSE);
   bindEvents();
   control->GetCommandProcessor()->ClearCommands();
   if (options.focus) control->SetFocus();

@@ -1,6 +1,7 @@
 // A frame holding one RichTextView, rebuilt for every test, and helpers to drive the event loop.
 #pragma once
 
+#include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,17 +9,20 @@
 
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/panel.h>
 #include <wx/richtext/richtextctrl.h>
 
 #include "rich_text_view.h"
 
 namespace korvane::ui::test {
 
-// Runs pending events and idle handlers (layout, deferred deletes) until nothing is left.
+// Runs pending wx and GTK events, waits for the X server, runs idle handlers (layout, deferred
+// deletes); a few rounds, so that what one round queues is done too.
 inline void pump() {
   for (int i = 0; i < 5; ++i) {
     wxTheApp->ProcessPendingEvents();
-    while (wxTheApp->Pending()) wxTheApp->Dispatch();
+    while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+    gdk_display_sync(gdk_display_get_default());
     wxTheApp->ProcessIdle();
   }
 }
@@ -30,7 +34,8 @@ protected:
     m_frame->Show();
     RichTextView::Options options;
     options.detectLinks = detectLinks();
-    m_view = std::make_unique<RichTextView>(m_frame, wxRect(0, 0, 400, 240), options);
+    auto* panel = new wxPanel(m_frame);  // a frame would size its only child to fill it
+    m_view = std::make_unique<RichTextView>(panel, wxRect(0, 0, 400, 240), options);
     m_view->setPrinterProbe([] { return false; });
     pump();
   }
