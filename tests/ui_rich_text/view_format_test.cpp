@@ -225,3 +225,34 @@ TEST_F(FormatTest, ZoomAndMargins) {
 
 } // namespace
 } // namespace korvane::ui::test
+
+namespace korvane::ui::test {
+namespace {
+
+class LinkDetectionTest : public ViewTest {
+  bool detectLinks() const override { return true; }
+};
+
+TEST_F(LinkDetectionTest, WebAddressesGetTheLinkAttribute) {
+  const std::string text = "see http://a.example/x?q=1, (https://b.example) and www.c.example. not ftp://d xhttp://e http://";
+  view().setText(text);
+  auto urlAt = [&](std::string_view part) { return styleAt(static_cast<long>(text.find(part))).GetURL().utf8_string(); };
+  EXPECT_EQ(urlAt("http://a"), "http://a.example/x?q=1");
+  EXPECT_EQ(urlAt("1,"), "http://a.example/x?q=1");
+  EXPECT_EQ(urlAt(", ("), "");
+  EXPECT_EQ(urlAt("https://b"), "https://b.example");
+  EXPECT_EQ(urlAt("www.c"), "www.c.example");
+  EXPECT_EQ(urlAt("ftp://"), "");
+  EXPECT_EQ(urlAt("xhttp"), "");
+  EXPECT_EQ(styleAt(static_cast<long>(text.size()) - 2).GetURL(), "");  // a scheme alone is no address
+  EXPECT_EQ(styleAt(static_cast<long>(text.find("www.c"))).GetTextColour(), wxColour(0, 0, 255));
+  // Typed text is looked at too.
+  view().selectAll();
+  view().selectNone();  // the caret at the end
+  view().insertText(" www.typed.example");
+  EXPECT_EQ(styleAt(static_cast<long>(text.size()) + 3).GetURL(), "www.typed.example");
+  EXPECT_EQ(view().redraw(), 1);
+}
+
+} // namespace
+} // namespace korvane::ui::test
