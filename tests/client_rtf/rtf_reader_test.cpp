@@ -51,6 +51,7 @@ TEST(RtfReader, TextOfEscapesAndUnicode) {
       {"line and tab", "{\\rtf1 a\\line b\\tab c}", "a\vb\tc"},
       {"par and backslash-newline end paragraphs", "{\\rtf1 a\\par b\\\nc}", "a\nb\nc"},
       {"raw line ends ignored", "{\\rtf1 a\r\nb}", "ab"},
+      {"par words that are not par", "{\\rtf1 a\\pard b\\par0 c\\pars d{\\*\\par e}\\par}", "ab\ncd\n"},
       {"space after word is its delimiter", "{\\rtf1\\b  x}", " x"},
       {"starred destinations skipped", "{\\rtf1 a{\\*\\unknown b{c}}d}", "ad"},
       {"known destinations skipped", "{\\rtf1 a{\\stylesheet{x}}{\\info{\\title t}}{\\pict 00}{\\header h}b}", "ab"},

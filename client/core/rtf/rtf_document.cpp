@@ -15,7 +15,7 @@ void Document::append(std::string_view text, const CharFormat& format) {
 }
 
 void Document::newParagraph(const ParaFormat& format) {
-  paragraphs.push_back(Paragraph{format, {}});
+  paragraphs.emplace_back().format = format;
 }
 
 std::string Document::plainText() const {

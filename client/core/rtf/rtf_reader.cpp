@@ -90,39 +90,59 @@ struct ControlWord {
   int param = 0;
 };
 
-// Destinations holding no document text.
-bool isSkippedDestination(std::string_view word) {
-  static constexpr std::string_view kWords[] = {
-      "stylesheet", "info",     "pict",      "header",   "headerl",  "headerr", "headerf",
-      "footer",     "footerl",  "footerr",   "footerf",  "footnote", "object",  "objdata",
-      "pn",         "listtable", "listoverridetable", "revtbl", "filetbl", "xe", "tc",
-      "template",   "nonshppict", "shp",     "shpinst",  "author",   "operator", "title",
-      "subject",    "keywords", "comment",   "doccomm",  "private",  "rxe",     "txe",
-      "bkmkstart",  "bkmkend",  "atnid",     "atnauthor", "annotation", "buptim", "creatim",
-      "printim",    "revtim"};
-  return std::find(std::begin(kWords), std::end(kWords), word) != std::end(kWords);
-}
+// The control words read, each with its handling.
+enum class Word : std::uint8_t {
+  Unknown, Bin, FieldInst, FieldResult, Field, FontTable, ColourTable, BulletText, SkippedDestination,
+  Named, Unicode, UnicodeSkip, DefaultFont, Par, Font, Red, Green, Blue,
+  Pard, Ql, Qc, Qr, Qj, Li, Sl, SlMult,
+  Plain, Bold, Italic, Strike, Caps, SmallCaps, Ul, UlNone, UlWave, UlOther, Sub, Super, NoSuperSub,
+  FontSize, Colour, Highlight,
+};
 
-// Special characters named by a control word, as UTF-8.
-std::string_view namedCharacter(std::string_view word) {
-  struct Named {
-    std::string_view word;
-    std::string_view utf8;
-  };
-  static constexpr Named kNamed[] = {
-      {"tab", "\t"},           {"line", "\v"},          {"emdash", "\u2014"},   {"endash", "\u2013"},
-      {"bullet", "\u2022"},    {"lquote", "\u2018"},    {"rquote", "\u2019"},   {"ldblquote", "\u201C"},
-      {"rdblquote", "\u201D"}, {"emspace", "\u2003"},   {"enspace", "\u2002"},  {"qmspace", "\u2005"}};
-  for (const auto& n : kNamed)
-    if (n.word == word) return n.utf8;
-  return {};
-}
+struct WordInfo {
+  Word word = Word::Unknown;
+  std::string_view text;  // Word::Named: the character as UTF-8
+};
 
-bool isSingleUnderlineVariant(std::string_view word) {
-  static constexpr std::string_view kWords[] = {"uld",      "uldash",    "uldashd",    "uldashdd",
-                                                "uldb",     "ulth",      "ulthd",      "ulthdash",
-                                                "ulthdashd", "ulthdashdd", "ulthldash", "ulldash", "ulw"};
-  return std::find(std::begin(kWords), std::end(kWords), word) != std::end(kWords);
+const WordInfo& lookupWord(std::string_view name) {
+  static const std::unordered_map<std::string_view, WordInfo> kTable = [] {
+    std::unordered_map<std::string_view, WordInfo> table;
+    // Destinations holding no document text.
+    for (std::string_view w : {"stylesheet", "info", "pict", "header", "headerl", "headerr", "headerf", "footer",
+                               "footerl", "footerr", "footerf", "footnote", "object", "objdata", "pn", "listtable",
+                               "listoverridetable", "revtbl", "filetbl", "xe", "tc", "template", "nonshppict", "shp",
+                               "shpinst", "author", "operator", "title", "subject", "keywords", "comment", "doccomm",
+                               "private", "rxe", "txe", "bkmkstart", "bkmkend", "atnid", "atnauthor", "annotation",
+                               "buptim", "creatim", "printim", "revtim"})
+      table[w] = {Word::SkippedDestination, {}};
+    const std::pair<std::string_view, std::string_view> named[] = {
+        {"tab", "\t"},           {"line", "\v"},          {"emdash", "\u2014"},   {"endash", "\u2013"},
+        {"bullet", "\u2022"},    {"lquote", "\u2018"},    {"rquote", "\u2019"},   {"ldblquote", "\u201C"},
+        {"rdblquote", "\u201D"}, {"emspace", "\u2003"},   {"enspace", "\u2002"},  {"qmspace", "\u2005"}};
+    for (const auto& [w, text] : named) table[w] = {Word::Named, text};
+    for (std::string_view w : {"uld", "uldash", "uldashd", "uldashdd", "uldb", "ulth", "ulthd", "ulthdash", "ulthdashd",
+                               "ulthdashdd", "ulthldash", "ulldash", "ulw"})
+      table[w] = {Word::UlOther, {}};
+    const std::pair<std::string_view, Word> words[] = {
+        {"bin", Word::Bin},           {"fldinst", Word::FieldInst}, {"fldrslt", Word::FieldResult},
+        {"field", Word::Field},       {"fonttbl", Word::FontTable}, {"colortbl", Word::ColourTable},
+        {"pntext", Word::BulletText}, {"u", Word::Unicode},         {"uc", Word::UnicodeSkip},
+        {"deff", Word::DefaultFont},  {"par", Word::Par},           {"f", Word::Font},
+        {"red", Word::Red},           {"green", Word::Green},       {"blue", Word::Blue},
+        {"pard", Word::Pard},         {"ql", Word::Ql},             {"qc", Word::Qc},
+        {"qr", Word::Qr},             {"qj", Word::Qj},             {"li", Word::Li},
+        {"sl", Word::Sl},             {"slmult", Word::SlMult},     {"plain", Word::Plain},
+        {"b", Word::Bold},            {"i", Word::Italic},          {"strike", Word::Strike},
+        {"caps", Word::Caps},         {"scaps", Word::SmallCaps},   {"ul", Word::Ul},
+        {"ulnone", Word::UlNone},     {"ulwave", Word::UlWave},     {"sub", Word::Sub},
+        {"super", Word::Super},       {"nosupersub", Word::NoSuperSub}, {"fs", Word::FontSize},
+        {"cf", Word::Colour},         {"highlight", Word::Highlight}};
+    for (const auto& [w, id] : words) table[w] = {id, {}};
+    return table;
+  }();
+  static const WordInfo kUnknown;
+  auto it = kTable.find(name);
+  return it == kTable.end() ? kUnknown : it->second;
 }
 
 // The target of a field instruction "HYPERLINK "url"" (switches such as \l ignored); empty otherwise.
@@ -164,7 +184,11 @@ std::string hyperlinkTarget(std::string_view inst) {
 
 class Reader {
 public:
-  explicit Reader(std::string_view in) : m_in(in) { m_stack.reserve(kMaxDepth + 1); m_stack.emplace_back(); }
+  explicit Reader(std::string_view in) : m_in(in) {
+    m_stack.reserve(kMaxDepth + 1);  // never reallocates: m_state stays valid
+    m_stack.emplace_back();
+    m_state = &m_stack.back();
+  }
 
   Document run() {
     while (m_pos < m_in.size() && !m_done) step();
@@ -174,7 +198,7 @@ public:
   }
 
 private:
-  GroupState& state() { return m_stack.back(); }
+  GroupState& state() { return *m_state; }
 
   void step() {
     char c = m_in[m_pos];
@@ -193,6 +217,14 @@ private:
     }
     bool skipping = m_unicodeSkip > 0;
     if (skipping) --m_unicodeSkip;
+    if (c == '\\' && !skipping && !m_starred && isPlainPar()) {  // the commonest word, read without the word table
+      m_pos += 4;
+      if (m_pos < m_in.size() && m_in[m_pos] == ' ') ++m_pos;
+      m_starred = false;
+      m_groupStart = false;
+      paragraphEnd();
+      return;
+    }
     if (c == '\\') {
       readEscape(skipping);
       return;
@@ -204,6 +236,13 @@ private:
     readText();
   }
 
+  // A \par without a parameter at the read position.
+  bool isPlainPar() const {
+    std::string_view rest = m_in.substr(m_pos);
+    if (rest.size() < 4 || rest[1] != 'p' || rest[2] != 'a' || rest[3] != 'r') return false;
+    return rest.size() == 4 || (!isLetter(rest[4]) && !isDigit(rest[4]) && rest[4] != '-');
+  }
+
   void openGroup() {
     flushHighSurrogate();
     ++m_depth;
@@ -213,6 +252,7 @@ private:
       return;
     }
     m_stack.push_back(m_stack.back());
+    m_state = &m_stack.back();
     m_dirty = true;
   }
 
@@ -227,6 +267,7 @@ private:
     flushHighSurrogate();
     if (state().dest == Dest::FontTable) commitFontEntry();
     if (m_stack.size() > 1) m_stack.pop_back();
+    m_state = &m_stack.back();
     m_dirty = true;
     if (m_depth == 0) m_done = true;  // the document's own group has ended
   }
@@ -276,7 +317,7 @@ private:
     char c = m_in[m_pos];
     if (isLetter(c)) {
       ControlWord word = readControlWord();
-      if (word.name == "bin") {
+      if (word.name == "bin") {  // its bytes are skipped even inside skipped groups
         skipBinary(word);
         return;
       }
@@ -316,28 +357,29 @@ private:
 
   ControlWord readControlWord() {
     ControlWord word;
-    std::size_t start = m_pos;
-    while (m_pos < m_in.size() && isLetter(m_in[m_pos])) ++m_pos;
-    word.name = m_in.substr(start, m_pos - start);
+    const char* const begin = m_in.data();
+    const char* const end = begin + m_in.size();
+    const char* p = begin + m_pos;
+    const char* nameStart = p;
+    while (p < end && isLetter(*p)) ++p;
+    word.name = std::string_view(nameStart, static_cast<std::size_t>(p - nameStart));
     bool negative = false;
-    if (m_pos + 1 < m_in.size() && m_in[m_pos] == '-' && isDigit(m_in[m_pos + 1])) {
+    if (p + 1 < end && *p == '-' && isDigit(p[1])) {
       negative = true;
-      ++m_pos;
+      ++p;
     }
-    if (m_pos < m_in.size() && isDigit(m_in[m_pos])) {
+    if (p < end && isDigit(*p)) {
       word.hasParam = true;
       std::int64_t value = 0;
       int digits = 0;
-      while (m_pos < m_in.size() && isDigit(m_in[m_pos])) {
-        if (digits < kMaxDigits) value = value * 10 + (m_in[m_pos] - '0');
-        ++digits;
-        ++m_pos;
-      }
+      for (; p < end && isDigit(*p); ++p, ++digits)
+        if (digits < kMaxDigits) value = value * 10 + (*p - '0');
       if (negative) value = -value;
       value = std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
       word.param = static_cast<int>(value);
     }
-    if (m_pos < m_in.size() && m_in[m_pos] == ' ') ++m_pos;  // the delimiter belongs to the word
+    if (p < end && *p == ' ') ++p;  // the delimiter belongs to the word
+    m_pos = static_cast<std::size_t>(p - begin);
     return word;
   }
 
@@ -351,11 +393,11 @@ private:
     bool starred = m_starred;
     m_starred = false;
     if (skippingGroup()) return;
-    std::string_view name = word.name;
+    const WordInfo& info = lookupWord(word.name);
     Dest dest = state().dest;
 
     // Destinations first: a starred word we do not read skips its group.
-    if (name == "fldinst") {
+    if (info.word == Word::FieldInst) {
       state().dest = Dest::FieldInst;
       m_fieldInst.clear();
       return;
@@ -364,122 +406,103 @@ private:
       state().dest = Dest::Skip;
       return;
     }
-    if (name == "u") {  // text of any destination that holds text
+    // Text of any destination that holds text.
+    if (info.word == Word::Unicode) {
       int unit = word.param < 0 ? word.param + 65536 : word.param;
       emitUnicodeUnit(unit);
       m_unicodeSkip = state().unicodeSkip;
       return;
     }
-    if (auto text = namedCharacter(name); !text.empty()) {
-      emitText(text);
+    if (info.word == Word::Named) {
+      emitText(info.text);
       return;
     }
     if (dest == Dest::FontTable) {
-      if (name == "f") {
+      if (info.word == Word::Font) {
         commitFontEntry();
         m_fontNumber = word.param;
-      } else if (isSkippedDestination(name)) {
+      } else if (info.word == Word::SkippedDestination) {
         state().dest = Dest::Skip;
       }
       return;
     }
     if (dest == Dest::ColourTable) {
-      int v = std::clamp(word.param, 0, 255);
-      if (name == "red") m_colour.red = static_cast<std::uint8_t>(v), m_colourSet = true;
-      else if (name == "green") m_colour.green = static_cast<std::uint8_t>(v), m_colourSet = true;
-      else if (name == "blue") m_colour.blue = static_cast<std::uint8_t>(v), m_colourSet = true;
+      auto v = static_cast<std::uint8_t>(std::clamp(word.param, 0, 255));
+      switch (info.word) {
+      case Word::Red: m_colour.red = v; break;
+      case Word::Green: m_colour.green = v; break;
+      case Word::Blue: m_colour.blue = v; break;
+      default: return;
+      }
+      m_colourSet = true;
       return;
     }
     if (dest == Dest::FieldInst) {
-      if (isSkippedDestination(name)) state().dest = Dest::Skip;
+      if (info.word == Word::SkippedDestination) state().dest = Dest::Skip;
       return;
     }
-    if (name == "fonttbl") {
+    bool on = !word.hasParam || word.param != 0;
+    ParaFormat& para = state().para;
+    CharState& chars = state().chars;
+    switch (info.word) {
+    case Word::FontTable:
       state().dest = Dest::FontTable;
       m_fontName.clear();
       m_fontNumber = -1;
       return;
-    }
-    if (name == "colortbl") {
-      state().dest = Dest::ColourTable;
-      return;
-    }
-    if (name == "fldrslt") {
+    case Word::ColourTable: state().dest = Dest::ColourTable; return;
+    case Word::FieldResult:
       state().link = hyperlinkTarget(m_fieldInst);
       m_dirty = true;
       return;
-    }
-    if (name == "field") {
-      m_fieldInst.clear();
-      return;
-    }
-    if (name == "pntext") {
+    case Word::Field: m_fieldInst.clear(); return;
+    case Word::BulletText:
       state().dest = Dest::BulletText;
       m_bullet = true;
       touchParagraph();
       return;
-    }
-    if (isSkippedDestination(name)) {
-      state().dest = Dest::Skip;
-      return;
-    }
-    if (name == "par") {
-      paragraphEnd();
-      return;
-    }
-    if (name == "uc") {
-      state().unicodeSkip = std::clamp(word.hasParam ? word.param : 1, 0, kMaxUnicodeSkip);
-      return;
-    }
-    if (name == "deff") {
+    case Word::SkippedDestination: state().dest = Dest::Skip; return;
+    case Word::Par: paragraphEnd(); return;
+    case Word::UnicodeSkip: state().unicodeSkip = std::clamp(word.hasParam ? word.param : 1, 0, kMaxUnicodeSkip); return;
+    case Word::DefaultFont:
       m_defaultFont = word.param;
       m_dirty = true;
       return;
+    // Paragraph properties.
+    case Word::Pard: para = ParaFormat{}; break;
+    case Word::Ql: para.align = Align::Left; break;
+    case Word::Qc: para.align = Align::Centre; break;
+    case Word::Qr: para.align = Align::Right; break;
+    case Word::Qj: para.align = Align::Justify; break;
+    case Word::Li: para.leftIndent = std::clamp(word.param, -kMaxIndentTwips, kMaxIndentTwips); break;
+    case Word::Sl: para.lineSpacing = std::clamp(word.param, -kMaxLineSpacingTwips, kMaxLineSpacingTwips); break;
+    case Word::SlMult: para.lineMultiple = on; break;
+    // Character properties.
+    case Word::Plain: chars = CharState{}; break;
+    case Word::Bold: chars.bold = on; break;
+    case Word::Italic: chars.italic = on; break;
+    case Word::Strike: chars.strike = on; break;
+    case Word::Caps: chars.allCaps = on; break;
+    case Word::SmallCaps: chars.smallCaps = on; break;
+    case Word::Ul: chars.underline = on ? Underline::Single : Underline::None; break;
+    case Word::UlNone: chars.underline = Underline::None; break;
+    case Word::UlWave: chars.underline = Underline::Wave; break;
+    case Word::UlOther: chars.underline = Underline::Single; break;
+    case Word::Sub: chars.script = Script::Sub; break;
+    case Word::Super: chars.script = Script::Super; break;
+    case Word::NoSuperSub: chars.script = Script::Normal; break;
+    case Word::FontSize:
+      chars.halfPoints = word.hasParam ? std::clamp(word.param, kMinHalfPoints, kMaxHalfPoints) : kDefaultHalfPoints;
+      break;
+    case Word::Font: chars.font = word.param; break;
+    case Word::Colour: chars.colour = word.param; break;
+    case Word::Highlight: chars.background = word.param; break;
+    default: return;  // \rtf, \ansi, \ansicpg and every word not read here
     }
-    if (paragraphWord(word) || characterWord(word)) return;
-    // \rtf, \ansi, \ansicpg and every word not read here: nothing to do.
-  }
-
-  bool paragraphWord(const ControlWord& word) {
-    ParaFormat& para = state().para;
-    std::string_view name = word.name;
-    if (name == "pard") para = ParaFormat{};
-    else if (name == "ql") para.align = Align::Left;
-    else if (name == "qc") para.align = Align::Centre;
-    else if (name == "qr") para.align = Align::Right;
-    else if (name == "qj") para.align = Align::Justify;
-    else if (name == "li") para.leftIndent = std::clamp(word.param, -kMaxIndentTwips, kMaxIndentTwips);
-    else if (name == "sl") para.lineSpacing = std::clamp(word.param, -kMaxLineSpacingTwips, kMaxLineSpacingTwips);
-    else if (name == "slmult") para.lineMultiple = !word.hasParam || word.param != 0;
-    else return false;
-    touchParagraph();
-    return true;
-  }
-
-  bool characterWord(const ControlWord& word) {
-    CharState& chars = state().chars;
-    std::string_view name = word.name;
-    bool on = !word.hasParam || word.param != 0;
-    if (name == "plain") chars = CharState{};
-    else if (name == "b") chars.bold = on;
-    else if (name == "i") chars.italic = on;
-    else if (name == "strike") chars.strike = on;
-    else if (name == "caps") chars.allCaps = on;
-    else if (name == "scaps") chars.smallCaps = on;
-    else if (name == "ul") chars.underline = on ? Underline::Single : Underline::None;
-    else if (name == "ulnone") chars.underline = Underline::None;
-    else if (name == "ulwave") chars.underline = Underline::Wave;
-    else if (isSingleUnderlineVariant(name)) chars.underline = Underline::Single;
-    else if (name == "sub") chars.script = Script::Sub;
-    else if (name == "super") chars.script = Script::Super;
-    else if (name == "nosupersub") chars.script = Script::Normal;
-    else if (name == "fs") chars.halfPoints = word.hasParam ? std::clamp(word.param, kMinHalfPoints, kMaxHalfPoints) : kDefaultHalfPoints;
-    else if (name == "f") chars.font = word.param;
-    else if (name == "cf") chars.colour = word.param;
-    else if (name == "highlight") chars.background = word.param;
-    else return false;
-    m_dirty = true;
-    return true;
+    if (info.word >= Word::Pard && info.word <= Word::SlMult)
+      touchParagraph();
+    else
+      m_dirty = true;
   }
 
   void commitFontEntry() {
@@ -596,6 +619,7 @@ private:
   std::string_view m_in;
   std::size_t m_pos = 0;
   std::vector<GroupState> m_stack;
+  GroupState* m_state = nullptr;
   int m_depth = 0;     // open groups, counted even beyond kMaxDepth
   int m_overflow = 0;  // open groups beyond kMaxDepth
   bool m_done = false;
