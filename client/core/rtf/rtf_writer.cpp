@@ -2,6 +2,7 @@
 #include "rtf/rtf_writer.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -140,8 +141,20 @@ private:
     return std::find(m_colours.begin(), m_colours.end(), colour) - m_colours.begin() + 1;
   }
 
+  // Paragraph properties last until \\pard: they are written only where they change.
   void writeParagraph(const Paragraph& p) {
     const ParaFormat& f = p.format;
+    ParaFormat withoutBullet = f;
+    withoutBullet.bullet = false;
+    bool same = m_previous && *m_previous == withoutBullet;
+    m_previous = withoutBullet;
+    if (f.bullet) m_out += "{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}";
+    if (!same) writeParagraphFormat(f);
+    // Runs and fields open with '{', so no delimiter follows the paragraph words.
+    writeRuns(p);
+  }
+
+  void writeParagraphFormat(const ParaFormat& f) {
     m_out += "\\pard";
     switch (f.align) {
     case Align::Left: break;
@@ -158,9 +171,9 @@ private:
       appendNumber(m_out, f.lineSpacing);
     }
     if (f.lineMultiple) m_out += "\\slmult1";
-    if (f.bullet) m_out += "{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}";
-    // Runs and fields open with '{', so no delimiter follows the paragraph words.
+  }
 
+  void writeRuns(const Paragraph& p) {
     std::size_t i = 0;
     while (i < p.runs.size()) {
       const std::string& link = p.runs[i].format.link;
@@ -212,6 +225,7 @@ private:
   const Document& m_doc;
   std::vector<std::string> m_fonts;
   std::vector<Colour> m_colours;
+  std::optional<ParaFormat> m_previous;
   std::string m_out;
 };
 
