@@ -144,9 +144,13 @@ public:
   bool on = true;
   std::vector<std::string> stored;  // name|server|date
   std::vector<std::string> known;
+  std::vector<std::string> batchEvents;  // "begin", the names stored, "end"
 
   bool enabled() const override { return on; }
+  void beginRefresh() override { batchEvents.push_back("begin"); }
+  void endRefresh() override { batchEvents.push_back("end"); }
   bool storePlayer(const PlayerEntry &player, std::string server, std::string date) override {
+    batchEvents.push_back(player.name);
     stored.push_back(player.name + "|" + server + "|" + date);
     if (std::find(known.begin(), known.end(), player.guid) != known.end()) return false;
     known.push_back(player.guid);

@@ -68,6 +68,23 @@ TEST_F(ListHandlers, PlayerViewHasSevenColumnsWithoutPlayerIdAndNoDatabaseWhenDi
   EXPECT_TRUE(rig.window.databaseRows.empty());
 }
 
+TEST_F(ListHandlers, PlayersReplyStoresAsOneBatchOnlyWhenRecording) {
+  ListsRig rig;
+  rig.lists.parsePlayersReply(rig.session, fx::kThreePlayers, kRefreshView);
+  EXPECT_EQ(rig.recorder.batchEvents,
+            (std::vector<std::string>{"begin", "Peter Smith", "Anna (Lobby)", "Zoë", "end"}));
+
+  // An empty list is still one (empty) batch; a disabled database or a model-only reply none.
+  rig.recorder.batchEvents.clear();
+  rig.lists.parsePlayersReply(rig.session, fx::kPlayersHeader + "(0 players in total)", kRefreshView);
+  EXPECT_EQ(rig.recorder.batchEvents, (std::vector<std::string>{"begin", "end"}));
+  rig.recorder.batchEvents.clear();
+  rig.lists.parsePlayersReply(rig.session, fx::kThreePlayers, kModelOnly);
+  rig.recorder.on = false;
+  rig.lists.parsePlayersReply(rig.session, fx::kThreePlayers, kRefreshView);
+  EXPECT_TRUE(rig.recorder.batchEvents.empty());
+}
+
 TEST_F(ListHandlers, BansReplyColoursFirstCellByGuidLength) {
   ListsRig rig;
   rig.lists.parseBansReply(rig.session, fx::kTwoSectionBans, kRefreshView);

@@ -16,6 +16,9 @@ public:
   // Stores or updates the player seen on `server` (host + ":" + port) at `date`
   // ("%yyyy-%mm-%ddT%hh:%ii"). True when a new record was made.
   virtual bool storePlayer(const PlayerEntry &player, std::string server, std::string date) = 0;
+  // The stores of one players reply come between these two calls, so they can be kept as one batch.
+  virtual void beginRefresh() {}
+  virtual void endRefresh() {}
 };
 
 } // namespace korvane::lists

@@ -27,6 +27,22 @@ private:
   ListsWindow &m_window;
 };
 
+// One batch of player stores for the life of a reply, ended on every path.
+class RefreshBatch {
+public:
+  explicit RefreshBatch(PlayerRecorder *recorder) : m_recorder(recorder) {
+    if (m_recorder != nullptr) m_recorder->beginRefresh();
+  }
+  ~RefreshBatch() {
+    if (m_recorder != nullptr) m_recorder->endRefresh();
+  }
+  RefreshBatch(const RefreshBatch &) = delete;
+  RefreshBatch &operator=(const RefreshBatch &) = delete;
+
+private:
+  PlayerRecorder *m_recorder;
+};
+
 bool endsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
@@ -90,6 +106,7 @@ std::int32_t ServerLists::parsePlayersReply(Session &session, std::string_view r
     const session::CurrentServer current = session.currentServer();
     const std::string server = current.host + ":" + std::to_string(current.port);
     const bool record = m_recorder != nullptr && m_recorder->enabled();
+    RefreshBatch batch(record ? m_recorder : nullptr);
     PlayerViewUpdate update;
     update.rows.reserve(players.size());
     for (const PlayerEntry &player : players) {

@@ -1,0 +1,143 @@
+// Import of another players database file and export of the players database.
+#include "players/players_database.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <optional>
+
+namespace korvane::players {
+namespace {
+
+// The PLAYERS rows of a database file, read whole; nullopt when it is missing or no database.
+// Columns are taken by name, so a file whose table orders them otherwise imports correctly.
+std::optional<std::vector<PlayerRecord>> readImportRows(const std::string &path) {
+  // Read-only and without SQLITE_OPEN_CREATE: a missing path stays missing.
+  Connection source = openConnection(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+  if (!source) return std::nullopt;
+  // The first read of the schema tells a database from any other file.
+  Statement probe(source.get(),
+                  "SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = 'PLAYERS' COLLATE NOCASE");
+  if (!probe.valid()) return std::nullopt;
+  const int found = probe.step();
+  if (found == SQLITE_DONE) return std::vector<PlayerRecord>{};  // no table PLAYERS: nothing to import
+  if (found != SQLITE_ROW) return std::nullopt;
+
+  Statement select(source.get(), "SELECT NAME, GUID, IP, SERVER, DATE FROM PLAYERS");
+  if (!select.valid()) return std::nullopt;
+  std::vector<PlayerRecord> rows;
+  int rc;
+  while ((rc = select.step()) == SQLITE_ROW) {
+    rows.push_back({select.text(0), select.text(1), select.text(2), select.text(3), select.text(4)});
+  }
+  if (rc != SQLITE_DONE) return std::nullopt;
+  return rows;
+}
+
+std::string folderOf(const std::string &path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool sameFile(const std::string &a, const std::string &b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+bool writeAll(int fd, const char *data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Copies the bytes of `source` into the open file `fd` and syncs it.
+bool copyBytes(const std::string &source, int fd) {
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  std::array<char, 64 * 1024> buffer;
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    if (!writeAll(fd, buffer.data(), static_cast<std::size_t>(n))) {
+      ok = false;
+      break;
+    }
+  }
+  ::close(in);
+  return ok && ::fsync(fd) == 0;
+}
+
+} // namespace
+
+int PlayersDatabase::importPlayerRecords(const std::string &path) {
+  if (!isOpen()) return 0;
+  // Read and closed before anything is stored, so the file may be db.db itself.
+  std::optional<std::vector<PlayerRecord>> rows = readImportRows(path);
+  if (!rows) return 0;
+
+  std::lock_guard lock(m_mutex);
+  if (!m_db) return 0;
+  commitTransaction();  // a refresh batch in progress ends here; its next store begins a new one
+  if (!beginTransaction()) return 0;
+  for (const PlayerRecord &r : *rows) {
+    if (storeLocked(r.name, r.guid, r.ip, r.server, r.date) == StoreResult::Failed) {
+      rollbackTransaction();
+      return 0;
+    }
+  }
+  return commitTransaction() ? 1 : 0;
+}
+
+bool PlayersDatabase::exportDatabase(const std::string &target) {
+  if (target.empty()) return false;
+  std::lock_guard lock(m_mutex);
+  if (sameFile(target, m_path)) return false;
+
+  std::string temp = folderOf(target) + "/.korvane-export-XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return false;
+  bool ok;
+  if (m_db) {
+    ::close(fd);
+    commitTransaction();  // the snapshot holds what is committed
+    ok = exportOpenLocked(temp);
+  } else {
+    ok = copyBytes(m_path, fd);
+    ok = ::close(fd) == 0 && ok;
+  }
+  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+bool PlayersDatabase::exportOpenLocked(const std::string &temp) {
+  Connection copy = openConnection(temp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+  if (!copy) return false;
+  sqlite3_backup *backup = sqlite3_backup_init(copy.get(), "main", m_db.get(), "main");
+  if (backup == nullptr) return false;
+  const int stepped = sqlite3_backup_step(backup, -1);  // every page in one step: one consistent read
+  const int finished = sqlite3_backup_finish(backup);
+  return stepped == SQLITE_DONE && finished == SQLITE_OK;
+}
+
+} // namespace korvane::players
