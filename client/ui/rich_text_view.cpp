@@ -10,15 +10,11 @@
 #include <wx/clipbrd.h>
 #include <wx/richtext/richtextctrl.h>
 
+#include "platform/link_opener.h"
 #include "platform/text_encoding.h"
 #include "rich_text_view_internal.h"
 #include "rtf/rtf_reader.h"
 #include "rtf/rtf_writer.h"
-
-#if __has_include("platform/link_opener.h")
-#include "platform/link_opener.h"
-#define KORVANE_HAVE_LINK_OPENER 1
-#endif
 
 namespace korvane::ui {
 namespace {
@@ -149,13 +145,10 @@ void RichTextView::bindEvents() {
     wxString url = event.GetString();
     if (startsWithNoCase(url, "www.")) url = "http://" + url;
     if (!startsWithNoCase(url, "http://") && !startsWithNoCase(url, "https://")) return;
-    if (m_linkHandler) {
+    if (m_linkHandler)
       m_linkHandler(url.utf8_string());
-      return;
-    }
-#ifdef KORVANE_HAVE_LINK_OPENER
-    platform::openLink(url.utf8_string());
-#endif
+    else
+      platform::openLink(url.utf8_string());
   });
   // Typed characters beyond the text limit are refused before they reach the buffer.
   control->Bind(wxEVT_CHAR, [this](wxKeyEvent& event) {

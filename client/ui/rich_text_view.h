@@ -38,7 +38,8 @@ public:
   static constexpr int kFindWholeWord = 2;
   static constexpr int kFindMatchCase = 4;
 
-  // Called for a click on a link; the view hands over only http and https targets.
+  // Called for a click on a link; the view hands over only http and https targets ("www." gets
+  // "http://"). Without a handler, links go to platform::openLink.
   using LinkHandler = std::function<void(const std::string& url)>;
   // Whether a printer other than print-to-file exists.
   using PrinterProbe = std::function<bool()>;

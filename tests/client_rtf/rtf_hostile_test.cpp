@@ -21,7 +21,9 @@ void checkRead(std::string_view input) {
   EXPECT_LE(codePoints(doc->plainText()), input.size());
   auto again = readRtf(writeRtf(*doc));
   ASSERT_TRUE(again);
-  if (!(*again == *doc)) EXPECT_EQ(dump(*again), dump(*doc));  // the dump shows where they differ
+  if (!(*again == *doc)) {
+    EXPECT_EQ(dump(*again), dump(*doc));  // the dump shows where they differ
+  }
 }
 
 TEST(RtfHostile, TableOfHostileInputs) {

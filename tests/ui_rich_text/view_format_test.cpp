@@ -6,6 +6,7 @@
 
 #include <wx/settings.h>
 
+#include "platform/link_opener.h"
 #include "view_fixture.h"
 
 namespace korvane::ui::test {
@@ -252,6 +253,30 @@ TEST_F(LinkDetectionTest, WebAddressesGetTheLinkAttribute) {
   view().insertText(" www.typed.example");
   EXPECT_EQ(styleAt(static_cast<long>(text.size()) + 3).GetURL(), "www.typed.example");
   EXPECT_EQ(view().redraw(), 1);
+}
+
+} // namespace
+} // namespace korvane::ui::test
+
+namespace korvane::ui::test {
+namespace {
+
+TEST_F(LinkDetectionTest, WithoutAHandlerLinksGoToThePlatformOpener) {
+  std::vector<std::vector<std::string>> started;
+  platform::setLinkSpawner([&started](const std::vector<std::string>& argv) {
+    started.push_back(argv);
+    return true;
+  });
+  for (const char* target : {"https://x.example/", "www.y.example", "file:///etc/passwd"}) {
+    wxTextUrlEvent event(control().GetId(), wxMouseEvent(wxEVT_LEFT_UP), 0, 1);
+    event.SetString(target);
+    event.SetEventObject(&control());
+    control().ProcessWindowEvent(event);
+  }
+  platform::setLinkSpawner({});
+  ASSERT_EQ(started.size(), 2u);
+  EXPECT_EQ(started[0].back(), "https://x.example/");
+  EXPECT_EQ(started[1].back(), "http://www.y.example");
 }
 
 } // namespace
