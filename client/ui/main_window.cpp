@@ -328,7 +328,6 @@ void buildUpperPanel(MainWindow &w) {
   for (const char *item : {"GUID", "IP", "Server"}) w.databaseSearchField->Append(item);
   w.databaseSearchText = new wxTextCtrl(database, wxIdOf(kDatabaseSearchText));
   w.exactMatch = new wxCheckBox(database, wxIdOf(kExactMatch), "Exact match");
-  w.exactMatch->SetForegroundColour(palette::kText);
 
   for (int i = 1; i < 4; ++i) w.pages[i]->Hide();
 }
