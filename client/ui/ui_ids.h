@@ -74,9 +74,6 @@ inline constexpr int kArma3Banner = 153;
 inline constexpr int kUpdateBarLink = 154;
 inline constexpr int kUpdateBarClose = 155;
 
-// Height of the tab bars above the pages.
-inline constexpr int kTabBarHeight = 25;
-
 // --- Gadgets of the dialogs ---
 // Window 1, Ban Player.
 inline constexpr int kBanPlayerReasonLabel = 25;

@@ -3,9 +3,11 @@
 #include "dialog_test_support.h"
 
 #include <wx/app.h>
+#include <wx/image.h>
 #include <wx/init.h>
 
 #include <glib.h>
+#include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -64,6 +66,9 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "cannot start the wx application (no display?)\n");
     return 1;
   }
+  wxInitAllImageHandlers();
+  // Pictures show the final state of a change, not a frame of its transition.
+  g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
   const int result = RUN_ALL_TESTS();
   korvane::ui::dialogs::testing::destroyAllWindows();
   wxTheApp->OnExit();

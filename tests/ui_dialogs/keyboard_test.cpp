@@ -105,9 +105,13 @@ TEST_F(Keyboard, EscapeClosesLikeTheCloseBox) {
   pressEscape();
   EXPECT_FALSE(isDialogOpen(kSettingsWindow));
   EXPECT_TRUE(m_main->IsEnabled());
-  for (int menu : {kMenuQuickConnect, kMenuKick, kMenuAddBan}) {
+  const std::pair<int, std::pair<int, int>> windows[] = {{kMenuQuickConnect, {kQuickConnectWindow, kQuickConnectPort}},
+                                                         {kMenuKick, {kKickPlayerWindow, kKickReason}},
+                                                         {kMenuAddBan, {kAddBanWindow, kAddBanTarget}}};
+  for (const auto &[menu, field] : windows) {
     SCOPED_TRACE(menu);
     openByMenu(menu);
+    focus(field.first, field.second);
     pressEscape();
     for (int w : {kQuickConnectWindow, kKickPlayerWindow, kAddBanWindow}) EXPECT_FALSE(isDialogOpen(w));
     EXPECT_TRUE(m_main->IsEnabled());

@@ -1,6 +1,7 @@
 // The dialogs' entry points: services, dispatch rows, opening each window, closing them all.
 #include "dialogs/dialogs.h"
 
+#include "dialogs/about_dialog.h"
 #include "dialogs/dialog_services.h"
 #include "dialogs/player_dialogs.h"
 #include "dialogs/quick_connect_dialog.h"
@@ -129,6 +130,11 @@ void openBanPlayer() {
 void openAddBan() {
   if (raiseIfOpen(kAddBanWindow)) return;
   show(new AddBanDialog(window(kMainWindow), services().banReasons));
+}
+
+void openAbout() {
+  if (raiseIfOpen(kAboutWindow)) return;
+  show(new AboutDialog(window(kMainWindow)));
 }
 
 void openSettings() {

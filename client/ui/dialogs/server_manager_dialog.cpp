@@ -31,13 +31,13 @@ ServerManagerDialog::ServerManagerDialog(wxWindow *owner, const std::vector<std:
   images->Add(wxBitmap(image));
   m_list->AssignImageList(images, wxIMAGE_LIST_NORMAL);
 
-  addText(this, kServerManagerDescriptionLabel, "Description:", {10, 180, 60, 15});
+  addLabel(this, kServerManagerDescriptionLabel, "Description:", {10, 180, 60, 15}, 80);
   m_description = addField(this, kServerManagerDescription, {80, 178, 145, 20});
-  addText(this, kServerManagerHostLabel, "Host:", {268, 180, 30, 15});
+  addLabel(this, kServerManagerHostLabel, "Host:", {268, 180, 30, 15}, 305);
   m_host = addField(this, kServerManagerHost, {305, 178, 145, 20});
-  addText(this, kServerManagerPortLabel, "Port:", {45, 215, 30, 15});
+  addLabel(this, kServerManagerPortLabel, "Port:", {45, 215, 30, 15}, 80);
   m_port = addDigitsField(this, kServerManagerPort, {80, 213, 145, 20});
-  addText(this, -1, "Password:", {245, 215, 50, 15});
+  addLabel(this, -1, "Password:", {245, 215, 50, 15}, 305);
   // Masked like every password field of the program.
   m_password = addField(this, kServerManagerPassword, {305, 213, 145, 20}, wxTE_PASSWORD);
   addSeparator(this, -1, {10, 245, 480, 2});
