@@ -24,6 +24,9 @@ std::span<const DispatchRow> playerDialogRows(); // Kick Player, Ban Player, Add
 std::span<const DispatchRow> aboutRows();
 std::span<const DispatchRow> settingsRows();     // Settings and the trigger editor
 
+// Quick Connect's Connect: checks the three fields and connects with them.
+void connectFromQuickConnect();
+
 // Window 9's step before every event of that window: Ok enabled exactly when the pattern is not empty.
 void triggerEditorPreStep();
 

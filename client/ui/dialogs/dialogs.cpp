@@ -144,7 +144,7 @@ void openSettings() {
                           services().dataFolder));
 }
 
-void quickConnectReturn() { dispatch(UiEvent{EventKind::Menu, kQuickConnectWindow, kMenuQuickConnectReturn, 0}); }
+void quickConnectReturn() { connectFromQuickConnect(); }
 
 void appendSettingsPlaceholder(int menuNumber) {
   auto *d = dynamic_cast<SettingsDialog *>(window(kSettingsWindow));
