@@ -10,17 +10,19 @@ run_suite() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@"
   cmake --build "$dir" -j "$jobs"
-  # GUI tests need a display; xvfb-run gives every run its own.
-  xvfb-run -a ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300
+  # GUI tests need a display; xvfb-run gives every run its own, 24-bit so that colours compare
+  # exactly. Classic scroll bars keep the windows' geometry fixed.
+  GTK_OVERLAY_SCROLLING=0 xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300
 }
 
 run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-# The threaded session core once more under ThreadSanitizer.
+# The threaded session core and its neighbours once more under ThreadSanitizer.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_TSAN=ON \
   -DKORVANE_BUILD_BENCH=OFF -DKORVANE_BUILD_GUI=OFF
-cmake --build build/tsan -j "$jobs" --target client_session_tests client_lists_tests client_players_tests client_net_tests client_spy_tests
-for t in client_session_tests client_lists_tests client_players_tests client_net_tests client_spy_tests; do
+cmake --build build/tsan -j "$jobs" --target client_session_tests client_lists_tests client_players_tests client_net_tests client_spy_tests client_script_tests
+for t in client_session_tests client_lists_tests client_players_tests client_net_tests client_spy_tests client_script_tests; do
   TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/bin/$t --gtest_brief=1
 done
 

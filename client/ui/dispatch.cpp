@@ -3,7 +3,6 @@
 
 #include <wx/log.h>
 
-#include <algorithm>
 #include <map>
 #include <tuple>
 
@@ -16,6 +15,7 @@ struct Table {
   std::map<Key, DispatchRow> rows;
   std::vector<DispatchObserver> before;
   std::vector<DispatchObserver> after;
+  int generation = 0;
 };
 
 Table &table() {
@@ -35,7 +35,10 @@ void clearDispatchRows() {
   table().rows.clear();
   table().before.clear();
   table().after.clear();
+  ++table().generation;
 }
+
+int dispatchGeneration() { return table().generation; }
 
 const DispatchRow *findDispatchRow(const UiEvent &event) {
   const auto &rows = table().rows;

@@ -50,8 +50,9 @@ struct DispatchRow {
 // Adds a table of rows (GUI thread). A row whose key is already registered replaces that row, so a
 // later area can take over a key. The rows are copied.
 void registerDispatchRows(std::span<const DispatchRow> rows);
-// Removes every row and observer (tests).
+// Removes every row and observer (tests); each call starts a new generation.
 void clearDispatchRows();
+int dispatchGeneration();
 // The handler row for this event, or nullptr. Lookup order: (window, number), (window, any),
 // (any, number), (any, any).
 const DispatchRow *findDispatchRow(const UiEvent &event);

@@ -22,7 +22,9 @@ constexpr int kFindNextGap = 5;
 constexpr int kExactMatchInset = 95;
 constexpr int kExactMatchWidth = 90;
 constexpr int kBusyWidth = 30; // the busy animation right of the upper tab bar
-constexpr int kAutoscrollInset = 100;
+constexpr int kAutoscrollWidth = 100;
+// Side by side, the upper panel still holds a search row: 160 + a usable text field + "Find Next".
+constexpr int kMinimumPanelWidth = 420;
 
 } // namespace
 
@@ -60,8 +62,11 @@ MainLayout computeMainLayout(const MainSizes &s, const MainMetrics &m) {
   const int databaseRowY = pageH - kDatabaseRowBottom - databaseRowH;
   l.databaseList = {0, 0, pageW, pageH - (kDatabaseRowGap + databaseRowH + kDatabaseRowBottom)};
   l.databaseSearchField = {kSearchFieldX, databaseRowY, kSearchFieldWidth, databaseRowH};
-  l.databaseSearchText = {kSearchTextX, databaseRowY, w10 - kSearchTextInset, databaseRowH};
-  l.exactMatch = {pageW - kExactMatchInset, databaseRowY, kExactMatchWidth, databaseRowH};
+  // A check box wider than the table's 90 pixels takes its extra room from the search text.
+  const int exactW = std::max(kExactMatchWidth, m.exactMatchWidth);
+  const int exactExtra = exactW - kExactMatchWidth;
+  l.databaseSearchText = {kSearchTextX, databaseRowY, w10 - kSearchTextInset - exactExtra, databaseRowH};
+  l.exactMatch = {pageW - kExactMatchInset - exactExtra, databaseRowY, exactW, databaseRowH};
 
   l.upperTabBar = {s.upperTabBar.x, s.upperTabBar.y, w10 - kBusyWidth, s.upperTabBar.height};
   l.busyAnimation = {w10 - kBusyWidth, s.busyAnimation.y, s.busyAnimation.width, s.busyAnimation.height};
@@ -73,8 +78,24 @@ MainLayout computeMainLayout(const MainSizes &s, const MainMetrics &m) {
   l.commandBox = {0, h13 - commandH, w13, commandH};
   l.lowerTabBar = {s.lowerTabBar.x, s.lowerTabBar.y, w13, s.lowerTabBar.height};
 
-  l.autoscrollX = s.inner.width - kAutoscrollInset;
+  l.autoscrollWidth = std::max(kAutoscrollWidth, m.autoscrollWidth);
+  l.autoscrollX = s.inner.width - l.autoscrollWidth;
   return l;
+}
+
+WindowGeometry trackNormalGeometry(const WindowGeometry &kept, bool minimised, bool maximised,
+                                   const WindowGeometry &current) {
+  return minimised || maximised ? kept : current;
+}
+
+int minimumPanelSize(const MainMetrics &m, bool stacked) {
+  if (!stacked) return kMinimumPanelWidth;
+  const int findExtra = kFindNextHeight - kFieldHeight;
+  const int rowH = std::max({kFieldHeight, m.minFieldHeight, m.minButtonHeight - findExtra});
+  const int loadH = std::max(kFieldHeight, m.minButtonHeight);
+  const int upper = kTabHeight + m.minViewHeight + kBanRowGap + rowH + kBanRowToLoad + loadH;
+  const int lower = kTabHeight + m.minViewHeight + std::max(kFieldHeight, m.minCommandBoxHeight);
+  return std::max(upper, lower);
 }
 
 std::vector<int> playerColumnWidths(int availableWidth, int columnCount, int lastExtra) {

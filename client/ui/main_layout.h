@@ -38,6 +38,9 @@ struct MainMetrics {
   int minFieldHeight = 0;  // text fields, combo boxes, check boxes of the search rows
   int minButtonHeight = 0; // "Find Next"
   int minCommandBoxHeight = 0;
+  int minViewHeight = 0; // lists and text views: room for their scroll bars
+  int exactMatchWidth = 0; // the "Exact match" check box's label and indicator
+  int autoscrollWidth = 0; // the "Autoscroll" check box's
 };
 
 struct MainLayout {
@@ -51,9 +54,24 @@ struct MainLayout {
   LayoutRect lowerView; // 15, 101, 95, 150, 100
   LayoutRect commandBox, lowerTabBar;
   int autoscrollX = 0; // check box 99 on the status bar
+  int autoscrollWidth = 0;
 };
 
 MainLayout computeMainLayout(const MainSizes &sizes, const MainMetrics &metrics);
+
+// The smallest panel size at which every control inside keeps its platform minimum: a height when
+// the panels lie one above the other (`stacked`), else a width. The splitter keeps both panels at
+// least this size.
+int minimumPanelSize(const MainMetrics &metrics, bool stacked);
+
+// The main window's normal-state geometry as the event loop keeps it: the current geometry while
+// the window is neither minimised nor maximised, else the last one kept.
+struct WindowGeometry {
+  int x = 0, y = 0, width = 0, height = 0;
+  friend bool operator==(const WindowGeometry &, const WindowGeometry &) = default;
+};
+WindowGeometry trackNormalGeometry(const WindowGeometry &kept, bool minimised, bool maximised,
+                                   const WindowGeometry &current);
 
 // Player list columns: `availableWidth` is the list's width minus its outer height minus its
 // client height (frame and horizontal scroll bar). Every column gets width / count, the last one

@@ -13,7 +13,9 @@ list(APPEND KORVANE_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/licence_document.cpp
   ${KORVANE_LICENCE_SOURCE})
 list(APPEND KORVANE_UI_LIBS PkgConfig::KORVANE_GTK_PRINT)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/licence)
+# The texts are read at configure time: editing one configures again.
+file(GLOB KORVANE_LICENCE_FILES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/licence/*.txt)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${KORVANE_LICENCE_FILES})
 
 # The licence key of one link item, empty for the platform's own libraries (C library, threads, GTK).
 function(korvane_licence_key item out)

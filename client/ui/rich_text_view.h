@@ -66,6 +66,8 @@ public:
   wxRichTextCtrl* control() const;
 
   // 0-15
+  // Destroys the control unless its parent already has; the object stays, empty, for its owner to
+  // delete (the destructor frees as well).
   int free();
   int gadget() const;
   wxWindow* windowHandle() const;

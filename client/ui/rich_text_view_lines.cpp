@@ -37,18 +37,27 @@ RichTextView::Range RichTextView::lineRange(long lineIndex) const {
   wxRichTextLine* line = buffer.GetLineForVisibleLineNumber(lineIndex);
   if (!line) return {};
   wxRichTextRange r = line->GetAbsoluteRange();
-  wxString text = value();
-  long start = std::clamp<long>(r.GetStart(), 0, static_cast<long>(text.length()));
-  long end = std::clamp<long>(r.GetEnd() + 1, start, static_cast<long>(text.length()));
-  if (end > start && text[static_cast<size_t>(end - 1)] == '\n') --end;
+  const long last = m_control->GetLastPosition();
+  long start = std::clamp<long>(r.GetStart(), 0, last);
+  long end = std::clamp<long>(r.GetEnd() + 1, start, last);
+  if (end > start && m_control->GetRange(end - 1, end) == "\n") --end;
   return {start, end};
 }
 
+// Binary search over the display lines' first positions.
 long RichTextView::lineIndexOf(long position) const {
-  int count = lineCount();
-  for (long i = count - 1; i > 0; --i)
-    if (lineRange(i).start <= position) return i;
-  return 0;
+  long high = lineCount() - 1;
+  long low = 0;
+  const wxRichTextBuffer& buffer = m_control->GetBuffer();
+  while (low < high) {
+    long middle = (low + high + 1) / 2;
+    wxRichTextLine* line = buffer.GetLineForVisibleLineNumber(middle);
+    if (line && line->GetAbsoluteRange().GetStart() <= position)
+      low = middle;
+    else
+      high = middle - 1;
+  }
+  return low;
 }
 
 int RichTextView::cursorLine() const { return m_control ? static_cast<int>(lineIndexOf(selection().start)) + 1 : 0; }

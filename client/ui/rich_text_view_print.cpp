@@ -1,6 +1,7 @@
 // RichTextView: printing through wxRichTextPrinting; without a printer nothing is printed.
 #include <gtk/gtkunixprint.h>
 
+#include <wx/print.h>
 #include <wx/richtext/richtextctrl.h>
 #include <wx/richtext/richtextprint.h>
 
@@ -22,13 +23,34 @@ bool systemHasPrinter() {
   return found;
 }
 
+namespace {
+
+// The print dialog offers neither printing to a file nor printing the selection.
+class ViewPrinting : public wxRichTextPrinting {
+public:
+  using wxRichTextPrinting::wxRichTextPrinting;
+
+protected:
+  bool DoPrint(wxRichTextPrintout* printout, bool showPrintDialog) override {
+    wxPrintDialogData dialogData(*GetPrintData());
+    dialogData.EnablePrintToFile(false);
+    dialogData.EnableSelection(false);
+    wxPrinter printer(&dialogData);
+    if (!printer.Print(GetParentWindow(), printout, showPrintDialog)) return false;
+    SetPrintData(printer.GetPrintDialogData().GetPrintData());
+    return true;
+  }
+};
+
+} // namespace
+
 int RichTextView::print(const std::string& documentName, bool withDialog) {
   if (!m_control) return 0;
   if (!withDialog) {
     bool printer = m_printerProbe ? m_printerProbe() : systemHasPrinter();
     if (!printer) return 0;
   }
-  wxRichTextPrinting printing(fromUtf8(documentName), m_control->GetParent());
+  ViewPrinting printing(fromUtf8(documentName), m_control->GetParent());
   printing.PrintBuffer(m_control->GetBuffer(), withDialog);
   return 0;
 }

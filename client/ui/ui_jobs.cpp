@@ -4,10 +4,12 @@
 #include "window_registry.h"
 
 #include <wx/app.h>
+#include <wx/thread.h>
 
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 namespace korvane::ui {
 namespace {
@@ -17,6 +19,7 @@ struct JobQueue {
   std::deque<UiJob> jobs;
   bool wakePending = false;
   std::atomic<bool> closing{false};
+  std::vector<std::function<void()>> closingCallbacks; // under mutex
 };
 
 JobQueue &queue() {
@@ -74,7 +77,30 @@ std::size_t runPostedJobs() {
   }
 }
 
-void beginClosing() { queue().closing.store(true); }
+void callOnUi(int windowNumber, UiJob job) {
+  if (wxThread::IsMain()) {
+    if (!closing() && isWindowOpen(windowNumber)) job();
+  } else {
+    post(windowNumber, std::move(job));
+  }
+}
+
+void beginClosing() {
+  JobQueue &q = queue();
+  if (q.closing.exchange(true)) return;
+  std::vector<std::function<void()>> callbacks;
+  {
+    std::lock_guard lock(q.mutex);
+    callbacks = q.closingCallbacks;
+  }
+  for (const auto &callback : callbacks) callback();
+}
+
+void onClosing(std::function<void()> callback) {
+  JobQueue &q = queue();
+  std::lock_guard lock(q.mutex);
+  q.closingCallbacks.push_back(std::move(callback));
+}
 
 bool closing() { return queue().closing.load(); }
 
@@ -82,6 +108,7 @@ void resetUiJobs() {
   JobQueue &q = queue();
   std::lock_guard lock(q.mutex);
   q.jobs.clear();
+  q.closingCallbacks.clear();
   q.wakePending = false;
   q.closing.store(false);
 }

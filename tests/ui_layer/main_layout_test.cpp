@@ -67,7 +67,9 @@ TEST(MainLayout, TallerPlatformControlsDoNotOverlap) {
   struct Case {
     const char *name;
     MainMetrics metrics;
-  } cases[] = {{"table sizes", {0, 0, 0}}, {"GTK-sized", {34, 34, 34}}, {"tall buttons only", {20, 40, 20}}};
+  } cases[] = {{"table sizes", {0, 0, 0, 0, 0, 0}},
+               {"GTK-sized", {34, 34, 34, 50, 104, 96}},
+               {"tall buttons only", {20, 40, 20, 0, 0, 0}}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const MainLayout l = computeMainLayout(sizesFor({1024, 640}, {1024, 490}, {1024, 200}), c.metrics);
@@ -85,6 +87,39 @@ TEST(MainLayout, TallerPlatformControlsDoNotOverlap) {
     EXPECT_EQ(bottom(l.lowerView), l.commandBox.y);
     EXPECT_EQ(bottom(l.commandBox), 200);
     EXPECT_GE(l.commandBox.height, c.metrics.minCommandBoxHeight);
+    EXPECT_LE(l.databaseSearchText.x + l.databaseSearchText.width, l.exactMatch.x);
+    EXPECT_GE(l.exactMatch.width, c.metrics.exactMatchWidth);
+    EXPECT_EQ(l.exactMatch.x + l.exactMatch.width, l.page.width - 5);
+    EXPECT_GE(l.autoscrollWidth, c.metrics.autoscrollWidth);
+    EXPECT_EQ(l.autoscrollX + l.autoscrollWidth, 1024);
+  }
+}
+
+TEST(MainLayout, PanelsAtTheirMinimumSizeKeepRoomForTheViews) {
+  const MainMetrics m{34, 34, 34, 50, 104, 96};
+  const int minimum = minimumPanelSize(m, true);
+  const MainLayout l = computeMainLayout(sizesFor({1024, 640}, {1024, minimum}, {1024, minimum}), m);
+  EXPECT_GE(l.banList.height, m.minViewHeight);
+  EXPECT_GE(l.databaseList.height, m.minViewHeight);
+  EXPECT_GE(l.lowerView.height, m.minViewHeight);
+  EXPECT_GE(minimumPanelSize(m, false), 160 + 100 + 100);
+}
+
+TEST(GeometryTracker, KeepsTheLastNormalStateGeometry) {
+  const WindowGeometry kept{10, 20, 1024, 640};
+  const WindowGeometry now{0, 0, 1920, 1080};
+  struct Case {
+    const char *name;
+    bool minimised, maximised;
+    WindowGeometry expected;
+  } cases[] = {
+      {"normal: the current geometry", false, false, now},
+      {"maximised: the one kept", false, true, kept},
+      {"minimised: the one kept", true, false, kept},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(trackNormalGeometry(kept, c.minimised, c.maximised, now), c.expected);
   }
 }
 
