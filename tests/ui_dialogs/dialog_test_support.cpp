@@ -5,6 +5,7 @@
 #include "config/file_io.h"
 #include "dialogs/server_manager_dialog.h"
 #include "fixtures.h"
+#include "screenshot.h"
 #include "ui_ids.h"
 #include "ui_jobs.h"
 #include "window_registry.h"
@@ -13,14 +14,12 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
-#include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
-#include <gtk/gtk.h>
 
 #include <filesystem>
 #include <fstream>
@@ -102,19 +101,7 @@ void send(wxWindow *target, wxEvent &event) {
 
 } // namespace
 
-void settle() {
-  for (int round = 0; round < 5; ++round) {
-    if (wxEventLoopBase *active = wxEventLoopBase::GetActive()) {
-      active->Yield(true);
-    } else {
-      wxGUIEventLoop loop;
-      wxEventLoopActivator activate(&loop);
-      loop.Yield(true);
-    }
-    runPostedJobs();
-    if (wxTheApp) wxTheApp->ProcessIdle();
-  }
-}
+void settle() { settleEvents(); }
 
 void destroyAllWindows() {
   for (int round = 0; round < 3; ++round) {
@@ -130,18 +117,7 @@ void screenshot(wxTopLevelWindow &window, const std::string &name) {
   const std::filesystem::path folder(KORVANE_SCREENSHOT_DIR);
   std::filesystem::create_directories(folder);
   const std::string path = (folder / (name + ".png")).string();
-  window.Refresh();
-  window.Update();
-  settle();
-  GdkWindow *gdkWindow = gtk_widget_get_window(window.GetHandle());
-  ASSERT_NE(gdkWindow, nullptr) << name;
-  gdk_display_sync(gdk_window_get_display(gdkWindow));
-  GdkPixbuf *pixbuf = gdk_pixbuf_get_from_window(gdkWindow, 0, 0, gdk_window_get_width(gdkWindow),
-                                                 gdk_window_get_height(gdkWindow));
-  ASSERT_NE(pixbuf, nullptr) << name;
-  const bool saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr);
-  g_object_unref(pixbuf);
-  ASSERT_TRUE(saved) << path;
+  ASSERT_TRUE(saveWindowPng(window, path)) << path;
   wxImage image;
   ASSERT_TRUE(image.LoadFile(path, wxBITMAP_TYPE_PNG)) << path;
   EXPECT_EQ(image.GetWidth(), window.GetClientSize().x) << path;
