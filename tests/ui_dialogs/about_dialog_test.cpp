@@ -6,7 +6,6 @@
 #include "ui_ids.h"
 #include "window_registry.h"
 
-
 namespace korvane::ui::dialogs::testing {
 namespace {
 
@@ -41,9 +40,10 @@ TEST_F(About, OpenedAndClosedThreeTimesShowsTheLicenceAndEnablesTheMainWindow) {
 }
 
 TEST_F(About, TextNamesTheVersionAndTheBuildsCommit) {
-  EXPECT_EQ(aboutText("0123abcd"), "Korvane\n\nVersion: 1.2.2\nCommit: 0123abcd\n\n"
-                                   "Copyright (c) the Korvane developers.\n\n"
-                                   "Korvane is built on the libraries listed on the right; thanks to their authors.\n\n\n");
+  EXPECT_EQ(aboutText("0123abcd"),
+            "Korvane\n\nVersion: 1.2.2\nCommit: 0123abcd\n\n"
+            "Copyright (c) the Korvane developers.\n\n"
+            "Korvane is built on the libraries listed on the right; thanks to their authors.\n\n\n");
   EXPECT_NE(aboutText("").find("Commit: unknown\n"), std::string::npos);
   const std::string id(buildCommitId());
   EXPECT_TRUE(id == "unknown" || (id.size() == 12 && id.find_first_not_of("0123456789abcdef") == std::string::npos))

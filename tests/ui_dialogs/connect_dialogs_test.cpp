@@ -68,8 +68,8 @@ TEST_F(QuickConnect, TheSameIndexAgainLeavesTheFieldsAndEachOpeningStartsAfresh)
 }
 
 TEST_F(QuickConnect, DuplicateDescriptionsEachKeepTheirOwnPassword) {
-  writeFixtures({{"Same", "127.0.0.1", m_server.port(), "first", -1},
-                 {"Same", "127.0.0.1", m_server.port(), "second", -1}});
+  writeFixtures(
+      {{"Same", "127.0.0.1", m_server.port(), "first", -1}, {"Same", "127.0.0.1", m_server.port(), "second", -1}});
   init();
   openByMenu(kMenuQuickConnect);
   chooseItem(kQuickConnectWindow, kQuickConnectHost, 1);

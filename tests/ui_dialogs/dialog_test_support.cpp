@@ -20,7 +20,6 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -35,64 +34,61 @@ constexpr int kMaxPumpSteps = 20000;
 // Each simulated millisecond of a wait yields this long in real time, so the server can answer.
 constexpr std::int64_t kRealYieldUs = 200;
 
-const char kSettingsIni[] =
-    "; Korvane settings\r\n"
-    "[General]\r\n"
-    "AutoRefreshEnable = 1\r\n"
-    "AutoRefreshTime = 30\r\n"
-    "ReConnect = 1\r\n"
-    "ReConnectDelay = 5\r\n"
-    "NetworkModule = 1\r\n"
-    "AdminName = Boss\r\n"
-    "DebugMode = 0\r\n"
-    "CheckForUpdates = 1\r\n"
-    "[Database]\r\n"
-    "Enable = 0\r\n"
-    "[GUI]\r\n"
-    "; layout of the main window\r\n"
-    "EnableGrid = 1\r\n"
-    "ShowPlayerID = 0\r\n"
-    "SplitterVertical = 1\r\n"
-    "WindowWidth = 1024\r\n";
+const char kSettingsIni[] = "; Korvane settings\r\n"
+                            "[General]\r\n"
+                            "AutoRefreshEnable = 1\r\n"
+                            "AutoRefreshTime = 30\r\n"
+                            "ReConnect = 1\r\n"
+                            "ReConnectDelay = 5\r\n"
+                            "NetworkModule = 1\r\n"
+                            "AdminName = Boss\r\n"
+                            "DebugMode = 0\r\n"
+                            "CheckForUpdates = 1\r\n"
+                            "[Database]\r\n"
+                            "Enable = 0\r\n"
+                            "[GUI]\r\n"
+                            "; layout of the main window\r\n"
+                            "EnableGrid = 1\r\n"
+                            "ShowPlayerID = 0\r\n"
+                            "SplitterVertical = 1\r\n"
+                            "WindowWidth = 1024\r\n";
 
-const char kAdvSettings[] =
-    "class kvRConSettings{\r\n"
-    "  class BanReasons{\r\n"
-    "    class reason0{\r\n"
-    "      Display = \"Cheating\"\r\n"
-    "    }\r\n"
-    "    class reason1{\r\n"
-    "      Display = \"Team killing\"\r\n"
-    "    }\r\n"
-    "  }\r\n"
-    "}\r\n";
+const char kAdvSettings[] = "class kvRConSettings{\r\n"
+                            "  class BanReasons{\r\n"
+                            "    class reason0{\r\n"
+                            "      Display = \"Cheating\"\r\n"
+                            "    }\r\n"
+                            "    class reason1{\r\n"
+                            "      Display = \"Team killing\"\r\n"
+                            "    }\r\n"
+                            "  }\r\n"
+                            "}\r\n";
 
-const char kSpySettings[] =
-    "class kvSpySettings{\r\n"
-    "  class Log{\r\n"
-    "    Enable = \"1\"\r\n"
-    "    LogPath = \"/tmp/korvane-logs/\"\r\n"
-    "    FileMask = \"<ServerDescription>_<Type>_<Date>.log\"\r\n"
-    "    DateMask = \"%yyyy-%mm-%dd\"\r\n"
-    "    TimeMask = \"[%hh:%ii:%ss] \"\r\n"
-    "  }\r\n"
-    "  class Triggers{\r\n"
-    "    class trigger0{\r\n"
-    "      Type = \"Chat\"\r\n"
-    "      Pattern = \"admin|help\"\r\n"
-    "      Call = \"http://example.invalid/?c=<Base64Content>\"\r\n"
-    "      Sound = \"/sounds/ding.wav\"\r\n"
-    "      Script = \"\"\r\n"
-    "    }\r\n"
-    "    class trigger1{\r\n"
-    "      Type = \"Log\"\r\n"
-    "      Pattern = \"connected\"\r\n"
-    "      Call = \"\"\r\n"
-    "      Sound = \"\"\r\n"
-    "      Script = \"/scripts/welcome.bs\"\r\n"
-    "    }\r\n"
-    "  }\r\n"
-    "}\r\n";
+const char kSpySettings[] = "class kvSpySettings{\r\n"
+                            "  class Log{\r\n"
+                            "    Enable = \"1\"\r\n"
+                            "    LogPath = \"/tmp/korvane-logs/\"\r\n"
+                            "    FileMask = \"<ServerDescription>_<Type>_<Date>.log\"\r\n"
+                            "    DateMask = \"%yyyy-%mm-%dd\"\r\n"
+                            "    TimeMask = \"[%hh:%ii:%ss] \"\r\n"
+                            "  }\r\n"
+                            "  class Triggers{\r\n"
+                            "    class trigger0{\r\n"
+                            "      Type = \"Chat\"\r\n"
+                            "      Pattern = \"admin|help\"\r\n"
+                            "      Call = \"http://example.invalid/?c=<Base64Content>\"\r\n"
+                            "      Sound = \"/sounds/ding.wav\"\r\n"
+                            "      Script = \"\"\r\n"
+                            "    }\r\n"
+                            "    class trigger1{\r\n"
+                            "      Type = \"Log\"\r\n"
+                            "      Pattern = \"connected\"\r\n"
+                            "      Call = \"\"\r\n"
+                            "      Sound = \"\"\r\n"
+                            "      Script = \"/scripts/welcome.bs\"\r\n"
+                            "    }\r\n"
+                            "  }\r\n"
+                            "}\r\n";
 
 void send(wxWindow *target, wxEvent &event) {
   event.SetEventObject(target);
@@ -154,8 +150,8 @@ std::string playersReply(const std::vector<FixturePlayer> &players) {
 // --- The layer's windows as the program's objects drive them ---
 
 void TestSessionWindow::showMessageBox(std::string_view text, std::string_view title) {
-  messageBox(MessageBoxRequest{std::string(text), std::string(title), MessageIcon::None, MessageButtons::Ok,
-                               kMainWindow});
+  messageBox(
+      MessageBoxRequest{std::string(text), std::string(title), MessageIcon::None, MessageButtons::Ok, kMainWindow});
 }
 void TestSessionWindow::enableMainWindow(bool enable) { enableWindow(kMainWindow, enable); }
 void TestSessionWindow::closeWindow(int windowNumber) { ui::closeWindow(windowNumber); }
@@ -188,8 +184,9 @@ void TestServersView::setServerManagerItemText(size_t index, const std::string &
   dialogs::setServerManagerItemText(index, text);
 }
 void TestServersView::postServerManagerSelection() {
-  post(kServerManagerWindow,
-       [] { dispatch(UiEvent{EventKind::Control, kServerManagerWindow, kServerManagerList, kLeftClick}); });
+  post(kServerManagerWindow, [] {
+    dispatch(UiEvent{EventKind::Control, kServerManagerWindow, kServerManagerList, kLeftClick});
+  });
 }
 
 // --- The fixture ---
@@ -366,9 +363,12 @@ void DialogTest::click(int windowNumber, int number) {
 
 void DialogTest::setText(int windowNumber, int number, const std::string &text) {
   wxWindow *g = gadgetOf(windowNumber, number);
-  if (auto *field = dynamic_cast<wxTextCtrl *>(g)) field->SetValue(wxString::FromUTF8(text));
-  else if (auto *combo = dynamic_cast<wxComboBox *>(g)) combo->SetValue(wxString::FromUTF8(text));
-  else ADD_FAILURE() << "no text gadget " << number;
+  if (auto *field = dynamic_cast<wxTextCtrl *>(g))
+    field->SetValue(wxString::FromUTF8(text));
+  else if (auto *combo = dynamic_cast<wxComboBox *>(g))
+    combo->SetValue(wxString::FromUTF8(text));
+  else
+    ADD_FAILURE() << "no text gadget " << number;
   settle();
 }
 

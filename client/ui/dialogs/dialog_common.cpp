@@ -87,8 +87,11 @@ void showNumberedDialog(NumberedDialog *dialog, int owner) {
   // The inner size is set once the window is shown: before, GTK may not know the frame's size.
   openWindow(dialog->number(), dialog, owner);
   dialog->SetClientSize(unitSize(dialog, dialog->innerUnits().x, dialog->innerUnits().y));
-  if (window(owner)) dialog->CentreOnParent();
-  else dialog->Centre();
+  if (window(owner)) {
+    dialog->CentreOnParent();
+  } else {
+    dialog->Centre();
+  }
 }
 
 void closeDialog(int number, bool enableOwner) {
@@ -130,7 +133,8 @@ wxStaticText *addText(wxWindow *parent, int number, const std::string &text, Pla
 wxStaticText *addLabel(wxWindow *parent, int number, const std::string &text, Place p, int gadgetX) {
   wxStaticText *t = addText(parent, number, text, p);
   const int limit = unitPoint(parent, gadgetX - kLabelGap, 0).x;
-  if (t->GetRect().GetRight() >= limit) t->Move(std::max(parent->FromDIP(2), limit - t->GetSize().x), t->GetPosition().y);
+  if (t->GetRect().GetRight() >= limit)
+    t->Move(std::max(parent->FromDIP(2), limit - t->GetSize().x), t->GetPosition().y);
   return t;
 }
 

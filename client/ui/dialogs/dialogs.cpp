@@ -53,10 +53,13 @@ struct PlaceholderMenu {
 
 const PlaceholderMenu kPlaceholderMenus[] = {
     {kFileMaskPopup,
-     {{kMenuMaskServerDescription, "\\cCCCCCC<ServerDescription>"}, {kMenuMaskDate, "\\cCCCCCC<Date>"},
+     {{kMenuMaskServerDescription, "\\cCCCCCC<ServerDescription>"},
+      {kMenuMaskDate, "\\cCCCCCC<Date>"},
       {kMenuMaskType, "\\cCCCCCC<Type>"}}},
     {kDateMaskPopup,
-     {{kMenuDateYYYY, "\\cCCCCCC%yyyy"}, {kMenuDateYY, "\\cCCCCCC%yy"}, {kMenuDateMM, "\\cCCCCCC%mm"},
+     {{kMenuDateYYYY, "\\cCCCCCC%yyyy"},
+      {kMenuDateYY, "\\cCCCCCC%yy"},
+      {kMenuDateMM, "\\cCCCCCC%mm"},
       {kMenuDateDD, "\\cCCCCCC%dd"}}},
     {kTimeMaskPopup, {{kMenuTimeHH, "\\cCCCCCC%hh"}, {kMenuTimeII, "\\cCCCCCC%ii"}, {kMenuTimeSS, "\\cCCCCCC%ss"}}},
 };
@@ -163,9 +166,7 @@ void closeAllDialogs() {
   }
 }
 
-bool isDialogOpen(int number) {
-  return number != kMainWindow && number != kFirstRunWindow && isWindowOpen(number);
-}
+bool isDialogOpen(int number) { return number != kMainWindow && number != kFirstRunWindow && isWindowOpen(number); }
 
 const config::Settings &settingsShown() { return shownSettings(); }
 const config::SpySettings &spySettingsShown() { return shownSpySettings(); }

@@ -86,8 +86,8 @@ AddBanDialog::AddBanDialog(wxWindow *owner, const std::vector<std::string> &reas
   addLabel(this, kAddBanTargetLabel, "GUID/IP:", {10, 12, 50, 15}, 65);
   m_target = addField(this, kAddBanTarget, {65, 10, 355, 20});
   addLabel(this, kAddBanReasonLabel, "Reason:", {10, 42, 50, 15}, 65);
-  m_gadgets = addBanGadgets(this, {kAddBanPermanent, kAddBanFor, kAddBanDays, kAddBanDaysLabel}, kAddBanReason, 40,
-                            30, reasons);
+  m_gadgets = addBanGadgets(this, {kAddBanPermanent, kAddBanFor, kAddBanDays, kAddBanDaysLabel}, kAddBanReason, 40, 30,
+                            reasons);
   addSeparator(this, kAddBanSeparator, {10, 155, 410, 2});
   addButton(this, kAddBanButton, "Ban player", {10, 165, 75, 25});
   addButton(this, kAddBanCancel, "Cancel", {100, 165, 75, 25});

@@ -62,9 +62,10 @@ config::SavedServerFields ServerManagerDialog::fields() const {
 
 void ServerManagerDialog::showFields(const std::optional<config::SavedServerFields> &f) {
   const config::SavedServerFields values = f.value_or(config::SavedServerFields{});
-  const std::pair<wxTextCtrl *, const std::string *> pairs[] = {
-      {m_description, &values.description}, {m_host, &values.host}, {m_port, &values.port},
-      {m_password, &values.password}};
+  const std::pair<wxTextCtrl *, const std::string *> pairs[] = {{m_description, &values.description},
+                                                                {m_host, &values.host},
+                                                                {m_port, &values.port},
+                                                                {m_password, &values.password}};
   for (const auto &[field, text] : pairs) {
     field->ChangeValue(fromUtf8(*text));
     field->Enable(f.has_value());
@@ -94,7 +95,8 @@ void ServerManagerDialog::selectItem(size_t index) {
 }
 
 void ServerManagerDialog::setItemText(size_t index, const std::string &text) {
-  if (index < static_cast<size_t>(m_list->GetItemCount())) m_list->SetItemText(static_cast<long>(index), fromUtf8(text));
+  if (index < static_cast<size_t>(m_list->GetItemCount()))
+    m_list->SetItemText(static_cast<long>(index), fromUtf8(text));
 }
 
 void fillServerManagerList(const std::vector<std::string> &descriptions) {

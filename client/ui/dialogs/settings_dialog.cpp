@@ -29,7 +29,7 @@ constexpr int kPageImages[SettingsDialog::kPageCount] = {12, 23, 21, 22, 15};
 constexpr int kTreeIndent = 28;
 constexpr int kTreeImageSize = 16;
 const char *const kPageTitles[SettingsDialog::kPageCount] = {"General", "Connection", "Appearance", "Logging",
-                                                              "Trigger"};
+                                                             "Trigger"};
 
 // The page titles' gradient: from this colour opaque to the same colour at alpha 50.
 const wxColour kTitleColour(224, 230, 233);
@@ -74,7 +74,8 @@ int numberOf(const wxTextCtrl *field) {
 }
 
 wxStaticBox *addFrame(wxWindow *parent, const std::string &text, Place p) {
-  return new wxStaticBox(parent, wxID_ANY, fromUtf8(text), unitPoint(parent, p.x, p.y), unitSize(parent, p.width, p.height));
+  return new wxStaticBox(parent, wxID_ANY, fromUtf8(text), unitPoint(parent, p.x, p.y),
+                         unitSize(parent, p.width, p.height));
 }
 
 } // namespace
@@ -130,7 +131,8 @@ void SettingsDialog::buildGeneral(const dialogs_logic::SettingsForm &f, const st
   addLabel(page, -1, "Database File Path:", {30, 120, 110, 20}, 140);
   wxTextCtrl *path = addField(page, -1, {140, 120, 275, 20}, wxTE_READONLY);
   path->ChangeValue(fromUtf8(dataFolder));
-  m_checkForUpdates = addCheckBox(page, kSettingsCheckForUpdates, "Automatically Check for Updates", {10, 170, 200, 20});
+  m_checkForUpdates =
+      addCheckBox(page, kSettingsCheckForUpdates, "Automatically Check for Updates", {10, 170, 200, 20});
   m_checkForUpdates->SetValue(f.checkForUpdates);
 }
 
@@ -208,7 +210,8 @@ void SettingsDialog::buildTrigger(const dialogs_logic::SettingsForm &f) {
                                  wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
   const std::pair<const char *, int> columns[] = {
       {"Type", 50}, {"Pattern", 100}, {"Call URL", 100}, {"Play Sound", 100}, {"Run Script", 200}};
-  for (int i = 0; i < 5; ++i) m_triggerList->InsertColumn(i, columns[i].first, wxLIST_FORMAT_LEFT, FromDIP(columns[i].second));
+  for (int i = 0; i < 5; ++i)
+    m_triggerList->InsertColumn(i, columns[i].first, wxLIST_FORMAT_LEFT, FromDIP(columns[i].second));
   const int buttonsY = 40 + listHeight + 10;
   addButton(page, kSettingsTriggerAdd, "Add New", {10, buttonsY, 100, 25});
   addButton(page, kSettingsTriggerEdit, "Edit", {120, buttonsY, 100, 25});
@@ -286,7 +289,8 @@ TriggerDialog::TriggerDialog(wxWindow *owner, std::optional<size_t> editRow,
                              const dialogs_logic::TriggerEditorFields &f)
     : NumberedDialog(owner, kTriggerWindow, editRow ? "Edit Trigger" : "Add Trigger", {290, 320}), m_editRow(editRow) {
   addText(this, -1, "Type:", {10, 10, 100, 15});
-  m_type = addChoice(this, kTriggerType, {10, 30, 270, 23}, {dialogs_logic::kLogTypeText, dialogs_logic::kChatTypeText});
+  m_type =
+      addChoice(this, kTriggerType, {10, 30, 270, 23}, {dialogs_logic::kLogTypeText, dialogs_logic::kChatTypeText});
   m_type->SetSelection(f.typeIndex);
   addText(this, -1, "Pattern:", {10, 65, 95, 15});
   m_pattern = addField(this, kTriggerPattern, {10, 85, 270, 20});
