@@ -1,0 +1,148 @@
+// Side-by-side rows against Lua 5.4: both sides run the same number of repetitions, interleaved so that
+// load on a shared machine hits both alike, and are compared by their medians. The peak resident memory
+// of one run of each side is measured in a child process (this binary started again with --child=).
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+inline void require(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "benchmark check failed: %s\n", what);
+        std::abort();
+    }
+}
+
+// One side of a row: make() does the set-up and returns the run, which checks its own result.
+using Run = std::function<void()>;
+using MakeRun = std::function<Run()>;
+
+struct Row {
+    std::string name;
+    MakeRun orvitex;
+    MakeRun lua;
+    double scale = 1;  // the "x_lua" counter is the time ratio times this (compile: Lua / Orvitex lines)
+};
+
+inline std::vector<Row>& rows() {
+    static std::vector<Row> all;
+    return all;
+}
+
+// Repetitions per row and side: ORVITEX_BENCH_REPS, default 7.
+inline int repetitions() {
+    const char* text = std::getenv("ORVITEX_BENCH_REPS");
+    const int n = text ? std::atoi(text) : 0;
+    return n > 0 ? n : 7;
+}
+
+inline double secondsOf(const Run& run) {
+    const auto t0 = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+inline double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Peak resident set of one run of a row's side in a fresh process, in KiB; -1 when it failed.
+inline long childPeakKiB(const std::string& row, const char* side) {
+    const std::string argument = "--child=" + row + ":" + side;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl("/proc/self/exe", "/proc/self/exe", argument.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (pid < 0) return -1;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return usage.ru_maxrss;
+}
+
+// The child's side: runs one side of one row once. Returns true when argv asked for it.
+inline bool runChild(int argc, char** argv) {
+    if (argc < 2 || std::strncmp(argv[1], "--child=", 8) != 0) return false;
+    const std::string spec = argv[1] + 8;
+    const std::size_t colon = spec.rfind(':');
+    require(colon != std::string::npos, "child argument");
+    const std::string name = spec.substr(0, colon), side = spec.substr(colon + 1);
+    for (const Row& row : rows()) {
+        if (row.name != name) continue;
+        const Run run = side == "lua" ? row.lua() : row.orvitex();
+        run();
+        std::exit(0);
+    }
+    std::fprintf(stderr, "no row %s\n", name.c_str());
+    std::exit(2);
+}
+
+inline void runRow(benchmark::State& state, const Row& row) {
+    const Run orvitex = row.orvitex();
+    const Run lua = row.lua();
+    orvitex();  // warm both up; each checks its result
+    lua();
+    std::vector<double> ours, theirs;
+    bool luaFirst = false;
+    for (auto _ : state) {
+        double o, l;
+        if (luaFirst) {
+            l = secondsOf(lua);
+            o = secondsOf(orvitex);
+        } else {
+            o = secondsOf(orvitex);
+            l = secondsOf(lua);
+        }
+        luaFirst = !luaFirst;
+        ours.push_back(o);
+        theirs.push_back(l);
+        state.SetIterationTime(o);
+    }
+    const double mo = median(ours), ml = median(theirs);
+    state.counters["ms"] = mo * 1e3;
+    state.counters["lua_ms"] = ml * 1e3;
+    state.counters["x_lua"] = mo / ml * row.scale;
+    const long rss = childPeakKiB(row.name, "orvitex"), luaRss = childPeakKiB(row.name, "lua");
+    state.counters["rss_KiB"] = double(rss);
+    state.counters["lua_rss_KiB"] = double(luaRss);
+    state.counters["x_lua_rss"] = luaRss > 0 ? double(rss) / double(luaRss) : 0;
+}
+
+inline void registerRows() {
+    for (const Row& row : rows()) {
+        benchmark::RegisterBenchmark(row.name.c_str(), [&row](benchmark::State& s) { runRow(s, row); })
+            ->Iterations(repetitions())
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
+// main() of a side-by-side benchmark: setUp registers what both parent and children need.
+inline int main(int argc, char** argv, const std::function<void()>& setUp) {
+    setUp();
+    if (runChild(argc, argv)) return 0;
+    registerRows();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace bench
