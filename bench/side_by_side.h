@@ -4,7 +4,6 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,22 +60,47 @@ inline double median(std::vector<double> v) {
     return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// The peak resident set of this process image in KiB (VmHWM, which starts afresh at exec; the rusage
+// figure would keep the forking parent's size).
+inline long peakKiB() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kib = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::atol(line + 6);
+    std::fclose(f);
+    return kib;
+}
+
 // Peak resident set of one run of a row's side in a fresh process, in KiB; -1 when it failed.
 inline long childPeakKiB(const std::string& row, const char* side) {
     const std::string argument = "--child=" + row + ":" + side;
+    int out[2];
+    if (pipe(out) != 0) return -1;
     const pid_t pid = fork();
     if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
         execl("/proc/self/exe", "/proc/self/exe", argument.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    if (pid < 0) return -1;
+    close(out[1]);
+    if (pid < 0) {
+        close(out[0]);
+        return -1;
+    }
+    char text[64] = {};
+    std::size_t got = 0;
+    for (ssize_t n; got + 1 < sizeof text && (n = read(out[0], text + got, sizeof text - 1 - got)) > 0;) got += std::size_t(n);
+    close(out[0]);
     int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return usage.ru_maxrss;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return std::atol(text);
 }
 
-// The child's side: runs one side of one row once. Returns true when argv asked for it.
+// The child's side: runs one side of one row once and prints its peak. Returns false when argv did not ask.
 inline bool runChild(int argc, char** argv) {
     if (argc < 2 || std::strncmp(argv[1], "--child=", 8) != 0) return false;
     const std::string spec = argv[1] + 8;
@@ -87,6 +111,8 @@ inline bool runChild(int argc, char** argv) {
         if (row.name != name) continue;
         const Run run = side == "lua" ? row.lua() : row.orvitex();
         run();
+        std::printf("%ld\n", peakKiB());
+        std::fflush(stdout);
         std::exit(0);
     }
     std::fprintf(stderr, "no row %s\n", name.c_str());
