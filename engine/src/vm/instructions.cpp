@@ -140,13 +140,10 @@ int32_t concat(Context& c) {
     if (recordType(lower) != VtString || recordType(top) != VtString) return ErrTypeMismatch;
     const std::u16string_view a = sysStringView(recordString(lower)), b = sysStringView(recordString(top));
     if (!b.empty()) {
-        const std::size_t total = a.size() + b.size();
-        if (total > std::size_t(INT32_MAX / 2)) return ErrOutOfMemory;
-        EngineString s = allocSysStringLen(int32_t(total));
+        // Lower's string belongs to its stack record, so it may grow where it stands.
+        if (a.size() + b.size() > std::size_t(INT32_MAX / 2)) return ErrOutOfMemory;
+        EngineString s = appendSysString(recordString(lower), b.data(), int32_t(b.size()));
         if (s == nullptr) return ErrOutOfMemory;
-        if (!a.empty()) std::memcpy(s, a.data(), a.size() * sizeof(char16_t));
-        std::memcpy(s + a.size(), b.data(), b.size() * sizeof(char16_t));
-        freeSysString(recordString(lower));
         setRecordString(lower, s);
     }
     removeTop(c, 1);
