@@ -1,6 +1,7 @@
 // Side-by-side rows against Lua 5.4: both sides run the same number of repetitions, interleaved so that
 // load on a shared machine hits both alike, and are compared by their medians. The peak resident memory
-// of one run of each side is measured in a child process (this binary started again with --child=).
+// of one run of each side is measured in a child process (this binary started again with
+// --child=ROW:SIDE, SIDE being orvitex or lua).
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -103,14 +104,20 @@ inline long childPeakKiB(const std::string& row, const char* side) {
 // The child's side: runs one side of one row once and prints its peak. Returns false when argv did not ask.
 inline bool runChild(int argc, char** argv) {
     if (argc < 2 || std::strncmp(argv[1], "--child=", 8) != 0) return false;
-    const std::string spec = argv[1] + 8;
+    // ROW:SIDE, or ROW:SIDE:N to run it N times (for a profiler).
+    std::string spec = argv[1] + 8;
+    int times = 1;
+    if (std::count(spec.begin(), spec.end(), ':') == 2) {
+        times = std::atoi(spec.c_str() + spec.rfind(':') + 1);
+        spec.resize(spec.rfind(':'));
+    }
     const std::size_t colon = spec.rfind(':');
     require(colon != std::string::npos, "child argument");
     const std::string name = spec.substr(0, colon), side = spec.substr(colon + 1);
     for (const Row& row : rows()) {
         if (row.name != name) continue;
         const Run run = side == "lua" ? row.lua() : row.orvitex();
-        run();
+        for (int i = 0; i < times; ++i) run();
         std::printf("%ld\n", peakKiB());
         std::fflush(stdout);
         std::exit(0);

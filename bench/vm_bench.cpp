@@ -155,14 +155,8 @@ const char* const kLuaWhileBody =
     "local i, n = 0, 0 while i < 30000000 do n = n + i if n > 1000000 then n = n - i - 999 end i = i + 1 end "
     "return n";
 
-int32_t whileBodyResult() {
-    int32_t n = 0;
-    for (int32_t i = 0; i < 30000000; ++i) {
-        n += i;
-        if (n > 1000000) n -= i + 999;
-    }
-    return n;
-}
+// What both loops leave in n (worked out once by a plain loop in Python).
+constexpr int32_t kWhileBodyResult = -16768332;
 
 // s = s + piece, `count` times.
 std::u16string buildSource(int count, int pieceLength) {
@@ -385,7 +379,7 @@ void addRows() {
     rows.push_back({"calls_1e7", orvitexMain(kCalls, 10000000), luaChunk(kLuaCalls, 10000000)});
     rows.push_back({"host_calls_1e7", orvitexMain(kHostCalls, 10000001), luaChunk(kLuaHostCalls, 10000001)});
     rows.push_back({"empty_for_1e8", orvitexMain(kEmptyLoop, 100000001), luaChunk(kLuaEmptyLoop, 100000001)});
-    rows.push_back({"while_body_3e7", orvitexMain(kWhileBody, whileBodyResult()), luaChunk(kLuaWhileBody, whileBodyResult())});
+    rows.push_back({"while_body_3e7", orvitexMain(kWhileBody, kWhileBodyResult), luaChunk(kLuaWhileBody, kWhileBodyResult)});
     // Pieces of one character up to 100k; the 1M row appends 100 characters at a time, so that Lua's
     // quadratic copying stays within seconds.
     rows.push_back({"string_10k", orvitexMain(buildSource(10000, 1), 10000), luaChunk(luaBuild(10000, 1), 10000)});

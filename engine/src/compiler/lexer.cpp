@@ -49,6 +49,8 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
 
     const auto newToken = [this](TokenKind kind, std::u16string_view text, bool lower) -> LexToken* {
         if (m_tokenCount >= kMaxTokens) return nullptr;
+        // The table grows to the longest line seen; its slots keep their buffers from line to line.
+        if (static_cast<std::size_t>(m_tokenCount) == m_tokens.size()) m_tokens.emplace_back();
         LexToken& t = m_tokens[static_cast<std::size_t>(m_tokenCount++)];
         setText(t.text, text, lower);
         t.kind = kind;

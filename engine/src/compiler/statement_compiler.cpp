@@ -15,7 +15,7 @@ namespace orvitex {
 bool Operand::isConstant() const { return recordType(&constant) != VtEmpty; }
 
 StatementCompiler::StatementCompiler(ListingSink& sink)
-    : m_sink(sink), m_tokens(kMaxTokens), m_typeStack(newFixedStack(kTypeStackDepth)) {
+    : m_sink(sink), m_typeStack(newFixedStack(kTypeStackDepth)) {
     // Out of memory as for the token table: a compile turns it into ErrOutOfMemory.
     if (!m_typeStack) throw std::bad_alloc();
     m_captured.reserve(kMaxCapturedLines);
@@ -125,9 +125,57 @@ std::int32_t StatementCompiler::popBlock() {
 
 // ---- constants ---------------------------------------------------------------------------------------------
 
+namespace {
+
+using ConstantMap = std::unordered_map<std::u16string, CompileConstant>;
+
+// The built-in constants, the same for every compilation; made once.
+const ConstantMap& builtinConstants() {
+    static const ConstantMap* const table = [] {
+        auto* m = new ConstantMap();
+        const auto number = [m](std::u16string_view key, std::int32_t value) {
+            CompileConstant constant;
+            constant.type = VtInteger;
+            constant.value = static_cast<std::uint32_t>(value);
+            (*m)[std::u16string(key)] = constant;
+        };
+        const auto text = [m](std::u16string_view key, std::u16string value) {
+            CompileConstant constant;
+            constant.text = std::move(value);
+            (*m)[std::u16string(key)] = std::move(constant);
+        };
+        number(u"#byte", VtByte);
+        number(u"#character", VtCharacter);
+        number(u"#currency", VtCurrency);
+        number(u"#double", VtDouble);
+        text(u"#orvitex_home", engineHomeFolder());
+        number(u"#false", 0);
+        number(u"#float", VtFloat);
+        text(u"#includepath", u"");
+        number(u"#integer", VtInteger);
+        text(u"#linkpath", u"");
+        number(u"#long", VtLong);
+        number(u"#string", VtString);
+        number(u"#true", 1);
+        number(u"#variant", VtVariant);
+        number(u"#word", VtWord);
+        return m;
+    }();
+    return *table;
+}
+
+const CompileConstant* lookup(const ConstantMap& map, const std::u16string& key) {
+    auto it = map.find(key);
+    return it == map.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
 const CompileConstant* StatementCompiler::findConstant(std::u16string_view key) const {
-    auto it = m_constants.find(std::u16string(key));
-    return it == m_constants.end() ? nullptr : &it->second;
+    const std::u16string name(key);
+    if (const CompileConstant* own = lookup(m_constants, name)) return own;
+    if (const CompileConstant* builtin = lookup(builtinConstants(), name)) return builtin;
+    return lookup(m_hostConstants, name);
 }
 
 std::int32_t StatementCompiler::defineNumericConstant(std::u16string_view key, std::int32_t type,
@@ -166,38 +214,15 @@ void StatementCompiler::initBuiltinConstants() {
         CompileConstant constant;
         constant.value = global.value;
         constant.type = global.type;
-        constant.text = global.text;
-        m_constants[key] = std::move(constant);
+        constant.text = std::move(global.text);
+        m_hostConstants.emplace(key, std::move(constant));
     }
-    const auto number = [this](std::u16string_view key, std::int32_t value) {
-        CompileConstant constant;
-        constant.type = VtInteger;
-        constant.value = static_cast<std::uint32_t>(value);
-        m_constants[std::u16string(key)] = constant;
-    };
-    const auto text = [this](std::u16string_view key, std::u16string value) {
-        CompileConstant constant;
-        constant.text = std::move(value);
-        m_constants[std::u16string(key)] = std::move(constant);
-    };
-    number(u"#byte", VtByte);
-    number(u"#character", VtCharacter);
-    number(u"#currency", VtCurrency);
-    number(u"#double", VtDouble);
-    text(u"#orvitex_home", engineHomeFolder());
-    number(u"#false", 0);
-    number(u"#float", VtFloat);
-    text(u"#includepath", u"");
-    number(u"#integer", VtInteger);
-    text(u"#linkpath", u"");
-    number(u"#long", VtLong);
-    number(u"#string", VtString);
-    number(u"#true", 1);
-    number(u"#variant", VtVariant);
-    number(u"#word", VtWord);
+    (void)builtinConstants();
 }
 
-std::u16string engineHomeFolder() {
+namespace {
+
+std::u16string findEngineHomeFolder() {
     Dl_info info{};
     static const int kAnchor = 0;
     std::u16string folder;
@@ -211,6 +236,14 @@ std::u16string engineHomeFolder() {
         if (c == u'\\') c = u'/';
     }
     if (folder.empty() || folder.back() != u'/') folder += u'/';
+    return folder;
+}
+
+}  // namespace
+
+std::u16string engineHomeFolder() {
+    // The library does not move while it is loaded.
+    static const std::u16string folder = findEngineHomeFolder();
     return folder;
 }
 

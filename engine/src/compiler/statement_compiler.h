@@ -100,9 +100,12 @@ public:
     std::int32_t defineStringConstant(std::u16string_view key, std::u16string_view text, bool exported);
     // Sets a built-in text constant that follows the compilation's state (such as "#includepath").
     void replaceStringConstant(std::u16string_view key, std::u16string_view text);
-    // The host's global constants, then the built-in ones (which replace host constants of the same name).
+    // Takes the snapshot of the host's global constants that this compilation sees. Lookups find a constant
+    // of the compilation first, then a built-in one (built-ins hide host constants of the same name), then
+    // a host constant.
     void initBuiltinConstants();
     const CompileConstant* findConstant(std::u16string_view key) const;
+    // The constants this compilation defined or replaced (not the built-in or host ones).
     const std::unordered_map<std::u16string, CompileConstant>& constants() const { return m_constants; }
 
     // ---- expressions ----
@@ -152,7 +155,7 @@ private:
     std::int32_t deliver(const ListingLine& line);
 
     ListingSink& m_sink;
-    std::vector<LexToken> m_tokens;  // kMaxTokens slots, made once with the compiler
+    std::vector<LexToken> m_tokens;  // grows up to kMaxTokens slots, as long lines need them
     std::int32_t m_tokenCount = 0;
     bool m_afterSelect = false;
     struct FreeFixedStack {
@@ -162,6 +165,7 @@ private:
     std::unique_ptr<FixedStack, FreeFixedStack> m_typeStack;
     std::int32_t m_current = 0;
     std::unordered_map<std::u16string, CompileConstant> m_constants;
+    std::unordered_map<std::u16string, CompileConstant> m_hostConstants;
     std::vector<BlockRecord> m_blocks;
     std::int32_t m_blockIds = 0;
     bool m_pendingNegation = false;

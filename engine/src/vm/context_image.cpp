@@ -120,8 +120,11 @@ void resetContext(Context& c, bool releaseCode) {
     for (uint32_t i = 0; i < c.globalCount && c.globals != nullptr; ++i) releaseValue(&c.globals[i], true);
     c.returnStack.clear();
     if (c.valueStack != nullptr) {
-        // Release the whole block: moves of the top may have left values outside the counted range.
-        for (uint32_t i = 0; i < c.varStackSize; ++i) releaseValue(&c.valueStack[i]);
+        // The whole block: moves of the top may have left values outside the counted range. Only strings
+        // own anything; the rest is cleared in one go.
+        for (uint32_t i = 0; i < c.varStackSize; ++i)
+            if (recordType(&c.valueStack[i]) == VtString) releaseValue(&c.valueStack[i]);
+        std::memset(static_cast<void*>(c.valueStack), 0, std::size_t(c.varStackSize) * sizeof(ValueRecord));
         c.valueTop = c.valueStack;
     }
     c.valueCount = 0;
