@@ -302,6 +302,10 @@ int32_t ScriptAssembler::assembleDeclareFunction(int32_t) {
 
 int32_t ScriptAssembler::assembleEndFunction(int32_t) {
     if (int32_t r = requireEnd()) return r;
+    return endFunction();
+}
+
+int32_t ScriptAssembler::endFunction() {
     if (!m_inFunction) return kErrEndFunctionOutside;
     m_inFunction = false;
     if (m_lastOpcode != op(Opcode::Ret)) {

@@ -2,6 +2,7 @@
 // statements to the statement compiler, records the first error and finishes the image.
 #include "asm/compile_driver.h"
 
+#include <cstdio>
 #include <memory>
 #include <new>
 
@@ -9,6 +10,7 @@
 #include "asm/listing_file.h"
 #include "asm/script_assembler.h"
 #include "asm/statement_handler.h"
+#include "asm/text_codec.h"
 #include "vm/image_format.h"
 #include "vm/opcodes.h"
 
@@ -45,8 +47,12 @@ void setEndError(CompileState& state, int32_t code) {
     state.error = ErrorRecord{code, 0, {}, {}};
 }
 
-int32_t runCompile(SourceRecord& mainSource, const CompileOptions& options, CompileState& state) {
+GeneratedLinePath g_path = GeneratedLinePath::Decoded;
+GeneratedLinePathObserver g_observer = nullptr;
+
+int32_t runCompile(SourceRecord& mainSource, const CompileOptions& options, CompileState& state, bool linesAsText) {
     state.flags = options.flags;
+    state.generatedLinesAsText = linesAsText;
     state.clientSignature = options.clientSignature;
     state.code = ByteStream(kCodeStreamSize, kStreamGrowthStep);
     if (state.debugInfo()) state.debug = ByteStream(kDebugStreamSize, kStreamGrowthStep);
@@ -116,13 +122,15 @@ SourceRecord memorySource(std::u16string_view text) {
     return source;
 }
 
-int32_t compileSource(SourceRecord mainSource, const CompileOptions& options, CompileOutcome& outcome) {
+namespace {
+
+int32_t compileOnce(SourceRecord mainSource, const CompileOptions& options, CompileOutcome& outcome, bool linesAsText) {
     outcome = CompileOutcome{};
     outcome.clientSignature = options.clientSignature;
     int32_t result;
     try {
         CompileState state;
-        result = runCompile(mainSource, options, state);
+        result = runCompile(mainSource, options, state, linesAsText);
         outcome.clientSignature = state.clientSignature;
         if (result == kOk) {
             outcome.image = state.code.bytes();
@@ -139,6 +147,50 @@ int32_t compileSource(SourceRecord mainSource, const CompileOptions& options, Co
         outcome.errorCode = result;
     }
     return result;
+}
+
+// The listing file a compile of this source writes, or the empty text without one.
+std::string listingOf(const SourceRecord& mainSource, const CompileOptions& options) {
+    if ((options.flags & kFlagListing) == 0) return {};
+    std::FILE* f = std::fopen(nativePath(listingPath(mainSource.fileName, mainSource.kind == SourceKind::Memory)).c_str(), "rb");
+    if (!f) return {};
+    std::string bytes;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, got);
+    std::fclose(f);
+    return bytes;
+}
+
+}  // namespace
+
+int32_t compileSource(SourceRecord mainSource, const CompileOptions& options, CompileOutcome& outcome) {
+    if (g_path != GeneratedLinePath::Both) return compileOnce(std::move(mainSource), options, outcome, g_path == GeneratedLinePath::Text);
+    // Both runs show the same time in the listing's header.
+    CompileOptions fixed = options;
+    if (fixed.now == 0) fixed.now = std::time(nullptr);
+    try {
+        CompileOutcome text;
+        (void)compileOnce(mainSource, fixed, text, true);
+        const std::string textListing = listingOf(mainSource, fixed);
+        const int32_t result = compileOnce(mainSource, fixed, outcome, false);
+        if (g_observer) g_observer(outcome, text, listingOf(mainSource, fixed), textListing);
+        return result;
+    } catch (const std::bad_alloc&) {
+        outcome = CompileOutcome{};
+        outcome.clientSignature = options.clientSignature;
+        outcome.errorCode = kErrOutOfMemory;
+        return kErrOutOfMemory;
+    }
+}
+
+void setGeneratedLinePath(GeneratedLinePath path, GeneratedLinePathObserver observer) {
+    g_path = path;
+    g_observer = observer;
+}
+
+GeneratedLinePath generatedLinePath(GeneratedLinePathObserver* observer) {
+    if (observer) *observer = g_observer;
+    return g_path;
 }
 
 }  // namespace orvitex::assembler

@@ -14,6 +14,12 @@ namespace orvitex {
 
 bool Operand::isConstant() const { return recordType(&constant) != VtEmpty; }
 
+std::u16string listingText(const ListingLine& line) {
+    std::u16string text;
+    assembler::renderLine(line.view(), text);
+    return text;
+}
+
 StatementCompiler::StatementCompiler(ListingSink& sink)
     : m_sink(sink), m_typeStack(newFixedStack(kTypeStackDepth)) {
     // Out of memory as for the token table: a compile turns it into ErrOutOfMemory.
@@ -28,61 +34,40 @@ const LexToken* StatementCompiler::current() const {
 
 // ---- emission ----------------------------------------------------------------------------------------------
 
-std::int32_t StatementCompiler::deliver(const ListingLine& line) {
+std::int32_t StatementCompiler::deliver(const assembler::GeneratedLine& line) {
     if (!m_capturing) return m_sink.assembleLine(line);
     if (m_captured.size() >= static_cast<std::size_t>(kMaxCapturedLines)) return ErrTooManyTokens;
     if (m_spareLines.empty()) {
-        m_captured.push_back(line);
-        return 0;
+        m_captured.emplace_back();
+    } else {
+        // A line of an earlier capture lends its buffers.
+        m_captured.push_back(std::move(m_spareLines.back()));
+        m_spareLines.pop_back();
     }
-    // A line of an earlier capture lends its buffers.
-    m_captured.push_back(std::move(m_spareLines.back()));
-    m_spareLines.pop_back();
     ListingLine& kept = m_captured.back();
+    kept.op = line.op;
     kept.text.assign(line.text);
+    kept.number = line.number;
     kept.literal.assign(line.literal);
-    kept.hasLiteral = line.hasLiteral;
     return 0;
 }
 
-std::int32_t StatementCompiler::emitListingLine(const ListingLine& line) {
-    if (!line.hasLiteral && std::u16string_view(line.text) == std::u16string_view(u"!neg")) {
+std::int32_t StatementCompiler::emitListingLine(const assembler::GeneratedLine& line) {
+    if (line.op == LineOp::Neg || (line.op == LineOp::Text && line.text == std::u16string_view(u"!neg"))) {
         m_pendingNegation = !m_pendingNegation;
         return 0;
     }
     if (m_pendingNegation) {
         m_pendingNegation = false;
-        const std::int32_t rc = deliver(ListingLine{u"!neg", {}, false});
+        const std::int32_t rc = deliver(assembler::GeneratedLine{LineOp::Neg, {}, 0, {}});
         if (rc != 0) return rc;
     }
-    if (line.text.empty()) return 0;
+    if (line.op == LineOp::Text && line.text.empty()) return 0;
     return deliver(line);
 }
 
 std::int32_t StatementCompiler::emitListingLine(std::u16string_view text) {
-    // The common case goes straight to the assembler: no capture, no negation pending or toggled.
-    if (!m_capturing && !m_pendingNegation && !text.empty() && text != std::u16string_view(u"!neg"))
-        return m_sink.assembleText(text);
-    return emitListingLine(text, {});
-}
-
-std::int32_t StatementCompiler::emitListingLine(std::u16string_view head, std::u16string_view tail) {
-    m_line.text.assign(head);
-    m_line.text.append(tail);
-    if (!m_capturing && !m_pendingNegation && m_line.text != std::u16string_view(u"!neg") && !m_line.text.empty())
-        return m_sink.assembleText(m_line.text);
-    m_line.literal.clear();
-    m_line.hasLiteral = false;
-    return emitListingLine(m_line);
-}
-
-std::int32_t StatementCompiler::emitPushString(std::u16string_view text) {
-    m_line.text.assign(u"!pushstr \"");
-    m_line.text.append(text);
-    m_line.text += u'"';
-    m_line.literal.assign(text);
-    m_line.hasLiteral = true;
-    return emitListingLine(m_line);
+    return emitListingLine(assembler::GeneratedLine{LineOp::Text, text, 0, {}});
 }
 
 void StatementCompiler::beginCapture() {
@@ -101,7 +86,7 @@ std::int32_t StatementCompiler::emitCaptured(std::size_t first, std::size_t last
     // Lines emitted while capturing are appended to the buffer; its room for kMaxCapturedLines lines is made
     // with the compiler and never exceeded, so the lines passed on stay where they are.
     for (std::size_t k = first; k < last; ++k) {
-        const std::int32_t rc = emitListingLine(m_captured[k]);
+        const std::int32_t rc = emitListingLine(m_captured[k].view());
         if (rc != 0) return rc;
     }
     return 0;

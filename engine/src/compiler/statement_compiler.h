@@ -55,15 +55,27 @@ public:
 
     // ---- emission ----
 
-    // The one way lines leave the compilers. "!neg" toggles a pending negation; any other line first emits
-    // a pending one; "" only flushes it. While capturing, lines go to the line buffer (ErrTooManyTokens when
-    // it is full), else to the assembler. 0 or the assembler's code.
+    // The one way lines leave the compilers. A negation ("!neg", decoded or as text) toggles a pending
+    // negation; any other line first emits a pending one; an empty text only flushes it. While capturing,
+    // lines go to the line buffer (ErrTooManyTokens when it is full), else to the assembler. 0 or the
+    // assembler's code.
+    std::int32_t emitListingLine(const assembler::GeneratedLine& line);
     std::int32_t emitListingLine(std::u16string_view text);
-    std::int32_t emitListingLine(const ListingLine& line);
-    // The line made of a mnemonic part and an operand part ("!pushvar " and "x_v").
-    std::int32_t emitListingLine(std::u16string_view head, std::u16string_view tail);
-    // A string push, "!pushstr" and the quoted text, carrying the string beside the line.
-    std::int32_t emitPushString(std::u16string_view text);
+    // A decoded line: without operand, with a name, with a number, or with both.
+    std::int32_t emitLine(LineOp op) { return emitListingLine(assembler::GeneratedLine{op, {}, 0, {}}); }
+    std::int32_t emitLine(LineOp op, std::u16string_view name) {
+        return emitListingLine(assembler::GeneratedLine{op, name, 0, {}});
+    }
+    std::int32_t emitLine(LineOp op, std::int64_t number) {
+        return emitListingLine(assembler::GeneratedLine{op, {}, number, {}});
+    }
+    std::int32_t emitLine(LineOp op, std::u16string_view name, std::int64_t number) {
+        return emitListingLine(assembler::GeneratedLine{op, name, number, {}});
+    }
+    // A string push, carrying the string beside the line.
+    std::int32_t emitPushString(std::u16string_view text) {
+        return emitListingLine(assembler::GeneratedLine{LineOp::PushStr, {}, 0, text});
+    }
 
     // Capture: begin empties the buffer and diverts lines into it; end flushes a pending negation into it
     // and stops diverting. The buffered lines stay until the next begin.
@@ -152,7 +164,7 @@ private:
     // Pushes a pending constant and its class.
     std::int32_t pushConstantOperand(const ValueRecord& constant);
 
-    std::int32_t deliver(const ListingLine& line);
+    std::int32_t deliver(const assembler::GeneratedLine& line);
 
     ListingSink& m_sink;
     std::vector<LexToken> m_tokens;  // grows up to kMaxTokens slots, as long lines need them
@@ -171,9 +183,8 @@ private:
     bool m_pendingNegation = false;
     bool m_capturing = false;
     std::vector<ListingLine> m_captured;
-    // Reused buffers: the line being emitted, a constant's push line and the lines of earlier captures.
-    ListingLine m_line;
-    std::u16string m_constantLine;
+    // Reused buffers: a constant's push line and the lines of earlier captures.
+    ListingLine m_constantLine;
     std::vector<ListingLine> m_spareLines;
     std::u16string m_importFilePath;
 };
