@@ -24,14 +24,14 @@ constexpr int32_t kDebugStreamSize = 4096;
 constexpr int32_t kStreamGrowthStep = 1024;
 
 // The next line that is neither empty nor a comment, following included files; false at the end.
-bool readSourceLine(CompileState& state, std::u16string& line) {
-    line.clear();
+bool readSourceLine(CompileState& state, std::u16string_view& line, std::u16string& scratch) {
+    line = {};
     while (!state.includeList.empty()) {
         SourceRecord& source = *state.includeList.back();
         if (source.kind == SourceKind::Memory && source.text.empty()) return false;
-        while (readRawLine(source, line))
+        while (readRawLine(source, line, scratch))
             if (!line.empty() && line.front() != u';') return true;
-        line.clear();
+        line = {};
         // A text in memory stays in the list at its end; a file ends and its includer goes on.
         if (source.kind == SourceKind::Memory) return false;
         state.includeList.pop_back();
@@ -74,8 +74,9 @@ int32_t runCompile(SourceRecord& mainSource, const CompileOptions& options, Comp
         state.listing = &listing;
 
     int32_t result = kOk;
-    std::u16string line;
-    while (readSourceLine(state, line)) {
+    std::u16string_view line;
+    std::u16string scratch;
+    while (readSourceLine(state, line, scratch)) {
         SourceRecord& source = *state.includeList.back();
         state.lineText = line;
         if (state.listing) state.listing->sourceLine(line, state.includeList.size());
@@ -86,7 +87,7 @@ int32_t runCompile(SourceRecord& mainSource, const CompileOptions& options, Comp
                                                             uint16_t(source.fileIndex)));
         result = isListingLine(line) ? assembler.assembleLine(line, false) : statements->compileStatement(line);
         if (result != kOk) {
-            state.error = ErrorRecord{result, source.lineNumber, line, source.fileName};
+            state.error = ErrorRecord{result, source.lineNumber, std::u16string(line), source.fileName};
             break;
         }
     }

@@ -32,7 +32,7 @@ struct CompileState {
     bool generatedLinesAsText = false;
     // The include list: the main source first, the source being read last.
     std::vector<std::unique_ptr<SourceRecord>> includeList;
-    std::u16string lineText;
+    std::u16string_view lineText;  // the source line being compiled, valid while it is
     ErrorRecord error;
     ListingFile* listing = nullptr;
     ByteStream code;

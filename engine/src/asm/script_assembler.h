@@ -11,6 +11,7 @@
 #include "asm/generated_line.h"
 #include "asm/listing_tokenizer.h"
 #include "asm/name_hash.h"
+#include "asm/name_table.h"
 #include "asm/string_constants.h"
 
 namespace orvitex::assembler {
@@ -27,8 +28,7 @@ struct VariableEntry {
     uint16_t type = 0;       // 1-9, or 5 + pointee x 256 for a pointer
 };
 
-// Variables are looked up by a view of the name.
-using VariableMap = std::unordered_map<std::u16string, VariableEntry, NameHash, std::equal_to<>>;
+using VariableMap = NameTable<VariableEntry>;
 
 // A label, a script function or a DLL function; all three share one name space.
 struct LabelEntry {
@@ -47,7 +47,7 @@ struct LabelEntry {
     int32_t argumentCount = -1;  // -1 while undeclared
     std::vector<uint16_t> argumentTypes;
 };
-using LabelMap = std::unordered_map<std::u16string, LabelEntry, NameHash, std::equal_to<>>;
+using LabelMap = NameTable<LabelEntry>;
 
 // One use of a label before its definition, resolved when the header is finished.
 struct LabelFixup {

@@ -44,7 +44,7 @@ std::optional<VariableInfo> AssemblerSink::findGlobal(std::u16string_view name) 
 
 std::optional<LabelInfo> AssemblerSink::findLabel(std::u16string_view name) const {
     const auto& labels = m_assembler.labels();
-    auto it = labels.find(std::u16string(name));
+    auto it = labels.find(name);
     if (it == labels.end()) return std::nullopt;
     const assembler::LabelEntry& entry = it->second;
     LabelInfo info;

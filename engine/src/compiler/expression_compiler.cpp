@@ -177,7 +177,7 @@ std::int32_t StatementCompiler::compileConstantString(std::u16string& text) {
     const std::int32_t flushed = endCapture();
     if (rc == 0) rc = flushed;
     if (rc != 0) return rc;
-    if (m_captured.size() != 1 || !m_captured.front().hasLiteral()) return ErrSyntax;
+    if (m_capturedCount != 1 || !m_captured.front().hasLiteral()) return ErrSyntax;
     text = m_captured.front().literal;
     return 0;
 }

@@ -36,15 +36,10 @@ const LexToken* StatementCompiler::current() const {
 
 std::int32_t StatementCompiler::deliver(const assembler::GeneratedLine& line) {
     if (!m_capturing) return m_sink.assembleLine(line);
-    if (m_captured.size() >= static_cast<std::size_t>(kMaxCapturedLines)) return ErrTooManyTokens;
-    if (m_spareLines.empty()) {
-        m_captured.emplace_back();
-    } else {
-        // A line of an earlier capture lends its buffers.
-        m_captured.push_back(std::move(m_spareLines.back()));
-        m_spareLines.pop_back();
-    }
-    ListingLine& kept = m_captured.back();
+    if (m_capturedCount >= static_cast<std::size_t>(kMaxCapturedLines)) return ErrTooManyTokens;
+    // A line of an earlier capture lends its buffers.
+    if (m_capturedCount == m_captured.size()) m_captured.emplace_back();
+    ListingLine& kept = m_captured[m_capturedCount++];
     kept.op = line.op;
     kept.text.assign(line.text);
     kept.number = line.number;
@@ -71,8 +66,7 @@ std::int32_t StatementCompiler::emitListingLine(std::u16string_view text) {
 }
 
 void StatementCompiler::beginCapture() {
-    for (ListingLine& line : m_captured) m_spareLines.push_back(std::move(line));
-    m_captured.clear();
+    m_capturedCount = 0;
     m_capturing = true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -82,7 +83,7 @@ public:
     void beginCapture();
     std::int32_t endCapture();
     bool capturing() const { return m_capturing; }
-    const std::vector<ListingLine>& capturedLines() const { return m_captured; }
+    std::span<const ListingLine> capturedLines() const { return {m_captured.data(), m_capturedCount}; }
     // Passes captured lines on, in order, from `first` up to (not including) `last`.
     std::int32_t emitCaptured(std::size_t first, std::size_t last);
 
@@ -182,10 +183,12 @@ private:
     std::int32_t m_blockIds = 0;
     bool m_pendingNegation = false;
     bool m_capturing = false;
+    // The capture buffer: the first m_capturedCount lines are the captured ones; the rest keep their
+    // buffers for later captures.
     std::vector<ListingLine> m_captured;
-    // Reused buffers: a constant's push line and the lines of earlier captures.
+    std::size_t m_capturedCount = 0;
+    // A constant's push line, reused.
     ListingLine m_constantLine;
-    std::vector<ListingLine> m_spareLines;
     std::u16string m_importFilePath;
 };
 

@@ -38,7 +38,7 @@ NumberedLine numbered(std::u16string_view stem, int32_t id, int32_t n) {
 }
 
 // The integer of a captured expression that is one "!pushint n" line.
-bool capturedInteger(const std::vector<ListingLine>& lines, int32_t& value) {
+bool capturedInteger(std::span<const ListingLine> lines, int32_t& value) {
     if (lines.size() != 1 || !lines.front().is(LineOp::PushInt)) return false;
     const int64_t n = lines.front().number;
     if (n < INT32_MIN || n > INT32_MAX) return false;
@@ -73,7 +73,7 @@ int32_t StatementSet::compileIf() {
     if (rc != 0) return rc;
     if ((rc = m_compiler.pushBlock(BlockKind::If)) != 0) return rc;
     const NumberedLine label = numbered(u"If_", m_compiler.innermostBlock()->id);
-    const std::vector<ListingLine>& lines = m_compiler.capturedLines();
+    const std::span<const ListingLine> lines = m_compiler.capturedLines();
     if (lines.size() == 1) {
         // A constant condition needs no test: never true branches over the body, always true falls in.
         const ListingLine& line = lines.front();

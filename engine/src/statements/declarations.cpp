@@ -198,7 +198,7 @@ int32_t StatementSet::compileLet(bool direct) {
     if (rc != 0 || (rc = flushed) != 0) return rc;
 
     // "v = v + n" becomes one increment, "v = v" nothing.
-    const std::vector<ListingLine>& lines = m_compiler.capturedLines();
+    const std::span<const ListingLine> lines = m_compiler.capturedLines();
     const auto isOwnPush = [&name](const ListingLine& line) { return line.is(LineOp::PushVar) && line.text == name; };
     if (lines.size() == 3 && isOwnPush(lines[0]) && lines[1].is(LineOp::Inc)) {
         const int64_t n = lines[1].number;
@@ -220,7 +220,7 @@ int32_t StatementSet::compileCallStatement() {
     const std::u16string name = callee.text;
     int32_t rc = captureExpression(0, nullptr, VtEmpty, u"");
     if (rc != 0) return rc;
-    const std::vector<ListingLine>& lines = m_compiler.capturedLines();
+    const std::span<const ListingLine> lines = m_compiler.capturedLines();
     const std::size_t n = lines.size();
     if (n < 2 || !lines[n - 1].is(LineOp::PushEax) ||
         !((lines[n - 2].is(LineOp::Call) && lines[n - 2].text == name) || lines[n - 2].is(LineOp::CallRtName) ||
@@ -310,7 +310,7 @@ int32_t StatementSet::compileDefine(bool direct) {
     // Tokens left after the value make no constant.
     if (m_compiler.currentIndex() != count) return ErrSyntax;
 
-    const std::vector<ListingLine>& lines = m_compiler.capturedLines();
+    const std::span<const ListingLine> lines = m_compiler.capturedLines();
     if (m_compiler.typeStackDepth() == 0 && value.isConstant()) {
         int64_t bytes;
         std::memcpy(&bytes, value.constant.value, sizeof bytes);

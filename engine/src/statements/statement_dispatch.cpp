@@ -156,7 +156,7 @@ int32_t StatementSet::compileGoto() {
     assembler::CompileState& state = m_assembler.state();
     const assembler::SourceRecord* source = state.currentSource();
     m_gotos.push_back(GotoSite{label, m_assembler.currentFunctionNumber(), source ? source->lineNumber : 0,
-                               state.lineText, source ? source->fileName : std::u16string()});
+                               std::u16string(state.lineText), source ? source->fileName : std::u16string()});
     return 0;
 }
 
