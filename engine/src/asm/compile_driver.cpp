@@ -11,6 +11,7 @@
 #include "asm/script_assembler.h"
 #include "asm/statement_handler.h"
 #include "asm/text_codec.h"
+#include "core/arena.h"
 #include "vm/image_format.h"
 #include "vm/opcodes.h"
 
@@ -114,6 +115,22 @@ int32_t runCompile(SourceRecord& mainSource, const CompileOptions& options, Comp
 
 }  // namespace
 
+ImageBuffer& ImageBuffer::operator=(ImageBuffer&& other) noexcept {
+    if (this != &other) {
+        arenaFree(m_block);
+        m_block = std::exchange(other.m_block, nullptr);
+        m_size = std::exchange(other.m_size, 0);
+    }
+    return *this;
+}
+
+ImageBuffer::~ImageBuffer() { arenaFree(m_block); }
+
+uint8_t* ImageBuffer::release() {
+    m_size = 0;
+    return std::exchange(m_block, nullptr);
+}
+
 int32_t openSourceFile(std::u16string_view path, SourceRecord& source) { return openMainSource(path, source); }
 
 SourceRecord memorySource(std::u16string_view text) {
@@ -134,7 +151,8 @@ int32_t compileOnce(SourceRecord mainSource, const CompileOptions& options, Comp
         result = runCompile(mainSource, options, state, linesAsText);
         outcome.clientSignature = state.clientSignature;
         if (result == kOk) {
-            outcome.image = state.code.bytes();
+            const std::size_t size = state.code.size();
+            outcome.image = ImageBuffer(state.code.takeBuffer(), size);
         } else {
             outcome.errorCode = state.error.code ? state.error.code : result;
             outcome.errorLine = state.error.line;

@@ -676,9 +676,9 @@ void ScriptAssembler::recordFirstReference(LabelEntry& entry) {
     if (entry.hasFirstReference || entry.codeOffset != -1) return;
     const SourceRecord* source = m_state.currentSource();
     entry.hasFirstReference = true;
-    entry.firstReferenceFile = source ? source->fileName : std::u16string();
+    entry.firstReferenceFile = source ? m_texts.keep(source->fileName) : std::u16string_view();
     entry.firstReferenceLine = source ? source->lineNumber : 0;
-    entry.firstReferenceLineText = m_state.lineText;
+    entry.firstReferenceLineText = m_texts.keep(m_state.lineText);
 }
 
 void ScriptAssembler::addFixup(LabelEntry& entry, std::size_t operandPosition, int32_t base) {
@@ -703,7 +703,7 @@ LabelEntry* ScriptAssembler::labelForUse(std::u16string_view name, int32_t& resu
         result = kErrInvalidIdentifier;
         return nullptr;
     }
-    return &m_labels.emplace(std::u16string(name), LabelEntry{}).first->second;
+    return &m_labels.emplace(name).first->second;
 }
 
 int32_t ScriptAssembler::emitLabelAddress(std::u16string_view name) {
@@ -769,7 +769,7 @@ int32_t ScriptAssembler::defineLabel(std::u16string_view name) {
         entry = &found->second;
     } else {
         if (!isIdentifier(name)) return kErrInvalidIdentifier;
-        entry = &m_labels.emplace(std::u16string(name), LabelEntry{}).first->second;
+        entry = &m_labels.emplace(name).first->second;
     }
     entry->codeOffset = codeSize();
     if (m_inFunction) m_labelsInFunction.push_back(entry);

@@ -12,6 +12,7 @@
 #include "asm/listing_tokenizer.h"
 #include "asm/name_hash.h"
 #include "asm/name_table.h"
+#include "asm/text_pool.h"
 #include "asm/string_constants.h"
 
 namespace orvitex::assembler {
@@ -37,8 +38,8 @@ struct LabelEntry {
     uint32_t callConvention = 0;
     int32_t imported = 0;
     bool hasFirstReference = false;
-    std::u16string firstReferenceFile;
-    std::u16string firstReferenceLineText;
+    std::u16string_view firstReferenceFile;      // kept in the assembler's text pool
+    std::u16string_view firstReferenceLineText;
     int32_t firstReferenceLine = 0;
     int32_t codeOffset = -1;  // -1 while undefined
     int32_t exported = 0;
@@ -180,6 +181,7 @@ private:
     int32_t linkImage(const std::vector<uint8_t>& object, int32_t exportFlag);
 
     CompileState& m_state;
+    TextPool m_texts;  // where labels keep the file and line of their first use
     ListingTokenizer m_tokens;
     std::u16string m_echo;  // a generated line's text for the listing file
     std::vector<std::u16string> m_operands;
@@ -193,7 +195,7 @@ private:
     int32_t m_exportedCount = 0;
     LabelMap m_labels;
     // Names of defined functions in definition order: exported functions are written in it.
-    std::vector<const std::u16string*> m_definitionOrder;
+    std::vector<std::u16string_view> m_definitionOrder;
     std::vector<LabelFixup> m_fixups;
     StringConstants m_strings;
     uint32_t m_varStackSize = kDefaultVarStackSize;

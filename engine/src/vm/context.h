@@ -78,7 +78,8 @@ struct Context : ExecutionContext {
     std::string errorLineText;  // UTF-8
     std::string errorFile;      // UTF-8
 
-    // The image (in the arena; host-owned never happens: memory blocks are copied in).
+    // The image (an arena block: a compile's code stream or a copy of a loaded one; host-owned never
+    // happens: memory blocks are copied in).
     uint8_t* image = nullptr;
     uint32_t imageSize = 0;
     int32_t hostOwned = 0;
@@ -129,6 +130,9 @@ inline Context* asContext(ExecutionContext* c) { return static_cast<Context*>(c)
 // Validates a finished image, copies it into the arena and binds it (a failed binding is retried
 // before the next run). 0, ErrBadMagic for an invalid block, ErrOutOfMemory.
 [[nodiscard]] int32_t installImage(Context& c, const uint8_t* data, std::size_t size);
+// The same for an arena block that becomes the image as it is, owned by the context (freed here when
+// it is refused).
+[[nodiscard]] int32_t adoptImage(Context& c, uint8_t* block, std::size_t size);
 // Fills the error fields of a failed compile.
 void setCompileError(Context& c, int32_t code, int32_t line, std::u16string_view lineText, std::u16string_view file);
 

@@ -25,7 +25,9 @@ int32_t runCompile(Context& c, assembler::SourceRecord source, int32_t flags) {
                         outcome.errorFile);
         return c.errorCode;
     }
-    const int32_t installed = installImage(c, outcome.image.data(), outcome.image.size());
+    // The code stream's buffer becomes the image without a copy.
+    const std::size_t size = outcome.image.size();
+    const int32_t installed = adoptImage(c, outcome.image.release(), size);
     if (installed != 0) setCompileError(c, installed, 0, u"", u"");
     return installed;
 }

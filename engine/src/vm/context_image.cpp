@@ -144,18 +144,36 @@ void resetContext(Context& c, bool releaseCode) {
     }
 }
 
-int32_t installImage(Context& c, const uint8_t* data, std::size_t size) {
-    ImageLayout layout;
-    if (size > UINT32_MAX || validateImage(data, size, layout) != ImageCheck::Ok) return ErrBadMagic;
-    auto* copy = static_cast<uint8_t*>(arenaAllocate(size));
-    if (copy == nullptr) return ErrOutOfMemory;
-    std::memcpy(copy, data, size);
+namespace {
+
+void takeImage(Context& c, uint8_t* block, std::size_t size, const ImageLayout& layout) {
     resetContext(c, true);
-    c.image = copy;
+    c.image = block;
     c.imageSize = uint32_t(size);
     c.layout = layout;
     c.clientSignature = layout.header.clientSignature;
     (void)bindImage(c);  // retried before the next run when it fails now
+}
+
+}  // namespace
+
+int32_t installImage(Context& c, const uint8_t* data, std::size_t size) {
+    ImageLayout layout;
+    if (size > UINT32_MAX || validateImage(data, size, layout) != ImageCheck::Ok) return ErrBadMagic;
+    auto* copy = static_cast<uint8_t*>(arenaAllocateUninitialised(size));
+    if (copy == nullptr) return ErrOutOfMemory;
+    std::memcpy(copy, data, size);
+    takeImage(c, copy, size, layout);
+    return 0;
+}
+
+int32_t adoptImage(Context& c, uint8_t* block, std::size_t size) {
+    ImageLayout layout;
+    if (size > UINT32_MAX || validateImage(block, size, layout) != ImageCheck::Ok) {
+        arenaFree(block);
+        return ErrBadMagic;
+    }
+    takeImage(c, block, size, layout);
     return 0;
 }
 
