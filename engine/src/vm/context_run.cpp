@@ -199,10 +199,7 @@ ValueRecord* globalVariable(Context& c, const char16_t* name) {
     const std::string key = utf16ToUtf8(toLowerAscii(wanted));
     for (uint32_t i = 0; i < c.layout.header.debugRecordCount; ++i) {
         const DebugRecordView r = readDebugRecord(debugRecord(c, int32_t(i)));
-        if (r.kind == uint8_t(DebugRecordKind::Global) && key == r.name) {
-            if (uint64_t(r.value) + sizeof(ValueRecord) > uint64_t(c.globalCount) * sizeof(ValueRecord)) return nullptr;
-            return reinterpret_cast<ValueRecord*>(reinterpret_cast<uint8_t*>(c.globals) + r.value);
-        }
+        if (r.kind == uint8_t(DebugRecordKind::Global) && key == r.name) return globalRecord(c, int32_t(r.value));
     }
     return nullptr;
 }
