@@ -44,7 +44,7 @@ const void* mGetCode(ExecutionContext* c) {
     return x.image + kImageHeaderSize;
 }
 int32_t mGetFunctionInfo(ExecutionContext* c, const char16_t* name, int32_t* address, int32_t* resultType,
-                         int32_t* argumentCount, const uint16_t** argumentTypes) {
+                         int32_t* argumentCount, const PackedTypeCode** argumentTypes) {
     return guardedCall([&] { return getFunctionInfo(self(c), name, address, resultType, argumentCount, argumentTypes); });
 }
 int32_t mGetListOfFunctions(ExecutionContext* c, char* buffer) {
