@@ -115,6 +115,10 @@ struct Context : ExecutionContext {
     uint64_t debugPosition = 0;
     TraceCallback trace = nullptr;
 
+    // Evaluate's temporary code only: the addresses of the other context's records that its patched
+    // global operands may reach. Set by the engine after the compile, never from an image.
+    std::vector<uint32_t> sharedRecords;
+
     // Fast interpreter: the pre-decoded form of the code, rebuilt after any change to it.
     DecodedProgram* decoded = nullptr;
     Interpreter interpreter = Interpreter::Fast;

@@ -141,6 +141,7 @@ void resetContext(Context& c, bool releaseCode) {
         c.layout = ImageLayout{};
         c.hostOwned = 0;
         c.clientSignature = kAnyClient;
+        c.sharedRecords.clear();
     }
 }
 

@@ -99,11 +99,11 @@ int32_t branchTarget(const Context& c, std::size_t i, int32_t n) {
     return int32_t(target / int64_t(kInstructionSize));
 }
 
+// A whole record of the context's own globals table, or null: that slot then runs the shared code.
 ValueRecord* fastGlobal(Context& c, int32_t slotOffset) {
-    if (slotOffset < 0) return nullptr;
-    const uint64_t end = uint64_t(slotOffset) + sizeof(ValueRecord);
-    if (end > uint64_t(c.globalCount) * sizeof(ValueRecord)) return nullptr;
-    return reinterpret_cast<ValueRecord*>(reinterpret_cast<uint8_t*>(c.globals) + slotOffset);
+    const uint32_t offset = uint32_t(slotOffset);
+    if (offset % sizeof(ValueRecord) != 0 || offset / sizeof(ValueRecord) >= c.globalCount) return nullptr;
+    return c.globals + offset / sizeof(ValueRecord);
 }
 
 // Fills slots with kinds; handlers are attached by the interpreter, which owns the label addresses.
@@ -255,8 +255,9 @@ int32_t runFast(Context& c) {
     }
     Slot* const slots = c.decoded->slots.data();
     const uint32_t codeAddress = toAddress32(c.codeBase);
-    const uint8_t* const stackLo = reinterpret_cast<const uint8_t*>(c.valueStack);
-    const uint8_t* const stackHi = reinterpret_cast<const uint8_t*>(stackEnd(c));
+    ValueRecord* const stackLo = c.valueStack;
+    const uint32_t stackAddress = toAddress32(c.valueStack);
+    const uint32_t stackBytes = c.varStackSize * uint32_t(sizeof(ValueRecord));
 
     // Registers in locals: the slot, the value top, the stack base, the push limit and the frame.
     Slot* pc;
@@ -280,10 +281,11 @@ int32_t runFast(Context& c) {
         c.frame = frame;
     };
     auto index = [&] { return std::size_t(pc - slots); };
+    // A whole record of the value stack at frame + offset, or null.
     auto localAt = [&](int32_t offset) -> ValueRecord* {
-        const auto* p = reinterpret_cast<const uint8_t*>(fromAddress32<ValueRecord>(frame + uint32_t(offset)));
-        if (p < stackLo || p + sizeof(ValueRecord) > stackHi) return nullptr;
-        return reinterpret_cast<ValueRecord*>(const_cast<uint8_t*>(p));
+        const uint32_t rel = frame + uint32_t(offset) - stackAddress;
+        if (rel >= stackBytes || rel % sizeof(ValueRecord) != 0) return nullptr;
+        return stackLo + rel / sizeof(ValueRecord);
     };
     // Slot of a code address, or null when it is not an instruction of the code.
     auto slotOf = [&](uint32_t address) -> Slot* {

@@ -186,41 +186,47 @@ int32_t pushReturn(Context& c, uint32_t entry) {
     return c.returnStack.push(entry) ? 0 : ErrReturnStackFull;
 }
 
+// Stack positions below are record indexes of the stack block, worked out in integers before any
+// pointer is made from them.
 int32_t dropLocals(Context& c) {
-    const ValueRecord* base = c.valueTop - c.valueCount;
-    const int64_t bytes = int64_t(c.frame) - int64_t(toAddress32(base));
+    const int64_t base = (c.valueTop - c.valueStack) - c.valueCount;
+    const int64_t bytes = int64_t(c.frame) - int64_t(toAddress32(c.valueStack)) - base * int64_t(sizeof(ValueRecord));
     if (bytes < 0 || bytes % int64_t(sizeof(ValueRecord)) != 0) return ErrFrame;
     const int64_t k = bytes / int64_t(sizeof(ValueRecord));
-    if (k > int64_t(c.varStackSize) || base + k > stackEnd(c)) return ErrFrame;
+    if (base + k > int64_t(c.varStackSize)) return ErrFrame;
     if (k < c.valueCount) {
         removeTop(c, c.valueCount - int32_t(k));
     } else if (k > c.valueCount) {
-        c.valueTop = fromAddress32<ValueRecord>(c.frame);
+        c.valueTop = c.valueStack + (base + k);
         c.valueCount = int32_t(k);
     }
     return 0;
 }
 
-// 76 / 82: moves the value top by bytes; the stack with its count must stay inside its block.
-int32_t moveTop(Context& c, int64_t bytes) {
-    if (bytes % int64_t(sizeof(ValueRecord)) != 0) return ErrFrame;
-    ValueRecord* top = c.valueTop + bytes / int64_t(sizeof(ValueRecord));
-    if (top - c.valueCount < c.valueStack || top > stackEnd(c)) return ErrFrame;
-    c.valueTop = top;
-    return 0;
-}
-
 int32_t declareParam(Context& c, int32_t type) {
     const ValueRecord* base = c.valueTop - c.valueCount;
-    auto* frame = fromAddress32<ValueRecord>(c.frame);
-    if (frame <= base) return 0;
-    ValueRecord* r = localRecord(c, -int32_t(sizeof(ValueRecord)));  // the whole record inside the stack
+    if (c.frame <= toAddress32(base)) return 0;
+    ValueRecord* r = localRecord(c, -int32_t(sizeof(ValueRecord)));  // a whole record of the stack
     if (r == nullptr) return ErrFrame;
     c.frame -= sizeof(ValueRecord);
     return changeType(r, type);
 }
 
 }  // namespace
+
+ValueRecord* sharedRecord(const Context& c, uint32_t address) {
+    for (const uint32_t shared : c.sharedRecords)
+        if (shared == address) return fromAddress32<ValueRecord>(address);
+    return nullptr;
+}
+
+int32_t moveTop(Context& c, int64_t bytes) {
+    if (bytes % int64_t(sizeof(ValueRecord)) != 0) return ErrFrame;
+    const int64_t top = (c.valueTop - c.valueStack) + bytes / int64_t(sizeof(ValueRecord));
+    if (top - c.valueCount < 0 || top > int64_t(c.varStackSize)) return ErrFrame;
+    c.valueTop = c.valueStack + top;
+    return 0;
+}
 
 int32_t pushCopy(Context& c, const ValueRecord& value) {
     if (uint32_t(c.valueCount) >= c.varStackSize || c.valueTop >= stackEnd(c)) return ErrStackFull;
