@@ -169,6 +169,12 @@ const RunCase kRunCases[] = {
     {"FrameFromAReturnAddress", {I(1)}, [](ImageBuilder& b) {
          b.call("f").label("f").op(Opcode::LeaveFrame).op(Opcode::PushLocalNum, 0);
      }, ErrFrame, {I(1)}},
+    {"FrameBelowTheStackReachesItsFirstRecord", {I(7)}, [](ImageBuilder& b) {
+         b.op(Opcode::SetFrame).op(Opcode::FrameDown, 20).op(Opcode::PushLocalNum, 10);
+     }, 0, {I(7), I(7)}},
+    {"FrameBelowTheStackOwnRecord", {I(7)}, [](ImageBuilder& b) {
+         b.op(Opcode::SetFrame).op(Opcode::FrameDown, 20).op(Opcode::IncLocal, makeIncVarOperand(0, 1));
+     }, ErrFrame, {I(7)}},
     {"DropLocalsWithForgedFrame", {I(1)}, [](ImageBuilder& b) {
          b.op(Opcode::SetFrame).op(Opcode::FrameDown, 15).op(Opcode::DropLocals);
      }, ErrFrame, {I(1)}},

@@ -26,6 +26,13 @@ inline constexpr uint32_t kNoResultConversion = 255;
 
 struct DecodedProgram;
 
+#if defined(ORVITEX_STEP_BUDGET)
+// Fuzz builds only: instructions this thread may still carry out; a run that spends them stops with
+// kStepBudgetSpent, so hostile code that loops forever still ends. The fuzz harness sets it per input.
+inline thread_local int64_t stepBudget = INT64_MAX;
+inline constexpr int32_t kStepBudgetSpent = ErrBusy;
+#endif
+
 // The return stack: a FixedStack of kReturnStackSize entries, made with the context. Entries are
 // 32-bit code addresses, saved frame pointers and 0, the end-of-run marker; since Pop gives 0 on an
 // empty stack too, callers test count() first.

@@ -106,6 +106,9 @@ ValueRecord* fastGlobal(Context& c, int32_t slotOffset) {
     return c.globals + offset / sizeof(ValueRecord);
 }
 
+// Local slots run fast only with an offset of whole records; the frame's own grid is checked where it changes.
+bool wholeRecords(int32_t offset) { return offset % int32_t(sizeof(ValueRecord)) == 0; }
+
 // Fills slots with kinds; handlers are attached by the interpreter, which owns the label addresses.
 DecodedProgram* decode(Context& c, bool fuse) {
     auto* p = new (std::nothrow) DecodedProgram();
@@ -131,15 +134,21 @@ DecodedProgram* decode(Context& c, bool fuse) {
             case Opcode::PushGlobalNum:
                 if ((s.record = fastGlobal(c, s.a)) != nullptr) s.kind = Kind::PushGlobalNum;
                 break;
-            case Opcode::PushLocalNum: s.kind = Kind::PushLocalNum; break;
+            case Opcode::PushLocalNum:
+                if (wholeRecords(s.a)) s.kind = Kind::PushLocalNum;
+                break;
             case Opcode::PopGlobal:
                 if ((s.record = fastGlobal(c, s.a)) != nullptr) s.kind = Kind::PopGlobal;
                 break;
-            case Opcode::PopLocal: s.kind = Kind::PopLocal; break;
+            case Opcode::PopLocal:
+                if (wholeRecords(s.a)) s.kind = Kind::PopLocal;
+                break;
             case Opcode::IncGlobal:
                 if ((s.record = fastGlobal(c, s.a)) != nullptr) s.kind = Kind::IncGlobal;
                 break;
-            case Opcode::IncLocal: s.kind = Kind::IncLocal; break;
+            case Opcode::IncLocal:
+                if (wholeRecords(s.a)) s.kind = Kind::IncLocal;
+                break;
             case Opcode::IntAdd: s.kind = Kind::IntAdd; break;
             case Opcode::IntSub: s.kind = Kind::IntSub; break;
             case Opcode::IntMul: s.kind = Kind::IntMul; break;
@@ -239,9 +248,18 @@ int32_t runFast(Context& c) {
         ORVITEX_FAST_KINDS(ORVITEX_LABEL)
 #undef ORVITEX_LABEL
     };
-#define DISPATCH() goto* pc->handler
+#define ORVITEX_NEXT() goto* pc->handler
 #else
-#define DISPATCH() goto dispatch
+#define ORVITEX_NEXT() goto dispatch
+#endif
+#if defined(ORVITEX_STEP_BUDGET)
+#define DISPATCH()                              \
+    do {                                        \
+        if (--stepBudget < 0) goto budgetSpent; \
+        ORVITEX_NEXT();                         \
+    } while (0)
+#else
+#define DISPATCH() ORVITEX_NEXT()
 #endif
 
     const bool fuse = c.trace == nullptr;
@@ -255,37 +273,53 @@ int32_t runFast(Context& c) {
     }
     Slot* const slots = c.decoded->slots.data();
     const uint32_t codeAddress = toAddress32(c.codeBase);
-    ValueRecord* const stackLo = c.valueStack;
+    uint8_t* const stackLo = reinterpret_cast<uint8_t*>(c.valueStack);
     const uint32_t stackAddress = toAddress32(c.valueStack);
-    const uint32_t stackBytes = c.varStackSize * uint32_t(sizeof(ValueRecord));
+    const uint64_t stackBytes = uint64_t(c.varStackSize) * sizeof(ValueRecord);
+    // The frame register is its byte offset from the stack block when it lies at or above the block's start
+    // on its record grid. Any other frame is kept in c.frame and the register holds kFrameOffGrid, which no
+    // 32-bit slot offset brings back into the block: locals then take the slow path, which decides.
+    constexpr int64_t kFrameOffGrid = int64_t(1) << 40;
 
     // Registers in locals: the slot, the value top, the stack base, the push limit and the frame.
     Slot* pc;
     ValueRecord* sp;
     ValueRecord* base;
     ValueRecord* limit;
-    uint32_t frame;
+    int64_t frameRel;
     int32_t status = 0;
     FixedStack& returns = c.returnStack.stack();  // the return stack, its address kept in a register
 
+    auto setFrame = [&](uint32_t address) {
+        const uint32_t rel = address - stackAddress;
+        if (address >= stackAddress && rel % uint32_t(sizeof(ValueRecord)) == 0) {
+            frameRel = rel;
+        } else {
+            frameRel = kFrameOffGrid;
+            c.frame = address;
+        }
+    };
+    auto frameAddress = [&] { return frameRel == kFrameOffGrid ? c.frame : stackAddress + uint32_t(frameRel); };
+    // The frame's offset from the stack block as the register holds it, for a pointer in the block.
+    auto relativeTo = [&](const ValueRecord* p) { return int64_t(reinterpret_cast<const uint8_t*>(p) - stackLo); };
     auto load = [&] {
         sp = c.valueTop;
         base = sp - c.valueCount;
         ValueRecord* const byCount = base + c.varStackSize;
         limit = byCount < stackEnd(c) ? byCount : stackEnd(c);
-        frame = c.frame;
+        if (frameRel == kFrameOffGrid || c.frame != stackAddress + uint32_t(frameRel)) setFrame(c.frame);
     };
     auto store = [&] {
         c.valueTop = sp;
         c.valueCount = int32_t(sp - base);
-        c.frame = frame;
+        if (frameRel != kFrameOffGrid) c.frame = stackAddress + uint32_t(frameRel);
     };
     auto index = [&] { return std::size_t(pc - slots); };
-    // A whole record of the value stack at frame + offset, or null.
+    // A whole record of the value stack at frame + offset (offset a multiple of 10), or null.
     auto localAt = [&](int32_t offset) -> ValueRecord* {
-        const uint32_t rel = frame + uint32_t(offset) - stackAddress;
-        if (rel >= stackBytes || rel % sizeof(ValueRecord) != 0) return nullptr;
-        return stackLo + rel / sizeof(ValueRecord);
+        const uint64_t rel = uint64_t(frameRel + offset);
+        if (rel >= stackBytes) return nullptr;
+        return reinterpret_cast<ValueRecord*>(stackLo + rel);
     };
     // Slot of a code address, or null when it is not an instruction of the code.
     auto slotOf = [&](uint32_t address) -> Slot* {
@@ -302,6 +336,7 @@ int32_t runFast(Context& c) {
             return runReference(c);
         pc = slots + off / kInstructionSize;
     }
+    frameRel = kFrameOffGrid;
     load();
 
 #if !defined(__GNUC__) || defined(ORVITEX_VM_SWITCH_DISPATCH)
@@ -596,35 +631,33 @@ op_PopEax: {
 }
 
 op_EnterFrame: {
-    if (!returns.fixedStackPush(int32_t(frame))) goto op_Slow;
+    if (!returns.fixedStackPush(int32_t(frameAddress()))) goto op_Slow;
     ++pc;
     DISPATCH();
 }
 
 op_SetFrame: {
-    frame = toAddress32(sp);
+    frameRel = relativeTo(sp);
     ++pc;
     DISPATCH();
 }
 
 op_DeclareParam: {
-    ValueRecord* f = fromAddress32<ValueRecord>(frame);
-    if (f <= base) {
+    if (frameRel <= relativeTo(base)) {
         ++pc;
         DISPATCH();
     }
     ValueRecord* r = localAt(-int32_t(sizeof(ValueRecord)));
     if (r == nullptr || typeOf(r) != pc->a) goto op_Slow;
-    frame -= sizeof(ValueRecord);
+    frameRel -= int64_t(sizeof(ValueRecord));
     ++pc;
     DISPATCH();
 }
 
 op_DropLocals: {
     // The common case: the frame lies on a record at or below the top; values above it go.
-    ValueRecord* f = fromAddress32<ValueRecord>(frame);
-    if (f < base || f > sp || (reinterpret_cast<uint8_t*>(f) - reinterpret_cast<uint8_t*>(base)) % sizeof(ValueRecord) != 0)
-        goto op_Slow;
+    if (frameRel < relativeTo(base) || frameRel > relativeTo(sp)) goto op_Slow;
+    ValueRecord* f = reinterpret_cast<ValueRecord*>(stackLo + frameRel);
     for (ValueRecord* r = f; r < sp; ++r)
         if (typeOf(r) == VtString) goto op_Slow;
     for (ValueRecord* r = f; r < sp; ++r) emptyRecord(r);
@@ -635,7 +668,7 @@ op_DropLocals: {
 
 op_LeaveFrame: {
     if (returns.fixedStackCount() == 0) goto op_Slow;
-    frame = uint32_t(returns.fixedStackPop());
+    setFrame(uint32_t(returns.fixedStackPop()));
     ++pc;
     DISPATCH();
 }
@@ -667,20 +700,18 @@ op_CallDirect: {
 }
 
 op_EnterSetFrame: {
-    if (!returns.fixedStackPush(int32_t(frame))) goto op_Slow;
-    frame = toAddress32(sp);
+    if (!returns.fixedStackPush(int32_t(frameAddress()))) goto op_Slow;
+    frameRel = relativeTo(sp);
     pc += 2;
     DISPATCH();
 }
 
 op_DropLeaveFrame: {
-    ValueRecord* f = fromAddress32<ValueRecord>(frame);
-    if (returns.fixedStackCount() == 0 || f < base || f > sp ||
-        (reinterpret_cast<uint8_t*>(f) - reinterpret_cast<uint8_t*>(base)) % sizeof(ValueRecord) != 0)
-        goto op_Slow;
+    if (returns.fixedStackCount() == 0 || frameRel < relativeTo(base) || frameRel > relativeTo(sp)) goto op_Slow;
+    ValueRecord* f = reinterpret_cast<ValueRecord*>(stackLo + frameRel);
     for (ValueRecord* r = f; r < sp; ++r)
         if (typeOf(r) == VtString) goto op_Slow;
-    frame = uint32_t(returns.fixedStackPop());  // before the stores below, as in op_Ret
+    setFrame(uint32_t(returns.fixedStackPop()));  // before the stores below, as in op_Ret
     for (ValueRecord* r = f; r < sp; ++r) emptyRecord(r);
     sp = f;
     pc += 2;
@@ -757,10 +788,18 @@ op_CallRt: {
     DISPATCH();
 }
 
+#if defined(ORVITEX_STEP_BUDGET)
+budgetSpent:
+    // Between two instructions: every register is in its local.
+    store();
+    c.ip = codeAddress + uint32_t(index() * kInstructionSize);
+    status = kStepBudgetSpent;
+#endif
 leave:
     c.status = status;
     return status;
 #undef DISPATCH
+#undef ORVITEX_NEXT
 }
 
 }  // namespace orvitex::vm
