@@ -63,6 +63,7 @@ TEST(StringBuilding, LongConcatenationsGiveTheExactText) {
         {"100k local", 100000, 1, true, false},
         {"1M global in pieces of 100", 10000, 100, false, false},
         {"1M local in pieces of 100", 10000, 100, true, false},
+        {"1M global one character at a time", 1000000, 1, false, false},
     };
     for (const Case& test : cases) {
         for (const vm::Interpreter interpreter : {vm::Interpreter::Fast, vm::Interpreter::Reference}) {

@@ -49,7 +49,7 @@ void expectSameState(const Context& r, const Context& f) {
     EXPECT_EQ(r.operandAddress - r.codeBase, f.operandAddress - f.codeBase);
     EXPECT_EQ(r.debugPosition, f.debugPosition);
     EXPECT_TRUE(sameRecord(r, r.eax, f, f.eax)) << "eax";
-    for (uint32_t i = 0; i < r.globalCount; ++i) EXPECT_TRUE(sameRecord(r, r.globals[i], f, f.globals[i])) << "global " << i;
+    for (uint32_t i = 0; i < r.globalCount; ++i) EXPECT_TRUE(sameRecord(r, r.globals[i], f, f.globals[i])) << "global " << i << ::testing::PrintToString(fromRecord(r.globals[i])) << " vs " << ::testing::PrintToString(fromRecord(f.globals[i]));
     for (uint32_t i = 0; i < r.varStackSize; ++i)
         EXPECT_TRUE(sameRecord(r, r.valueStack[i], f, f.valueStack[i]))
             << "stack record " << i << ": " << ::testing::PrintToString(fromRecord(r.valueStack[i])) << " vs "
@@ -103,7 +103,7 @@ public:
         b.ret(pick(0, 3) == 0 ? VtDouble : 255);
         // The function: f(a integer, b double).
         b.function("f", {VtInteger, VtDouble});
-        b.op(Opcode::DeclareLocal, VtInteger);
+        b.op(Opcode::DeclareLocal, VtInteger).op(Opcode::DeclareLocal, VtString);
         const int body = pick(0, 5);
         for (int i = 0; i < body; ++i) chunk(b, true);
         closeLabels(b);
@@ -166,7 +166,7 @@ private:
                                              Opcode::Neq, Opcode::IntEqu, Opcode::IntLt, Opcode::IntLte, Opcode::IntGte,
                                              Opcode::IntGt, Opcode::IntNeq, Opcode::And, Opcode::Or, Opcode::Xor, Opcode::Con};
         static constexpr Opcode kUnary[] = {Opcode::Neg, Opcode::Dup, Opcode::PopEax, Opcode::PushEax, Opcode::Pop};
-        switch (pick(0, 17)) {
+        switch (pick(0, 23)) {
             case 0: case 1: value(b); break;
             case 2: {
                 const Opcode op = kBinary[pick(0, int(std::size(kBinary)) - 1)];
@@ -219,9 +219,69 @@ private:
                 b.op(Opcode::CallRt, makeCallRtOperand(kSumId, pick(0, 4) == 0 ? count + 1 : count));
                 break;
             }
+            case 18: {  // a loop or If head: two pushes, an integer comparison, a branch
+                static constexpr Opcode kIntCompare[] = {Opcode::IntEqu, Opcode::IntLt, Opcode::IntLte,
+                                                         Opcode::IntGte, Opcode::IntGt, Opcode::IntNeq};
+                const int form = pick(0, inFunction ? 3 : 1);
+                if (form == 0) b.op(Opcode::PushGlobalNum, m_int).op(Opcode::PushGlobalNum, pick(0, 1) ? m_byte : m_double);
+                else if (form == 1) b.pushInt(pick(-1, 4)).op(Opcode::PushGlobalNum, m_byte);
+                else if (form == 2) b.op(Opcode::PushLocalNum, localSlot()).op(Opcode::PushLocalNum, localSlot());
+                else if (pick(0, 1)) b.pushInt(pick(-1, 4)).op(Opcode::PushLocalNum, localSlot());
+                else b.op(Opcode::PushLocalNum, localSlot()).pushInt(pick(-1, 4));
+                b.op(kIntCompare[pick(0, 5)]).branch(pick(0, 1) ? Opcode::Bze : Opcode::Bnz, forwardLabel());
+                break;
+            }
+            case 19: {  // an integer operation stored into a variable
+                static constexpr Opcode kIntOp[] = {Opcode::IntAdd, Opcode::IntSub, Opcode::IntMul};
+                value(b, true);  // (a string's pointer bits would differ between the two contexts)
+                value(b, true);
+                b.op(kIntOp[pick(0, 2)]);
+                if (inFunction && pick(0, 1)) b.op(Opcode::PopLocal, localSlot());
+                else b.op(Opcode::PopGlobal, anyGlobal());
+                break;
+            }
+            case 20:  // eax stored into a variable
+                b.op(Opcode::PushEax);
+                if (inFunction && pick(0, 1)) b.op(Opcode::PopLocal, localSlot());
+                else b.op(Opcode::PopGlobal, anyGlobal());
+                break;
+            case 21: {  // a text appended to a string variable, or a near miss of that form
+                const bool local = inFunction && pick(0, 1);
+                const Opcode push = local ? Opcode::PushLocal : Opcode::PushGlobal;
+                const Opcode pop = local ? Opcode::PopLocal : Opcode::PopGlobal;
+                const int32_t target = local ? 30 : (pick(0, 4) ? m_text : anyGlobal());
+                b.op(push, uint64_t(target));
+                switch (pick(0, 4)) {
+                    case 0: b.pushStr(pick(0, 3) ? "xy" : ""); break;
+                    case 1: b.op(Opcode::PushGlobal, m_text); break;
+                    case 2: b.op(Opcode::PushGlobal, anyGlobal()); break;
+                    case 3: b.op(inFunction ? Opcode::PushLocal : Opcode::PushGlobal, inFunction ? 30 : m_text); break;
+                    default: b.op(push, uint64_t(target)); break;
+                }
+                b.op(Opcode::Con).op(pop, uint64_t(pick(0, 5) ? target : (local ? localSlot() : anyGlobal())));
+                break;
+            }
+            case 22:
+                if (inFunction) {  // a counted loop on a local: the head and the increment with its branch back
+                    const std::string top = newLabel(), end = newLabel();
+                    b.pushInt(0).op(Opcode::PopLocal, 20).label(top);
+                    b.pushInt(pick(0, 4)).op(Opcode::PushLocalNum, 20).op(Opcode::IntLt).branch(Opcode::Bnz, end);
+                    value(b);
+                    b.op(Opcode::Pop, 1).op(Opcode::IncLocal, makeIncVarOperand(20, 1)).branch(Opcode::Bra, top).label(end);
+                } else {  // a text built in a loop
+                    const std::string top = newLabel(), end = newLabel();
+                    b.pushInt(0).op(Opcode::PopGlobal, m_int).label(top);
+                    b.op(Opcode::PushGlobalNum, m_int).pushInt(pick(0, 40)).op(Opcode::IntLt).branch(Opcode::Bze, end);
+                    b.op(Opcode::PushGlobal, m_text).pushStr("ab").op(Opcode::Con).op(Opcode::PopGlobal, m_text);
+                    b.op(Opcode::IncGlobal, makeIncVarOperand(m_int, 1)).branch(Opcode::Bra, top).label(end);
+                }
+                break;
             default: b.op(Opcode::Nop, makeDebugPosition(uint32_t(pick(1, 50)), 0, 1)); break;
         }
     }
+
+    // A local of f: its integer and double parameters, its integer and its string local.
+    int32_t localSlot() { return pick(0, 3) * 10; }
 
     std::mt19937 m_rng;
     int32_t m_int = 0, m_double = 0, m_text = 0, m_byte = 0, m_cur = 0;

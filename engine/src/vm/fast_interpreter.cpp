@@ -11,14 +11,16 @@
 #include <vector>
 
 #include "core/arena.h"
+#include "core/engine_string.h"
 #include "core/value.h"
 #include "vm/instructions.h"
 #include "vm/opcodes.h"
 
 namespace orvitex::vm {
 
-// Handler kinds of decoded slots. Fused kinds cover two instructions; the second keeps its own
-// slot, so a jump to it still works.
+// Handler kinds of decoded slots. Fused kinds cover two or more instructions; the others keep their
+// own slots, so a jump into the middle still works. A fused kind's fast path checks everything first
+// and changes nothing before it commits; otherwise the first instruction alone runs the shared code.
 #define ORVITEX_FAST_KINDS(X)                                                                       \
     X(Slow) X(End) X(Nop) X(PushInt) X(PushGlobalNum) X(PushLocalNum) X(PopGlobal) X(PopLocal)      \
     X(IncGlobal) X(IncLocal) X(IntAdd) X(IntSub) X(IntMul) X(Add) X(Sub) X(Mul) X(IntCompare)        \
@@ -26,7 +28,10 @@ namespace orvitex::vm {
     X(DropLocals) X(LeaveFrame) X(Ret) X(CallRt) X(CallDirect) X(PushGlobalNumPushInt)              \
     X(IntCompareBranch) X(IncGlobalBra) X(IncLocalBra) X(PushLocalNumPushInt) X(EnterSetFrame)      \
     X(DropLeaveFrame) X(IntAddPopEax) X(PushLocalNumPopEax) X(IncTop) X(PushLocalNumInc)              \
-    X(PushIntPushGlobalNum) X(PushIntPushLocalNum)
+    X(PushIntPushGlobalNum) X(PushIntPushLocalNum) X(PushLocalPair) X(PushGlobalPair) X(IntOpPopLocal)  \
+    X(IntOpPopGlobal) X(EaxToLocal) X(EaxToGlobal) X(ConstLocalBranch) X(LocalConstBranch)              \
+    X(ConstGlobalBranch) X(GlobalConstBranch) X(LocalLocalBranch) X(GlobalGlobalBranch)                 \
+    X(EnterFunction) X(DropLeaveRet) X(AppendLocal) X(AppendGlobal) X(IncLocalLoop) X(IncGlobalLoop)
 
 enum class Kind : uint8_t {
 #define ORVITEX_KIND(k) k,
@@ -37,12 +42,17 @@ enum class Kind : uint8_t {
 struct Slot {
     const void* handler = nullptr;
     ValueRecord* record = nullptr;  // resolved global, when the slot has one
-    const RuntimeFunctionDescriptor* descriptor = nullptr;  // !callrt: the registry is frozen meanwhile
+    union {
+        const RuntimeFunctionDescriptor* descriptor = nullptr;  // !callrt: the registry is frozen meanwhile
+        ValueRecord* record2;       // a second resolved global of a fused kind
+    };
     int32_t a = 0;                  // operand low 32 bits, or a resolved target slot
     int32_t b = 0;                  // operand high 32 bits, or a second operand of a fused pair
+    int32_t c = 0;                  // a third operand of a fused kind (a branch target, a count)
     uint16_t opcode = 0;
     Kind kind = Kind::Slow;
-    uint8_t sub = 0;                // comparisons: truth mask by order (bit 0 <, 1 =, 2 >); bit 3 "!bnz"
+    uint8_t sub = 0;                // comparisons: truth mask by order (bit 0 <, 1 =, 2 >); bit 3 "!bnz";
+                                    // fused kinds: which operation or operand form
 };
 
 struct DecodedProgram {
@@ -56,6 +66,7 @@ namespace {
 
 constexpr int32_t kNoTarget = -1;
 constexpr uint8_t kBranchOnTrue = 8;
+constexpr uint8_t kConstantFirst = 16;  // a loop's head compares its constant with the variable
 constexpr uint64_t kHigh32 = 0xFFFFFFFF00000000ull;
 
 bool isIntKind(int16_t t) { return uint16_t(t - VtByte) <= uint16_t(VtInteger - VtByte); }
@@ -108,6 +119,48 @@ ValueRecord* fastGlobal(Context& c, int32_t slotOffset) {
 
 // Local slots run fast only with an offset of whole records; the frame's own grid is checked where it changes.
 bool wholeRecords(int32_t offset) { return offset % int32_t(sizeof(ValueRecord)) == 0; }
+
+bool isIntOp(Kind k) { return k == Kind::IntAdd || k == Kind::IntSub || k == Kind::IntMul; }
+uint8_t intOpOf(Kind k) { return k == Kind::IntAdd ? 0 : k == Kind::IntSub ? 1 : 2; }
+
+// Operand forms of an appended piece.
+constexpr uint8_t kPieceConstant = 1;
+constexpr uint8_t kPieceLocal = 2;
+constexpr uint8_t kPieceGlobal = 3;
+
+// "s = s + piece" on a string variable: push s, push the piece (a constant or a variable), !con, pop s.
+// The text grows where it stands instead of being copied twice.
+void appendForm(Context& c, std::vector<Slot>& slots, std::size_t i) {
+    Slot& s = slots[i];
+    const Slot& piece = slots[i + 1];
+    if (slots[i + 2].opcode != uint16_t(Opcode::Con)) return;
+    const Slot& pop = slots[i + 3];
+    const bool local = s.opcode == uint16_t(Opcode::PushLocal);
+    if (!(local || s.opcode == uint16_t(Opcode::PushGlobal))) return;
+    if (pop.opcode != uint16_t(local ? Opcode::PopLocal : Opcode::PopGlobal) || pop.a != s.a) return;
+    uint8_t form = 0;
+    int32_t operand = piece.a;
+    ValueRecord* pieceGlobal = nullptr;
+    if (piece.opcode == uint16_t(Opcode::PushStr)) {
+        form = kPieceConstant;
+    } else if (piece.opcode == uint16_t(Opcode::PushLocal) && wholeRecords(piece.a)) {
+        form = kPieceLocal;
+    } else if (piece.opcode == uint16_t(Opcode::PushGlobal) && (pieceGlobal = fastGlobal(c, piece.a)) != nullptr) {
+        form = kPieceGlobal;
+    } else {
+        return;
+    }
+    if (local) {
+        if (!wholeRecords(s.a)) return;
+        s.kind = Kind::AppendLocal;
+    } else {
+        if ((s.record = fastGlobal(c, s.a)) == nullptr) return;
+        s.kind = Kind::AppendGlobal;
+    }
+    s.sub = form;
+    s.b = operand;
+    s.record2 = pieceGlobal;
+}
 
 // Fills slots with kinds; handlers are attached by the interpreter, which owns the label addresses.
 DecodedProgram* decode(Context& c, bool fuse) {
@@ -202,6 +255,7 @@ DecodedProgram* decode(Context& c, bool fuse) {
             if (off >= 0 && off % int64_t(kInstructionSize) == 0 && off + int64_t(kInstructionSize) <= int64_t(c.codeSize)) {
                 s.kind = Kind::CallDirect;
                 s.b = int32_t(off / int64_t(kInstructionSize));
+                s.c = int32_t((i + 2) * kInstructionSize);  // the return address's code offset
             }
         } else if (s.kind == Kind::PushGlobalNum && n.kind == Kind::PushInt) {
             s.kind = Kind::PushGlobalNumPushInt;
@@ -234,7 +288,78 @@ DecodedProgram* decode(Context& c, bool fuse) {
             s.kind = Kind::IncGlobalBra;
         } else if (s.kind == Kind::IncLocal && n.kind == Kind::Bra) {
             s.kind = Kind::IncLocalBra;
+        } else if (s.kind == Kind::PushLocalNum && n.kind == Kind::PushLocalNum) {
+            s.kind = Kind::PushLocalPair;
+            s.b = n.a;
+        } else if (s.kind == Kind::PushGlobalNum && n.kind == Kind::PushGlobalNum) {
+            s.kind = Kind::PushGlobalPair;
+            s.record2 = n.record;
+        } else if (isIntOp(s.kind) && n.kind == Kind::PopLocal) {
+            s.sub = intOpOf(s.kind);
+            s.kind = Kind::IntOpPopLocal;
+            s.b = n.a;
+        } else if (isIntOp(s.kind) && n.kind == Kind::PopGlobal) {
+            s.sub = intOpOf(s.kind);
+            s.kind = Kind::IntOpPopGlobal;
+            s.record = n.record;
+        } else if (s.kind == Kind::PushEax && n.kind == Kind::PopLocal) {
+            s.kind = Kind::EaxToLocal;
+            s.b = n.a;
+        } else if (s.kind == Kind::PushEax && n.kind == Kind::PopGlobal) {
+            s.kind = Kind::EaxToGlobal;
+            s.record = n.record;
         }
+    }
+    // Longer runs, over the pairs just made.
+    for (std::size_t i = 0; i + 2 < count; ++i) {
+        Slot& s = p->slots[i];
+        const Slot& third = p->slots[i + 2];
+        if (third.kind == Kind::IntCompareBranch && i + 3 < count) {
+            // Two pushes, an integer comparison and a branch: a loop or If head.
+            Kind head = s.kind;
+            switch (s.kind) {
+                case Kind::PushIntPushLocalNum: head = Kind::ConstLocalBranch; break;
+                case Kind::PushLocalNumPushInt: head = Kind::LocalConstBranch; break;
+                case Kind::PushIntPushGlobalNum: head = Kind::ConstGlobalBranch; break;
+                case Kind::PushGlobalNumPushInt: head = Kind::GlobalConstBranch; break;
+                case Kind::PushLocalPair: head = Kind::LocalLocalBranch; break;
+                case Kind::PushGlobalPair: head = Kind::GlobalGlobalBranch; break;
+                default: break;
+            }
+            if (head != s.kind) {
+                s.kind = head;
+                s.sub = third.sub;
+                s.c = third.b;
+            }
+        } else if (s.kind == Kind::EnterSetFrame && p->slots[i + 2].kind == Kind::DeclareParam) {
+            // Entry of a function with parameters: all of them taken over in one step.
+            std::size_t k = 0;
+            while (i + 2 + k < count && p->slots[i + 2 + k].kind == Kind::DeclareParam) ++k;
+            s.kind = Kind::EnterFunction;
+            s.c = int32_t(k);
+        } else if (s.kind == Kind::DropLeaveFrame && third.kind == Kind::Ret) {
+            s.kind = Kind::DropLeaveRet;
+        } else if (i + 3 < count) {
+            appendForm(c, p->slots, i);
+        }
+    }
+    // The end of a loop: the increment and the branch back, with the head's comparison of the same
+    // variable with a constant, as one step.
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        Slot& s = p->slots[i];
+        if (s.kind != Kind::IncLocalBra && s.kind != Kind::IncGlobalBra) continue;
+        const int32_t target = p->slots[i + 1].a;
+        const Slot& head = p->slots[std::size_t(target)];
+        const bool local = s.kind == Kind::IncLocalBra;
+        uint8_t order = 0;
+        if (local && head.kind == Kind::ConstLocalBranch && head.b == s.a) order = kConstantFirst;
+        else if (local && head.kind == Kind::LocalConstBranch && head.a == s.a) order = 0;
+        else if (!local && head.kind == Kind::ConstGlobalBranch && head.record == s.record) order = kConstantFirst;
+        else if (!local && head.kind == Kind::GlobalConstBranch && head.record == s.record) order = 0;
+        else continue;
+        s.kind = local ? Kind::IncLocalLoop : Kind::IncGlobalLoop;
+        s.sub = order;
+        s.c = target;
     }
     return p;
 }
@@ -693,7 +818,7 @@ op_Ret: {
 
 op_CallDirect: {
     // !pushint ?f then !call: the address never needs to exist as a value.
-    if (sp >= limit || !returns.fixedStackPush(int32_t(codeAddress + uint32_t((index() + 2) * kInstructionSize)))) goto op_Slow;
+    if (sp >= limit || !returns.fixedStackPush(int32_t(codeAddress + uint32_t(pc->c)))) goto op_Slow;
     emptyRecord(sp);
     pc = slots + pc->b;
     DISPATCH();
@@ -773,6 +898,220 @@ op_PushIntPushLocalNum: {
     pc += 2;
     DISPATCH();
 }
+
+    // The increment at the end of a loop, then the head's comparison of the variable with its constant
+    // and the branch out or back into the body. The head's pushed records end empty.
+#define ORVITEX_LOOP(kind, VARIABLE)                                                                 \
+    op_##kind: {                                                                                     \
+        ValueRecord* v = VARIABLE;                                                                   \
+        if (v == nullptr || sp + 1 >= limit || !isIntKind(typeOf(v))) goto op_Slow;                 \
+        Slot* head = slots + pc->c;                                                                  \
+        const uint64_t old = valueOf(v);                                                             \
+        const int32_t now = int32_t(uint32_t(old) + uint32_t(pc->b));                                \
+        setLow32(v, old, now);                                                                       \
+        const bool truth = (pc->sub & kConstantFirst) ? compareTrue(head->sub, head->a, now)         \
+                                                      : compareTrue(head->sub, now, head->b);        \
+        emptyRecord(sp);                                                                             \
+        emptyRecord(sp + 1);                                                                         \
+        pc = (truth == ((head->sub & kBranchOnTrue) != 0)) ? slots + head->c : head + 4;             \
+        DISPATCH();                                                                                  \
+    }
+    // A local the head reads lies below the top, as the head itself requires.
+    ORVITEX_LOOP(IncLocalLoop, [&]() -> ValueRecord* {
+        ValueRecord* t = localAt(pc->a);
+        return t != nullptr && t < sp ? t : nullptr;
+    }())
+    ORVITEX_LOOP(IncGlobalLoop, pc->record)
+#undef ORVITEX_LOOP
+
+op_PushLocalPair: {
+    // Both below the top, so the first push cannot overwrite the second value.
+    ValueRecord* v = localAt(pc->a);
+    ValueRecord* w = localAt(pc->b);
+    if (v == nullptr || w == nullptr || v >= sp || w >= sp || sp + 1 >= limit) goto op_Slow;
+    std::memcpy(sp, v, sizeof(ValueRecord));
+    std::memcpy(sp + 1, w, sizeof(ValueRecord));
+    sp += 2;
+    pc += 2;
+    DISPATCH();
+}
+
+op_PushGlobalPair: {
+    if (sp + 1 >= limit) goto op_Slow;
+    std::memcpy(sp, pc->record, sizeof(ValueRecord));
+    std::memcpy(sp + 1, pc->record2, sizeof(ValueRecord));
+    sp += 2;
+    pc += 2;
+    DISPATCH();
+}
+
+#define ORVITEX_INT_OP_STORE(kind, TARGET)                                                           \
+    op_##kind: {                                                                                     \
+        /* !int_add, !int_sub or !int_mul, then !popvar into a variable of lower's numeric type. */  \
+        if (sp - base < 2) goto op_Slow;                                                             \
+        ValueRecord* top = sp - 1;                                                                   \
+        ValueRecord* lower = sp - 2;                                                                 \
+        const int16_t lt = typeOf(lower);                                                            \
+        ValueRecord* v = TARGET;                                                                     \
+        if (v == nullptr || lt == VtString || typeOf(top) == VtString || typeOf(v) != lt ||          \
+            lt < VtByte || lt > VtDouble)                                                            \
+            goto op_Slow;                                                                            \
+        const uint64_t lv = valueOf(lower);                                                          \
+        const uint32_t x = uint32_t(lv), y = uint32_t(valueOf(top));                                 \
+        const uint32_t r = pc->sub == 0 ? x + y : pc->sub == 1 ? x - y : x * y;                      \
+        setValue(v, (lv & kHigh32) | r);                                                             \
+        emptyRecord(top);                                                                            \
+        emptyRecord(lower);                                                                          \
+        sp -= 2;                                                                                     \
+        pc += 2;                                                                                     \
+        DISPATCH();                                                                                  \
+    }
+    // A local target lies below both values, so storing into it never lands on the stack records.
+    ORVITEX_INT_OP_STORE(IntOpPopLocal, [&]() -> ValueRecord* {
+        ValueRecord* t = localAt(pc->b);
+        return t != nullptr && t < sp - 2 ? t : nullptr;
+    }())
+    ORVITEX_INT_OP_STORE(IntOpPopGlobal, pc->record)
+#undef ORVITEX_INT_OP_STORE
+
+op_EaxToLocal: {
+    // !pusheax then !popvar of a numeric local of eax's type.
+    ValueRecord* v = localAt(pc->b);
+    if (v == nullptr || v >= sp || sp >= limit) goto op_Slow;
+    const int16_t t = typeOf(&c.eax);
+    if (typeOf(v) != t || t < VtByte || t > VtDouble) goto op_Slow;
+    std::memcpy(v, &c.eax, sizeof(ValueRecord));
+    emptyRecord(sp);  // the record the push and pop used
+    pc += 2;
+    DISPATCH();
+}
+
+op_EaxToGlobal: {
+    ValueRecord* v = pc->record;
+    const int16_t t = typeOf(&c.eax);
+    if (sp >= limit || typeOf(v) != t || t < VtByte || t > VtDouble) goto op_Slow;
+    std::memcpy(v, &c.eax, sizeof(ValueRecord));
+    emptyRecord(sp);
+    pc += 2;
+    DISPATCH();
+}
+
+    // Heads of loops and Ifs: two pushes, an integer comparison and a branch, as one step. The pushed
+    // records end empty, as the comparison and the branch leave them.
+#define ORVITEX_HEAD(kind, LOWER, TOP)                                                               \
+    op_##kind: {                                                                                     \
+        ValueRecord* lowerRecord = nullptr;                                                          \
+        ValueRecord* topRecord = nullptr;                                                            \
+        int32_t x = 0, y = 0;                                                                        \
+        int16_t lt = VtInteger, tt = VtInteger;                                                      \
+        LOWER;                                                                                       \
+        TOP;                                                                                         \
+        (void)lowerRecord;                                                                           \
+        (void)topRecord;                                                                             \
+        if (sp + 1 >= limit || !isIntKind(lt) || tt == VtString) goto op_Slow;                       \
+        emptyRecord(sp);                                                                             \
+        emptyRecord(sp + 1);                                                                         \
+        pc = (compareTrue(pc->sub, x, y) == ((pc->sub & kBranchOnTrue) != 0)) ? slots + pc->c : pc + 4; \
+        DISPATCH();                                                                                  \
+    }
+#define ORVITEX_CONST(operand, value, type) value = operand
+#define ORVITEX_LOCAL(operand, record, value, type)                                                  \
+    record = localAt(operand);                                                                       \
+    if (record == nullptr || record >= sp) goto op_Slow;                                             \
+    value = int32_t(valueOf(record));                                                                \
+    type = typeOf(record)
+#define ORVITEX_GLOBAL(operand, record, value, type)                                                 \
+    record = operand;                                                                                \
+    value = int32_t(valueOf(record));                                                                \
+    type = typeOf(record)
+    ORVITEX_HEAD(ConstLocalBranch, ORVITEX_CONST(pc->a, x, lt), ORVITEX_LOCAL(pc->b, topRecord, y, tt))
+    ORVITEX_HEAD(LocalConstBranch, ORVITEX_LOCAL(pc->a, lowerRecord, x, lt), ORVITEX_CONST(pc->b, y, tt))
+    ORVITEX_HEAD(ConstGlobalBranch, ORVITEX_CONST(pc->a, x, lt), ORVITEX_GLOBAL(pc->record, topRecord, y, tt))
+    ORVITEX_HEAD(GlobalConstBranch, ORVITEX_GLOBAL(pc->record, lowerRecord, x, lt), ORVITEX_CONST(pc->b, y, tt))
+    ORVITEX_HEAD(LocalLocalBranch, ORVITEX_LOCAL(pc->a, lowerRecord, x, lt), ORVITEX_LOCAL(pc->b, topRecord, y, tt))
+    ORVITEX_HEAD(GlobalGlobalBranch, ORVITEX_GLOBAL(pc->record, lowerRecord, x, lt),
+                 ORVITEX_GLOBAL(pc->record2, topRecord, y, tt))
+#undef ORVITEX_HEAD
+#undef ORVITEX_CONST
+#undef ORVITEX_LOCAL
+#undef ORVITEX_GLOBAL
+
+op_EnterFunction: {
+    // The caller's frame saved, the frame set and every argument already of its parameter's type.
+    const int32_t k = pc->c;
+    if (returns.fixedStackCount() >= returns.fixedStackCapacity() || sp - base < k) goto op_Slow;
+    for (int32_t j = 0; j < k; ++j)
+        if (typeOf(sp - 1 - j) != pc[2 + j].a) goto op_Slow;
+    (void)returns.fixedStackPush(int32_t(frameAddress()));
+    frameRel = relativeTo(sp - k);
+    pc += 2 + k;
+    DISPATCH();
+}
+
+op_DropLeaveRet: {
+    // The end of a function: locals and arguments dropped, the caller's frame back, and the return.
+    const int32_t held = returns.fixedStackCount();
+    if (held < 2 || frameRel < relativeTo(base) || frameRel > relativeTo(sp)) goto op_Slow;
+    ValueRecord* f = reinterpret_cast<ValueRecord*>(stackLo + frameRel);
+    for (ValueRecord* r = f; r < sp; ++r)
+        if (typeOf(r) == VtString) goto op_Slow;
+    const uint32_t savedFrame = uint32_t(returns.entries()[held - 1]);
+    const uint32_t entry = uint32_t(returns.entries()[held - 2]);
+    Slot* next = entry == 0 ? nullptr : slotOf(entry);
+    if (entry != 0 && next == nullptr) goto op_Slow;
+    (void)returns.fixedStackPop();
+    (void)returns.fixedStackPop();
+    setFrame(savedFrame);
+    for (ValueRecord* r = f; r < sp; ++r) emptyRecord(r);
+    sp = f;
+    pc += 2;  // the !ret
+    if (uint32_t(pc->a) != kNoResultConversion && typeOf(&c.eax) != int16_t(pc->a)) (void)changeType(&c.eax, pc->a);
+    if (entry == 0) {
+        store();
+        c.currentOpcode = pc->opcode;
+        c.operandAddress = c.codeBase + index() * kInstructionSize + kOperandOffset;
+        c.ip = codeAddress + uint32_t((index() + 1) * kInstructionSize);
+        return 0;
+    }
+    pc = next;
+    DISPATCH();
+}
+
+    // "s = s + piece": the string variable's text grows where it stands (amortised linear), where the
+    // four instructions would copy it onto the stack and back. Both pushed records end empty.
+#define ORVITEX_APPEND(kind, TARGET)                                                                 \
+    op_##kind: {                                                                                     \
+        ValueRecord* target = TARGET;                                                                \
+        if (target == nullptr || typeOf(target) != VtString || sp + 1 >= limit ||                    \
+            recordEngineString(target) != recordString(target))                                      \
+            goto op_Slow; /* a text the engine did not make is copied as the empty one */            \
+        std::u16string_view piece;                                                                   \
+        if (pc->sub == kPieceConstant) {                                                             \
+            if (uint32_t(pc->b) >= c.stringTexts.size()) goto op_Slow;                               \
+            piece = c.stringTexts[uint32_t(pc->b)];                                                  \
+        } else {                                                                                     \
+            ValueRecord* from = pc->sub == kPieceLocal ? localAt(pc->b) : pc->record2;               \
+            if (from == nullptr || from >= sp || typeOf(from) != VtString ||                         \
+                recordEngineString(from) != recordString(from))                                      \
+                goto op_Slow;                                                                        \
+            piece = sysStringView(recordString(from));                                               \
+        }                                                                                            \
+        if (!piece.empty()) {                                                                        \
+            EngineString grown = appendSysString(recordString(target), piece.data(), int32_t(piece.size())); \
+            if (grown == nullptr) goto op_Slow;                                                      \
+            setRecordString(target, grown);                                                          \
+        }                                                                                            \
+        emptyRecord(sp);                                                                             \
+        emptyRecord(sp + 1);                                                                         \
+        pc += 4;                                                                                     \
+        DISPATCH();                                                                                  \
+    }
+    ORVITEX_APPEND(AppendLocal, [&]() -> ValueRecord* {
+        ValueRecord* t = localAt(pc->a);
+        return t != nullptr && t < sp ? t : nullptr;
+    }())
+    ORVITEX_APPEND(AppendGlobal, pc->record)
+#undef ORVITEX_APPEND
 
 op_CallRt: {
     // The descriptor was found at decode time; the call itself is the shared one.
