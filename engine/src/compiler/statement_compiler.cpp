@@ -3,7 +3,10 @@
 
 #include <dlfcn.h>
 
-#include <filesystem>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
 #include <new>
 
 #include "core/engine_string.h"
@@ -206,10 +209,20 @@ std::u16string findEngineHomeFolder() {
     static const int kAnchor = 0;
     std::u16string folder;
     if (dladdr(&kAnchor, &info) != 0 && info.dli_fname != nullptr) {
-        std::error_code error;
-        std::filesystem::path file = std::filesystem::weakly_canonical(info.dli_fname, error);
-        if (error) file = std::filesystem::absolute(info.dli_fname, error);
-        folder = utf8ToUtf16(file.parent_path().generic_string());
+        // The file's real path (links resolved); a path that cannot be resolved is taken from the
+        // current folder as it stands.
+        std::string file;
+        if (char* real = ::realpath(info.dli_fname, nullptr)) {
+            file = real;
+            std::free(real);
+        } else {
+            file = info.dli_fname;
+            char cwd[4096];
+            if (!file.empty() && file.front() != '/' && ::getcwd(cwd, sizeof cwd) != nullptr)
+                file = std::string(cwd) + "/" + file;
+        }
+        const std::size_t slash = file.find_last_of('/');
+        folder = utf8ToUtf16(slash == std::string::npos ? std::string() : file.substr(0, slash));
     }
     for (char16_t& c : folder) {
         if (c == u'\\') c = u'/';
