@@ -121,10 +121,11 @@ void resetContext(Context& c, bool releaseCode) {
     c.returnStack.clear();
     if (c.valueStack != nullptr) {
         // The whole block: moves of the top may have left values outside the counted range. Only strings
-        // own anything; the rest is cleared in one go.
+        // own anything; the rest is cleared in one go, unless the block goes with the code.
         for (uint32_t i = 0; i < c.varStackSize; ++i)
             if (recordType(&c.valueStack[i]) == VtString) releaseValue(&c.valueStack[i]);
-        std::memset(static_cast<void*>(c.valueStack), 0, std::size_t(c.varStackSize) * sizeof(ValueRecord));
+        if (!(releaseCode && c.image != nullptr))
+            std::memset(static_cast<void*>(c.valueStack), 0, std::size_t(c.varStackSize) * sizeof(ValueRecord));
         c.valueTop = c.valueStack;
     }
     c.valueCount = 0;
