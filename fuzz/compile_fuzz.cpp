@@ -48,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (c->methods->CompileString(c, source.c_str(), flags) == 0) {
     const orvitex::vm::Context &compiled = *orvitex::vm::asContext(c);
     const std::vector<std::uint8_t> image(compiled.image, compiled.image + compiled.imageSize);
+    balance.skipWhenStoringThroughPointers(compiled.codeBase, compiled.codeSize);
     exerciseContext(c);
     ExecutionContext *loaded = Orvitex_NewExecutionContext();
     if (loaded != nullptr) {

@@ -112,9 +112,19 @@ void startEngine() {
 
 ArenaBalance::ArenaBalance() : m_blocks(orvitex::arenaLiveBlocks()) {}
 
+void ArenaBalance::skipWhenStoringThroughPointers(const std::uint8_t *code, std::size_t size) {
+  // !popidxbyte to !popidxvar and the two !pop[var] forms.
+  constexpr std::uint16_t kFirstIdxStore = 54, kLastIdxStore = 63, kPopGlobalRef = 65, kPopLocalRef = 67;
+  for (std::size_t i = 0; i + 1 < size; ++i) {
+    const std::uint16_t opcode = static_cast<std::uint16_t>(code[i] | (code[i + 1] << 8));
+    if ((opcode >= kFirstIdxStore && opcode <= kLastIdxStore) || opcode == kPopGlobalRef || opcode == kPopLocalRef)
+      m_check = false;
+  }
+}
+
 ArenaBalance::~ArenaBalance() {
   const std::int64_t now = orvitex::arenaLiveBlocks();
-  if (now != m_blocks) {
+  if (m_check && now != m_blocks) {
     std::fprintf(stderr, "engine arena: %lld blocks before the input, %lld after\n", static_cast<long long>(m_blocks),
                  static_cast<long long>(now));
     std::abort();

@@ -1,6 +1,8 @@
 // LoadObjectFromMemory of any bytes, then bounded runs of what loaded (engine_harness.h). Bit 0 of the
 // header's version field, which the loader does not read, picks the reference interpreter instead of
 // the fast one.
+#include <algorithm>
+
 #include "engine_harness.h"
 #include "fuzz_support.h"
 #include "vm/context.h"
@@ -15,6 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   constexpr std::size_t kVersionByte = 8;
   if (size > 0x7FFFFFFF) return 0;
   ArenaBalance balance;
+  constexpr std::size_t kHeaderSize = 42, kCodeSizeField = 30;
+  if (size > kHeaderSize) {
+    const std::size_t codeSize = data[kCodeSizeField] | (data[kCodeSizeField + 1] << 8) |
+                                 (data[kCodeSizeField + 2] << 16) | (std::size_t(data[kCodeSizeField + 3]) << 24);
+    balance.skipWhenStoringThroughPointers(data + kHeaderSize, std::min(codeSize, size - kHeaderSize));
+  }
   resetSteps();
   ExecutionContext *c = Orvitex_NewExecutionContext();
   if (c == nullptr) return 0;

@@ -45,6 +45,9 @@ struct Slot {
     uint8_t sub = 0;                // comparisons: truth mask by order (bit 0 <, 1 =, 2 >); bit 3 "!bnz"
 };
 
+// Pushes never copy a string's pointer (the numeric forms of a string variable push a copy) and never
+// overwrite a record that still owns a string (one left above the top by a stack move or a store there):
+// both take the shared code, which copies and releases.
 struct DecodedProgram {
     std::vector<Slot> slots;  // one per instruction position, then the end slot
     bool fused = false;       // built with fused pairs (no trace callback at the time)
@@ -403,7 +406,7 @@ op_Nop: {
 }
 
 op_PushInt: {
-    if (sp >= limit) goto op_Slow;
+    if (sp >= limit || typeOf(sp) == VtString) goto op_Slow;
     setValue(sp, uint32_t(pc->a));
     setRecordType(sp, VtInteger);
     ++sp;
@@ -412,7 +415,7 @@ op_PushInt: {
 }
 
 op_PushGlobalNum: {
-    if (sp >= limit) goto op_Slow;
+    if (sp >= limit || typeOf(sp) == VtString || typeOf(pc->record) == VtString) goto op_Slow;
     std::memcpy(sp, pc->record, sizeof(ValueRecord));
     ++sp;
     ++pc;
@@ -421,9 +424,10 @@ op_PushGlobalNum: {
 
 op_PushLocalNum: {
     ValueRecord* v = localAt(pc->a);
-    if (v == nullptr || sp >= limit) goto op_Slow;
+    if (v == nullptr || sp >= limit || typeOf(sp) == VtString) goto op_Slow;
     const uint64_t value = valueOf(v);
     const int16_t type = typeOf(v);
+    if (type == VtString) goto op_Slow;
     setValue(sp, value);
     setRecordType(sp, type);
     ++sp;
@@ -432,7 +436,8 @@ op_PushLocalNum: {
 }
 
 op_PushGlobalNumPushInt: {
-    if (sp + 1 >= limit) goto op_Slow;
+    if (sp + 1 >= limit || typeOf(sp) == VtString || typeOf(sp + 1) == VtString || typeOf(pc->record) == VtString)
+        goto op_Slow;
     std::memcpy(sp, pc->record, sizeof(ValueRecord));
     setValue(sp + 1, uint32_t(pc->b));
     setRecordType(sp + 1, VtInteger);
@@ -443,7 +448,8 @@ op_PushGlobalNumPushInt: {
 
 op_PushLocalNumPushInt: {
     ValueRecord* v = localAt(pc->a);
-    if (v == nullptr || sp + 1 >= limit) goto op_Slow;
+    if (v == nullptr || sp + 1 >= limit || typeOf(v) == VtString || typeOf(sp) == VtString || typeOf(sp + 1) == VtString)
+        goto op_Slow;
     setValue(sp, valueOf(v));
     setRecordType(sp, typeOf(v));
     setValue(sp + 1, uint32_t(pc->b));
@@ -612,7 +618,7 @@ op_BranchIf: {
 }
 
 op_PushEax: {
-    if (sp >= limit || typeOf(&c.eax) == VtString) goto op_Slow;
+    if (sp >= limit || typeOf(&c.eax) == VtString || typeOf(sp) == VtString) goto op_Slow;
     setValue(sp, valueOf(&c.eax));
     setRecordType(sp, typeOf(&c.eax));
     ++sp;
@@ -693,7 +699,9 @@ op_Ret: {
 
 op_CallDirect: {
     // !pushint ?f then !call: the address never needs to exist as a value.
-    if (sp >= limit || !returns.fixedStackPush(int32_t(codeAddress + uint32_t((index() + 2) * kInstructionSize)))) goto op_Slow;
+    if (sp >= limit || typeOf(sp) == VtString ||
+        !returns.fixedStackPush(int32_t(codeAddress + uint32_t((index() + 2) * kInstructionSize))))
+        goto op_Slow;
     emptyRecord(sp);
     pc = slots + pc->b;
     DISPATCH();
@@ -721,7 +729,8 @@ op_DropLeaveFrame: {
 op_PushLocalNumPopEax: {
     // !pushvar of a numeric local then !popeax: the value goes straight to eax.
     ValueRecord* v = localAt(pc->a);
-    if (v == nullptr || sp >= limit || typeOf(&c.eax) == VtString) goto op_Slow;
+    if (v == nullptr || sp >= limit || typeOf(&c.eax) == VtString || typeOf(v) == VtString || typeOf(sp) == VtString)
+        goto op_Slow;
     setValue(&c.eax, valueOf(v));
     setRecordType(&c.eax, typeOf(v));
     emptyRecord(sp);  // the record the push and pop used
@@ -740,7 +749,7 @@ op_IncTop: {
 
 op_PushLocalNumInc: {
     ValueRecord* v = localAt(pc->a);
-    if (v == nullptr || sp >= limit || !isIntKind(typeOf(v))) goto op_Slow;
+    if (v == nullptr || sp >= limit || !isIntKind(typeOf(v)) || typeOf(sp) == VtString) goto op_Slow;
     const uint64_t value = valueOf(v);
     setValue(sp, (value & kHigh32) | uint32_t(uint32_t(value) + uint32_t(pc->b)));
     setRecordType(sp, typeOf(v));
@@ -750,7 +759,8 @@ op_PushLocalNumInc: {
 }
 
 op_PushIntPushGlobalNum: {
-    if (sp + 1 >= limit) goto op_Slow;
+    if (sp + 1 >= limit || typeOf(sp) == VtString || typeOf(sp + 1) == VtString || typeOf(pc->record) == VtString)
+        goto op_Slow;
     setValue(sp, uint32_t(pc->a));
     setRecordType(sp, VtInteger);
     setValue(sp + 1, valueOf(pc->record));
@@ -762,9 +772,10 @@ op_PushIntPushGlobalNum: {
 
 op_PushIntPushLocalNum: {
     ValueRecord* v = localAt(pc->b);
-    if (v == nullptr || sp + 1 >= limit) goto op_Slow;
+    if (v == nullptr || sp + 1 >= limit || typeOf(sp) == VtString || typeOf(sp + 1) == VtString) goto op_Slow;
     const uint64_t value = valueOf(v);
     const int16_t type = typeOf(v);
+    if (type == VtString) goto op_Slow;
     setValue(sp, uint32_t(pc->a));
     setRecordType(sp, VtInteger);
     setValue(sp + 1, value);
