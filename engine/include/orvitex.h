@@ -140,8 +140,9 @@ typedef struct ValueRecord {
 } ValueRecord;
 #pragma pack(pop)
 
-/* A 16-bit type code where it lies inside a code image, at any alignment: read it as .code. The packed type
- * makes a C or C++ compiler load it byte-wise where needed (a plain uint16_t* there would be misaligned). */
+/* A 16-bit type code where it lies inside a code image, at any alignment. Read it by value as .code: the packed
+ * type makes the compiler load it byte-wise where needed (a plain uint16_t* there would be misaligned). Do not
+ * take a pointer or a C++ reference to the field; copy it first. */
 #pragma pack(push, 1)
 typedef struct PackedTypeCode {
     uint16_t code;

@@ -203,7 +203,7 @@ TEST(ContextCalls, FunctionInfoAndList) {
     ASSERT_EQ(c.m().GetFunctionInfo(c.raw(), u"Num", &address, &resultType, &count, &types), 0);
     EXPECT_EQ(resultType, VtInteger);
     EXPECT_EQ(count, 1);
-    EXPECT_EQ(types[0].code, VtInteger);
+    EXPECT_EQ(uint16_t(types[0].code), VtInteger);  // a copy: the packed field binds to no reference
     ValueRecord arg = toRecord(I(10)), result{};
     EXPECT_EQ(c.m().Execute(c.raw(), address, &arg, 1, &result), 0);  // the address is an entry
     EXPECT_EQ(fromRecord(result), I(11));

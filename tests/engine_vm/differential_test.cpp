@@ -2,6 +2,7 @@
 #include <random>
 #include <sstream>
 
+#include "core/arena.h"
 #include "vm_test_support.h"
 
 namespace orvitex::vm::testing {
@@ -104,6 +105,13 @@ public:
         // The function: f(a integer, b double).
         b.function("f", {VtInteger, VtDouble});
         b.op(Opcode::DeclareLocal, VtInteger).op(Opcode::DeclareLocal, VtString);
+        if (pick(0, 2) == 0) {
+            // Strings stored at the top and just above it (records 4 and 5 of the frame), then a form that
+            // pushes over them.
+            b.pushStr("above").op(Opcode::PopLocal, 50);
+            if (pick(0, 1)) b.pushStr("top").op(Opcode::PopLocal, 40);
+            chunk(b, true, pick(18, 22));
+        }
         const int body = pick(0, 5);
         for (int i = 0; i < body; ++i) chunk(b, true);
         closeLabels(b);
@@ -158,15 +166,16 @@ private:
         b.branch(Opcode::Bra, over).bytes(data).label(over);
     }
 
-    void chunk(ImageBuilder& b, bool inFunction) {
-        placeSomeLabels(b);
+    // forced: the case to emit; otherwise one at random.
+    void chunk(ImageBuilder& b, bool inFunction, int forced = -1) {
+        if (forced < 0) placeSomeLabels(b);
         static constexpr Opcode kBinary[] = {Opcode::Add, Opcode::Sub, Opcode::Mul, Opcode::Div, Opcode::DivR,
                                              Opcode::IntAdd, Opcode::IntSub, Opcode::IntMul, Opcode::IntDiv, Opcode::IntDivR,
                                              Opcode::Mod, Opcode::Equ, Opcode::Lt, Opcode::Lte, Opcode::Gte, Opcode::Gt,
                                              Opcode::Neq, Opcode::IntEqu, Opcode::IntLt, Opcode::IntLte, Opcode::IntGte,
                                              Opcode::IntGt, Opcode::IntNeq, Opcode::And, Opcode::Or, Opcode::Xor, Opcode::Con};
         static constexpr Opcode kUnary[] = {Opcode::Neg, Opcode::Dup, Opcode::PopEax, Opcode::PushEax, Opcode::Pop};
-        switch (pick(0, 23)) {
+        switch (forced >= 0 ? forced : pick(0, 24)) {
             case 0: case 1: value(b); break;
             case 2: {
                 const Opcode op = kBinary[pick(0, int(std::size(kBinary)) - 1)];
@@ -276,6 +285,13 @@ private:
                     b.op(Opcode::IncGlobal, makeIncVarOperand(m_int, 1)).branch(Opcode::Bra, top).label(end);
                 }
                 break;
+            case 23:
+                if (!inFunction) {  // strings stored just above the top, then a form that pushes over them
+                    b.op(Opcode::SetFrame).pushStr("above").op(Opcode::PopLocal, 10);
+                    if (pick(0, 1)) b.pushStr("top").op(Opcode::PopLocal, 0);
+                    chunk(b, false, pick(18, 22));
+                }
+                break;
             default: b.op(Opcode::Nop, makeDebugPosition(uint32_t(pick(1, 50)), 0, 1)); break;
         }
     }
@@ -301,20 +317,26 @@ TEST_F(Differential, GeneratedProgramsLeaveIdenticalState) {
     int failures = 0;
     for (uint32_t seed = 1; seed <= 3000 && failures < 5; ++seed) {
         const std::vector<uint8_t> image = Generator(seed).program();
-        ContextHandle ref(Interpreter::Reference), fast(Interpreter::Fast);
-        ASSERT_EQ(ref.load(image), 0);
-        ASSERT_EQ(fast.load(image), 0);
-        // Twice: the second run reuses the decoded program and starts from the state the first left.
-        for (int round = 0; round < 2; ++round) {
-            ref.m().ClearStatus(ref.raw());
-            fast.m().ClearStatus(fast.raw());
-            const int32_t rr = ref.run(), fr = fast.run();
-            SCOPED_TRACE("seed " + std::to_string(seed) + " round " + std::to_string(round) + ": " + describe(*ref));
-            EXPECT_EQ(rr, fr);
-            expectSameState(*ref, *fast);
-            if (::testing::Test::HasFailure()) ++failures;
-            if (failures) break;
+        const int64_t blocks = arenaLiveBlocks();
+        {
+            ContextHandle ref(Interpreter::Reference), fast(Interpreter::Fast);
+            ASSERT_EQ(ref.load(image), 0);
+            ASSERT_EQ(fast.load(image), 0);
+            // Twice: the second run reuses the decoded program and starts from the state the first left.
+            for (int round = 0; round < 2; ++round) {
+                ref.m().ClearStatus(ref.raw());
+                fast.m().ClearStatus(fast.raw());
+                const int32_t rr = ref.run(), fr = fast.run();
+                SCOPED_TRACE("seed " + std::to_string(seed) + " round " + std::to_string(round) + ": " + describe(*ref));
+                EXPECT_EQ(rr, fr);
+                expectSameState(*ref, *fast);
+                if (::testing::Test::HasFailure()) ++failures;
+                if (failures) break;
+            }
         }
+        // Neither interpreter loses a string (a push over one left above the top releases it).
+        EXPECT_EQ(arenaLiveBlocks(), blocks) << "seed " << seed;
+        if (::testing::Test::HasFailure() && !failures) ++failures;
     }
 }
 

@@ -37,7 +37,7 @@ TEST(FunctionInfo, ArgumentTypesReadAtAnyAlignment) {
         const PackedTypeCode* types = nullptr;
         ASSERT_EQ(c.m().GetFunctionInfo(c.raw(), k.name, nullptr, nullptr, &count, &types), 0);
         EXPECT_EQ(static_cast<const void*>(types), where);  // inside the image, not a copy
-        for (int32_t i = 0; i < count; ++i) EXPECT_EQ(types[i].code, k.types[std::size_t(i)]);
+        for (int32_t i = 0; i < count; ++i) EXPECT_EQ(uint16_t(types[i].code), k.types[std::size_t(i)]);
     }
     EXPECT_TRUE(sawOdd);
 }

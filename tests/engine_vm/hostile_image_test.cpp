@@ -1,6 +1,7 @@
 // Hand-made hostile images: a variable operand reaches only whole records of its own context's
 // globals or value stack. Each case ends with its code, and nothing outside those records changes:
-// another context's globals and stack, and the arena block headers of this context's tables.
+// another context's globals and stack, and the arena block headers of this context's tables; no
+// engine memory is left behind.
 #include <functional>
 
 #include "core/arena.h"
@@ -15,10 +16,10 @@ using Code = std::function<void(ImageBuilder&)>;
 // Runs code at a label through a computed jump, which the loader's operand check does not follow.
 void jumpTo(ImageBuilder& b, const std::string& label) { b.pushLabel(label).op(Opcode::Inc, 0).op(Opcode::Jmp); }
 
-// Everything a stray write could reach: a neighbour context's tables, and this context's tables
-// together with their arena block headers (a block whose header was overwritten has no size).
+// What a stray write could reach: a neighbour context's tables, and the arena block headers of this
+// context's tables (a block whose header was overwritten has no size).
 struct Snapshot {
-    std::vector<uint8_t> neighbourGlobals, neighbourStack, globals;
+    std::vector<uint8_t> neighbourGlobals, neighbourStack;
     std::size_t globalsBlock = 0, stackBlock = 0;
 
     static std::vector<uint8_t> bytes(const void* p, std::size_t n) {
@@ -29,7 +30,6 @@ struct Snapshot {
         Snapshot s;
         s.neighbourGlobals = bytes(neighbour.globals, neighbour.globalCount * sizeof(ValueRecord));
         s.neighbourStack = bytes(neighbour.valueStack, neighbour.varStackSize * sizeof(ValueRecord));
-        s.globals = bytes(c.globals, c.globalCount * sizeof(ValueRecord));
         s.globalsBlock = arenaBlockSize(c.globals);
         s.stackBlock = arenaBlockSize(c.valueStack);
         return s;
@@ -175,6 +175,19 @@ const RunCase kRunCases[] = {
     {"FrameBelowTheStackOwnRecord", {I(7)}, [](ImageBuilder& b) {
          b.op(Opcode::SetFrame).op(Opcode::FrameDown, 20).op(Opcode::IncLocal, makeIncVarOperand(0, 1));
      }, ErrFrame, {I(7)}},
+    // Strings: the numeric push form never shares one, and a push never overwrites one left above the top.
+    {"NumericFormOfAStringGlobalPushesACopy", {}, [](ImageBuilder& b) {
+         const int32_t g = b.global(VtString);
+         b.pushStr("s").op(Opcode::PopGlobal, g).op(Opcode::PushGlobalNum, g);
+         b.pushStr("t").op(Opcode::PopGlobal, g).pushStr("x");  // frees "s"; "x" may reuse its block
+     }, 0, {S(u"s"), S(u"x")}},
+    {"NumericFormOfAStringLocalPushesACopy", {S(u"s")}, [](ImageBuilder& b) {
+         b.op(Opcode::SetFrame).op(Opcode::FrameDown, 10).op(Opcode::PushLocalNum, 0);
+         b.pushStr("t").op(Opcode::PopLocal, 0).pushStr("x");
+     }, 0, {S(u"t"), S(u"s"), S(u"x")}},
+    {"PushOverAStringStoredAboveTheTop", {}, [](ImageBuilder& b) {
+         b.op(Opcode::SetFrame).pushStr("a").op(Opcode::PopLocal, 10).pushInt(1).pushInt(2);
+     }, 0, {I(1), I(2)}},
     {"DropLocalsWithForgedFrame", {I(1)}, [](ImageBuilder& b) {
          b.op(Opcode::SetFrame).op(Opcode::FrameDown, 15).op(Opcode::DropLocals);
      }, ErrFrame, {I(1)}},
@@ -190,12 +203,17 @@ TEST_P(HostileRun, EachCaseStopsWithItsCodeAndTouchesNothingElse) {
         ASSERT_EQ(neighbour.run(), 0);
         ImageBuilder b;
         k.code(b);
-        ContextHandle c(GetParam());
-        ASSERT_EQ(c.load(b.ret().build()), 0);
-        const Snapshot before = Snapshot::of(*neighbour, *c);
-        EXPECT_EQ(c.run(k.start), k.status);
-        EXPECT_EQ(stackOf(*c), k.stack);
-        EXPECT_TRUE(Snapshot::of(*neighbour, *c) == before);
+        const std::vector<uint8_t> image = b.ret().build();
+        const int64_t blocks = arenaLiveBlocks();
+        {
+            ContextHandle c(GetParam());
+            ASSERT_EQ(c.load(image), 0);
+            const Snapshot before = Snapshot::of(*neighbour, *c);
+            EXPECT_EQ(c.run(k.start), k.status);
+            EXPECT_EQ(stackOf(*c), k.stack);
+            EXPECT_TRUE(Snapshot::of(*neighbour, *c) == before);
+        }
+        EXPECT_EQ(arenaLiveBlocks(), blocks) << "engine memory left behind";
     }
 }
 

@@ -163,7 +163,7 @@ int32_t iPushStringPointer(ExecutionContext* c, uint64_t a) {
     setRecordType(&r, VtString);
     return pushRaw(self(c), r);
 }
-int32_t iPushNumericVar(ExecutionContext* c, uint64_t a) { return pushRaw(self(c), *recordArg(a)); }
+int32_t iPushNumericVar(ExecutionContext* c, uint64_t a) { return pushValueCopy(self(c), recordArg(a)); }
 int32_t iPushValue(ExecutionContext* c, uint64_t a) { return pushValueCopy(self(c), recordArg(a)); }
 int32_t iPushRefVar(ExecutionContext* c, uint64_t a) {
     ValueRecord* v = recordArg(a);

@@ -55,6 +55,9 @@ struct Slot {
                                     // fused kinds: which operation or operand form
 };
 
+// Pushes never copy a string's pointer (the numeric forms of a string variable push a copy) and never
+// overwrite a record that still owns a string (one left above the top by a stack move or a store there):
+// both take the shared code, which copies and releases.
 struct DecodedProgram {
     std::vector<Slot> slots;  // one per instruction position, then the end slot
     bool fused = false;       // built with fused pairs (no trace callback at the time)
@@ -528,7 +531,7 @@ op_Nop: {
 }
 
 op_PushInt: {
-    if (sp >= limit) goto op_Slow;
+    if (sp >= limit || typeOf(sp) == VtString) goto op_Slow;
     setValue(sp, uint32_t(pc->a));
     setRecordType(sp, VtInteger);
     ++sp;
@@ -537,7 +540,7 @@ op_PushInt: {
 }
 
 op_PushGlobalNum: {
-    if (sp >= limit) goto op_Slow;
+    if (sp >= limit || typeOf(sp) == VtString || typeOf(pc->record) == VtString) goto op_Slow;
     std::memcpy(sp, pc->record, sizeof(ValueRecord));
     ++sp;
     ++pc;
@@ -546,9 +549,10 @@ op_PushGlobalNum: {
 
 op_PushLocalNum: {
     ValueRecord* v = localAt(pc->a);
-    if (v == nullptr || sp >= limit) goto op_Slow;
+    if (v == nullptr || sp >= limit || typeOf(sp) == VtString) goto op_Slow;
     const uint64_t value = valueOf(v);
     const int16_t type = typeOf(v);
+    if (type == VtString) goto op_Slow;
     setValue(sp, value);
     setRecordType(sp, type);
     ++sp;
@@ -557,7 +561,8 @@ op_PushLocalNum: {
 }
 
 op_PushGlobalNumPushInt: {
-    if (sp + 1 >= limit) goto op_Slow;
+    if (sp + 1 >= limit || typeOf(sp) == VtString || typeOf(sp + 1) == VtString || typeOf(pc->record) == VtString)
+        goto op_Slow;
     std::memcpy(sp, pc->record, sizeof(ValueRecord));
     setValue(sp + 1, uint32_t(pc->b));
     setRecordType(sp + 1, VtInteger);
@@ -568,7 +573,8 @@ op_PushGlobalNumPushInt: {
 
 op_PushLocalNumPushInt: {
     ValueRecord* v = localAt(pc->a);
-    if (v == nullptr || sp + 1 >= limit) goto op_Slow;
+    if (v == nullptr || sp + 1 >= limit || typeOf(v) == VtString || typeOf(sp) == VtString || typeOf(sp + 1) == VtString)
+        goto op_Slow;
     setValue(sp, valueOf(v));
     setRecordType(sp, typeOf(v));
     setValue(sp + 1, uint32_t(pc->b));
@@ -737,7 +743,7 @@ op_BranchIf: {
 }
 
 op_PushEax: {
-    if (sp >= limit || typeOf(&c.eax) == VtString) goto op_Slow;
+    if (sp >= limit || typeOf(&c.eax) == VtString || typeOf(sp) == VtString) goto op_Slow;
     setValue(sp, valueOf(&c.eax));
     setRecordType(sp, typeOf(&c.eax));
     ++sp;
@@ -818,7 +824,8 @@ op_Ret: {
 
 op_CallDirect: {
     // !pushint ?f then !call: the address never needs to exist as a value.
-    if (sp >= limit || !returns.fixedStackPush(int32_t(codeAddress + uint32_t(pc->c)))) goto op_Slow;
+    if (sp >= limit || typeOf(sp) == VtString || !returns.fixedStackPush(int32_t(codeAddress + uint32_t(pc->c))))
+        goto op_Slow;
     emptyRecord(sp);
     pc = slots + pc->b;
     DISPATCH();
@@ -846,7 +853,8 @@ op_DropLeaveFrame: {
 op_PushLocalNumPopEax: {
     // !pushvar of a numeric local then !popeax: the value goes straight to eax.
     ValueRecord* v = localAt(pc->a);
-    if (v == nullptr || sp >= limit || typeOf(&c.eax) == VtString) goto op_Slow;
+    if (v == nullptr || sp >= limit || typeOf(&c.eax) == VtString || typeOf(v) == VtString || typeOf(sp) == VtString)
+        goto op_Slow;
     setValue(&c.eax, valueOf(v));
     setRecordType(&c.eax, typeOf(v));
     emptyRecord(sp);  // the record the push and pop used
@@ -865,7 +873,7 @@ op_IncTop: {
 
 op_PushLocalNumInc: {
     ValueRecord* v = localAt(pc->a);
-    if (v == nullptr || sp >= limit || !isIntKind(typeOf(v))) goto op_Slow;
+    if (v == nullptr || sp >= limit || !isIntKind(typeOf(v)) || typeOf(sp) == VtString) goto op_Slow;
     const uint64_t value = valueOf(v);
     setValue(sp, (value & kHigh32) | uint32_t(uint32_t(value) + uint32_t(pc->b)));
     setRecordType(sp, typeOf(v));
@@ -875,7 +883,8 @@ op_PushLocalNumInc: {
 }
 
 op_PushIntPushGlobalNum: {
-    if (sp + 1 >= limit) goto op_Slow;
+    if (sp + 1 >= limit || typeOf(sp) == VtString || typeOf(sp + 1) == VtString || typeOf(pc->record) == VtString)
+        goto op_Slow;
     setValue(sp, uint32_t(pc->a));
     setRecordType(sp, VtInteger);
     setValue(sp + 1, valueOf(pc->record));
@@ -887,9 +896,10 @@ op_PushIntPushGlobalNum: {
 
 op_PushIntPushLocalNum: {
     ValueRecord* v = localAt(pc->b);
-    if (v == nullptr || sp + 1 >= limit) goto op_Slow;
+    if (v == nullptr || sp + 1 >= limit || typeOf(sp) == VtString || typeOf(sp + 1) == VtString) goto op_Slow;
     const uint64_t value = valueOf(v);
     const int16_t type = typeOf(v);
+    if (type == VtString) goto op_Slow;
     setValue(sp, uint32_t(pc->a));
     setRecordType(sp, VtInteger);
     setValue(sp + 1, value);
@@ -904,7 +914,9 @@ op_PushIntPushLocalNum: {
 #define ORVITEX_LOOP(kind, VARIABLE)                                                                 \
     op_##kind: {                                                                                     \
         ValueRecord* v = VARIABLE;                                                                   \
-        if (v == nullptr || sp + 1 >= limit || !isIntKind(typeOf(v))) goto op_Slow;                 \
+        if (v == nullptr || sp + 1 >= limit || !isIntKind(typeOf(v)) || typeOf(sp) == VtString ||    \
+            typeOf(sp + 1) == VtString)                                                              \
+            goto op_Slow;                                                                            \
         Slot* head = slots + pc->c;                                                                  \
         const uint64_t old = valueOf(v);                                                             \
         const int32_t now = int32_t(uint32_t(old) + uint32_t(pc->b));                                \
@@ -928,7 +940,9 @@ op_PushLocalPair: {
     // Both below the top, so the first push cannot overwrite the second value.
     ValueRecord* v = localAt(pc->a);
     ValueRecord* w = localAt(pc->b);
-    if (v == nullptr || w == nullptr || v >= sp || w >= sp || sp + 1 >= limit) goto op_Slow;
+    if (v == nullptr || w == nullptr || v >= sp || w >= sp || sp + 1 >= limit || typeOf(v) == VtString ||
+        typeOf(w) == VtString || typeOf(sp) == VtString || typeOf(sp + 1) == VtString)
+        goto op_Slow;
     std::memcpy(sp, v, sizeof(ValueRecord));
     std::memcpy(sp + 1, w, sizeof(ValueRecord));
     sp += 2;
@@ -937,7 +951,9 @@ op_PushLocalPair: {
 }
 
 op_PushGlobalPair: {
-    if (sp + 1 >= limit) goto op_Slow;
+    if (sp + 1 >= limit || typeOf(pc->record) == VtString || typeOf(pc->record2) == VtString ||
+        typeOf(sp) == VtString || typeOf(sp + 1) == VtString)
+        goto op_Slow;
     std::memcpy(sp, pc->record, sizeof(ValueRecord));
     std::memcpy(sp + 1, pc->record2, sizeof(ValueRecord));
     sp += 2;
@@ -977,7 +993,7 @@ op_PushGlobalPair: {
 op_EaxToLocal: {
     // !pusheax then !popvar of a numeric local of eax's type.
     ValueRecord* v = localAt(pc->b);
-    if (v == nullptr || v >= sp || sp >= limit) goto op_Slow;
+    if (v == nullptr || v >= sp || sp >= limit || typeOf(sp) == VtString) goto op_Slow;
     const int16_t t = typeOf(&c.eax);
     if (typeOf(v) != t || t < VtByte || t > VtDouble) goto op_Slow;
     std::memcpy(v, &c.eax, sizeof(ValueRecord));
@@ -989,7 +1005,7 @@ op_EaxToLocal: {
 op_EaxToGlobal: {
     ValueRecord* v = pc->record;
     const int16_t t = typeOf(&c.eax);
-    if (sp >= limit || typeOf(v) != t || t < VtByte || t > VtDouble) goto op_Slow;
+    if (sp >= limit || typeOf(v) != t || t < VtByte || t > VtDouble || typeOf(sp) == VtString) goto op_Slow;
     std::memcpy(v, &c.eax, sizeof(ValueRecord));
     emptyRecord(sp);
     pc += 2;
@@ -1008,7 +1024,9 @@ op_EaxToGlobal: {
         TOP;                                                                                         \
         (void)lowerRecord;                                                                           \
         (void)topRecord;                                                                             \
-        if (sp + 1 >= limit || !isIntKind(lt) || tt == VtString) goto op_Slow;                       \
+        if (sp + 1 >= limit || !isIntKind(lt) || tt == VtString || typeOf(sp) == VtString ||         \
+            typeOf(sp + 1) == VtString)                                                              \
+            goto op_Slow;                                                                            \
         emptyRecord(sp);                                                                             \
         emptyRecord(sp + 1);                                                                         \
         pc = (compareTrue(pc->sub, x, y) == ((pc->sub & kBranchOnTrue) != 0)) ? slots + pc->c : pc + 4; \
@@ -1083,7 +1101,8 @@ op_DropLeaveRet: {
     op_##kind: {                                                                                     \
         ValueRecord* target = TARGET;                                                                \
         if (target == nullptr || typeOf(target) != VtString || sp + 1 >= limit ||                    \
-            recordEngineString(target) != recordString(target))                                      \
+            recordEngineString(target) != recordString(target) || typeOf(sp) == VtString ||          \
+            typeOf(sp + 1) == VtString)                                                              \
             goto op_Slow; /* a text the engine did not make is copied as the empty one */            \
         std::u16string_view piece;                                                                   \
         if (pc->sub == kPieceConstant) {                                                             \

@@ -230,6 +230,7 @@ int32_t moveTop(Context& c, int64_t bytes) {
 
 int32_t pushCopy(Context& c, const ValueRecord& value) {
     if (uint32_t(c.valueCount) >= c.varStackSize || c.valueTop >= stackEnd(c)) return ErrStackFull;
+    clearPushTarget(c);
     std::memset(c.valueTop, 0, sizeof(ValueRecord));
     const int32_t rc = copyValue(c.valueTop, &value, false);
     ++c.valueTop;
@@ -378,8 +379,8 @@ int32_t executeInstruction(Context& c, uint16_t opcode, const uint8_t* operand) 
             ValueRecord* v = global ? globalRecord(c, n) : localRecord(c, n);
             if (v == nullptr) return global ? ErrNullIndex : ErrFrame;
             const uint16_t form = global ? opcode - uint16_t(Opcode::PushGlobal) : opcode - uint16_t(Opcode::PushLocal);
-            if (form == 1) return pushRaw(c, *v);
-            if (form == 0) return pushValueCopy(c, v);
+            // The numeric form pushes the bytes as they are; a string there is copied, never shared.
+            if (form <= 1) return pushValueCopy(c, v);
             if (!isIntegerKind(recordType(v))) return ErrJumpTarget;
             const uint32_t address = uint32_t(recordInt(v));
             if (address == 0) return ErrNullIndex;

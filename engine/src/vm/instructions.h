@@ -13,10 +13,17 @@ namespace orvitex::vm {
 inline ValueRecord* stackTop(Context& c) { return c.valueTop - 1; }
 inline ValueRecord* stackEnd(Context& c) { return c.valueStack + c.varStackSize; }
 
+// The record a push is about to fill: a string left there above the top (by a stack move or a store into
+// a local above the top) is released, so the push does not leak it.
+inline void clearPushTarget(Context& c) {
+    if (recordType(c.valueTop) == VtString) releaseValue(c.valueTop);
+}
+
 // Pushes the 10 bytes of value as they are (no string copy): ErrStackFull when full.
 inline int32_t pushRaw(Context& c, const ValueRecord& value) {
     if (uint32_t(c.valueCount) >= c.varStackSize || c.valueTop >= stackEnd(c)) return ErrStackFull;
-    std::memcpy(c.valueTop, &value, sizeof(ValueRecord));
+    clearPushTarget(c);
+    std::memmove(c.valueTop, &value, sizeof(ValueRecord));  // value may be that very record
     ++c.valueTop;
     ++c.valueCount;
     return 0;
