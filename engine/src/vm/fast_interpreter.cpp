@@ -16,6 +16,14 @@
 #include "vm/instructions.h"
 #include "vm/opcodes.h"
 
+// The loop's helpers must be inlined: one left out of line takes the address of the registers it uses,
+// which then live in memory for the whole loop.
+#if defined(__GNUC__)
+#define ORVITEX_INLINE __attribute__((always_inline))
+#else
+#define ORVITEX_INLINE
+#endif
+
 namespace orvitex::vm {
 
 // Handler kinds of decoded slots. Fused kinds cover two or more instructions; the others keep their
@@ -418,7 +426,7 @@ int32_t runFast(Context& c) {
     int32_t status = 0;
     FixedStack& returns = c.returnStack.stack();  // the return stack, its address kept in a register
 
-    auto setFrame = [&](uint32_t address) {
+    auto setFrame = [&](uint32_t address) ORVITEX_INLINE {
         const uint32_t rel = address - stackAddress;
         if (address >= stackAddress && rel % uint32_t(sizeof(ValueRecord)) == 0) {
             frameRel = rel;
@@ -427,30 +435,30 @@ int32_t runFast(Context& c) {
             c.frame = address;
         }
     };
-    auto frameAddress = [&] { return frameRel == kFrameOffGrid ? c.frame : stackAddress + uint32_t(frameRel); };
+    auto frameAddress = [&]() ORVITEX_INLINE { return frameRel == kFrameOffGrid ? c.frame : stackAddress + uint32_t(frameRel); };
     // The frame's offset from the stack block as the register holds it, for a pointer in the block.
-    auto relativeTo = [&](const ValueRecord* p) { return int64_t(reinterpret_cast<const uint8_t*>(p) - stackLo); };
-    auto load = [&] {
+    auto relativeTo = [&](const ValueRecord* p) ORVITEX_INLINE { return int64_t(reinterpret_cast<const uint8_t*>(p) - stackLo); };
+    auto load = [&]() ORVITEX_INLINE {
         sp = c.valueTop;
         base = sp - c.valueCount;
         ValueRecord* const byCount = base + c.varStackSize;
         limit = byCount < stackEnd(c) ? byCount : stackEnd(c);
         if (frameRel == kFrameOffGrid || c.frame != stackAddress + uint32_t(frameRel)) setFrame(c.frame);
     };
-    auto store = [&] {
+    auto store = [&]() ORVITEX_INLINE {
         c.valueTop = sp;
         c.valueCount = int32_t(sp - base);
         if (frameRel != kFrameOffGrid) c.frame = stackAddress + uint32_t(frameRel);
     };
-    auto index = [&] { return std::size_t(pc - slots); };
+    auto index = [&]() ORVITEX_INLINE { return std::size_t(pc - slots); };
     // A whole record of the value stack at frame + offset (offset a multiple of 10), or null.
-    auto localAt = [&](int32_t offset) -> ValueRecord* {
+    auto localAt = [&](int32_t offset) ORVITEX_INLINE -> ValueRecord* {
         const uint64_t rel = uint64_t(frameRel + offset);
         if (rel >= stackBytes) return nullptr;
         return reinterpret_cast<ValueRecord*>(stackLo + rel);
     };
     // Slot of a code address, or null when it is not an instruction of the code.
-    auto slotOf = [&](uint32_t address) -> Slot* {
+    auto slotOf = [&](uint32_t address) ORVITEX_INLINE -> Slot* {
         const uint32_t off = address - codeAddress;
         if (address < codeAddress || off % kInstructionSize != 0 || uint64_t(off) + kInstructionSize > c.codeSize)
             return nullptr;
