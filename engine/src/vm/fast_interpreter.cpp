@@ -263,7 +263,9 @@ DecodedProgram* decode(Context& c, bool fuse) {
         const Slot& n = p->slots[i + 1];
         if (s.opcode == uint16_t(Opcode::PushLabel) && n.opcode == uint16_t(Opcode::Call)) {
             const int64_t off = s.a;
-            if (off >= 0 && off % int64_t(kInstructionSize) == 0 && off + int64_t(kInstructionSize) <= int64_t(c.codeSize)) {
+            // The target and the return are both instructions of the code.
+            if (off >= 0 && off % int64_t(kInstructionSize) == 0 && off + int64_t(kInstructionSize) <= int64_t(c.codeSize) &&
+                (i + 3) * kInstructionSize <= c.codeSize) {
                 s.kind = Kind::CallDirect;
                 s.b = int32_t(off / int64_t(kInstructionSize));
                 s.c = int32_t((i + 2) * kInstructionSize);  // the return address's code offset
@@ -425,6 +427,9 @@ int32_t runFast(Context& c) {
     int64_t frameRel;
     int32_t status = 0;
     FixedStack& returns = c.returnStack.stack();  // the return stack, its address kept in a register
+    // The return address of the latest direct call and its slot: a return to it needs no lookup.
+    uint32_t lastReturn = 0;
+    Slot* lastReturnSlot = nullptr;
 
     auto setFrame = [&](uint32_t address) ORVITEX_INLINE {
         const uint32_t rel = address - stackAddress;
@@ -815,7 +820,7 @@ op_LeaveFrame: {
 op_Ret: {
     if (returns.fixedStackCount() == 0) goto op_Slow;
     const uint32_t entry = uint32_t(returns.fixedStackPeek(kPeekTop));
-    Slot* next = entry == 0 ? nullptr : slotOf(entry);
+    Slot* next = entry == 0 ? nullptr : entry == lastReturn ? lastReturnSlot : slotOf(entry);
     if (entry != 0 && next == nullptr) goto op_Slow;
     (void)returns.fixedStackPop();  // right after the checks, so the compiler folds its empty test into them
     if (uint32_t(pc->a) != kNoResultConversion && typeOf(&c.eax) != int16_t(pc->a)) (void)changeType(&c.eax, pc->a);
@@ -835,6 +840,8 @@ op_CallDirect: {
     if (sp >= limit || typeOf(sp) == VtString || !returns.fixedStackPush(int32_t(codeAddress + uint32_t(pc->c))))
         goto op_Slow;
     emptyRecord(sp);
+    lastReturn = codeAddress + uint32_t(pc->c);
+    lastReturnSlot = pc + 2;
     pc = slots + pc->b;
     DISPATCH();
 }
@@ -1083,7 +1090,7 @@ op_DropLeaveRet: {
         if (typeOf(r) == VtString) goto op_Slow;
     const uint32_t savedFrame = uint32_t(returns.entries()[held - 1]);
     const uint32_t entry = uint32_t(returns.entries()[held - 2]);
-    Slot* next = entry == 0 ? nullptr : slotOf(entry);
+    Slot* next = entry == 0 ? nullptr : entry == lastReturn ? lastReturnSlot : slotOf(entry);
     if (entry != 0 && next == nullptr) goto op_Slow;
     (void)returns.fixedStackPop();
     (void)returns.fixedStackPop();
