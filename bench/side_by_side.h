@@ -105,15 +105,15 @@ inline long childPeakKiB(const std::string& row, const char* side) {
 inline bool runChild(int argc, char** argv) {
     if (argc < 2 || std::strncmp(argv[1], "--child=", 8) != 0) return false;
     // ROW:SIDE, or ROW:SIDE:N to run it N times (for a profiler).
-    std::string spec = argv[1] + 8;
+    std::string request = argv[1] + 8;
     int times = 1;
-    if (std::count(spec.begin(), spec.end(), ':') == 2) {
-        times = std::atoi(spec.c_str() + spec.rfind(':') + 1);
-        spec.resize(spec.rfind(':'));
+    if (std::count(request.begin(), request.end(), ':') == 2) {
+        times = std::atoi(request.c_str() + request.rfind(':') + 1);
+        request.resize(request.rfind(':'));
     }
-    const std::size_t colon = spec.rfind(':');
+    const std::size_t colon = request.rfind(':');
     require(colon != std::string::npos, "child argument");
-    const std::string name = spec.substr(0, colon), side = spec.substr(colon + 1);
+    const std::string name = request.substr(0, colon), side = request.substr(colon + 1);
     for (const Row& row : rows()) {
         if (row.name != name) continue;
         const Run run = side == "lua" ? row.lua() : row.orvitex();
