@@ -1,28 +1,26 @@
-// Compile speed: a generated 10,000-line Orvitex script compiled into a code image, against Lua 5.4
-// loading (luaL_loadstring) the same program written in Lua, in the same run. Both report lines per second;
-// the Orvitex benchmark also reports its speed as a multiple of Lua's ("x_lua", above 1 is faster).
-#include <benchmark/benchmark.h>
+// Compile speed against Lua 5.4's loader, side by side: a generated 10,000-line Orvitex script compiled
+// into a code image against luaL_loadstring of the same program written in Lua, and the project's own
+// test programs against Lua's time per line on that script. "x_lua" is the ratio of time per line
+// (below 1 is faster; the compile speed as a multiple of Lua's is 1 / x_lua).
 #include <lua.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "orvitex.h"
+#include "side_by_side.h"
 
 namespace {
 
-constexpr int kLines = 10000;
+using bench::require;
+using bench::Run;
 
-void require(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "benchmark check failed: %s\n", what);
-        std::abort();
-    }
-}
+constexpr int kLines = 10000;
 
 // One function of 20 lines in each language, with declarations, assignments, every loop kind, If/Else,
 // Select (a chain of ifs in Lua), calls and returns.
@@ -82,71 +80,89 @@ std::string generate(const char* pattern) {
     return source;
 }
 
-std::u16string orvitexSource() {
-    const std::string utf8 = generate(kOrvitexFunction);
-    return std::u16string(utf8.begin(), utf8.end());  // ASCII only
-}
-
 int lineCount(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
 
-// Seconds per Lua load of the equivalent source, the best of several runs.
-double luaSecondsPerLoad() {
-    static const double seconds = [] {
-        const std::string source = generate(kLuaFunction);
-        require(lineCount(source) == kLines, "Lua source has the wanted line count");
-        lua_State* L = luaL_newstate();
-        double best = 1e9;
-        for (int run = 0; run < 30; ++run) {
-            const auto start = std::chrono::steady_clock::now();
-            require(luaL_loadstring(L, source.c_str()) == LUA_OK, "Lua source loads");
-            const auto end = std::chrono::steady_clock::now();
-            lua_pop(L, 1);
-            best = std::min(best, std::chrono::duration<double>(end - start).count());
-        }
-        lua_close(L);
-        return best;
+int32_t noopHandler(ExecutionContext*, int32_t, int32_t, ValueRecord*, ValueRecord*) { return 0; }
+ORVITEX_DESCRIPTOR_TYPE(PrintDescriptor, 1);
+PrintDescriptor g_print{0x1001u, noopHandler, 0, 1, {9}};
+ORVITEX_DESCRIPTOR_TYPE(NoteDescriptor, 1);
+NoteDescriptor g_note{0x1002u, noopHandler, 0, -1, {0}};
+
+// The engine with the run-time functions the test programs call.
+void engineReady() {
+    static const bool ready = [] {
+        require(___Orvitex_Init() == 1, "engine init");
+        require(Orvitex_AddStandardRuntime(1) == 0, "standard run time");
+        require(Orvitex_AddRunTimeFunction(u"Print", reinterpret_cast<const RuntimeFunctionDescriptor*>(&g_print)) == 0 &&
+                    Orvitex_AddRunTimeFunction(u"Note", reinterpret_cast<const RuntimeFunctionDescriptor*>(&g_note)) == 0,
+                "test run-time functions");
+        return true;
     }();
-    return seconds;
+    (void)ready;
 }
 
-void BM_OrvitexCompile(benchmark::State& state) {
-    Orvitex_AddStandardRuntime(1);
-    const std::u16string source = orvitexSource();
-    require(lineCount(std::string(source.begin(), source.end())) == kLines, "Orvitex source has the wanted line count");
-    ExecutionContext* c = Orvitex_NewExecutionContext();
-    require(c != nullptr, "context");
-    luaSecondsPerLoad();
-    const auto started = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        const int32_t rc = c->methods->CompileString(c, source.c_str(), 0);
-        if (rc != 0) {
-            std::fprintf(stderr, "compile failed: %d at line %d\n", rc, c->methods->GetErrorLine(c));
-            std::abort();
-        }
+// Compiles each source into one context, once per run.
+bench::MakeRun orvitexCompile(std::vector<std::u16string> sources) {
+    return [sources = std::move(sources)]() -> Run {
+        engineReady();
+        ExecutionContext* c = Orvitex_NewExecutionContext();
+        require(c != nullptr, "context");
+        return [c, sources] {
+            for (const std::u16string& source : sources) {
+                const int32_t rc = c->methods->CompileString(c, source.c_str(), 0);
+                if (rc != 0) {
+                    std::fprintf(stderr, "compile failed: %d at line %d\n", rc, c->methods->GetErrorLine(c));
+                    std::abort();
+                }
+            }
+        };
+    };
+}
+
+bench::MakeRun luaLoad(std::string source) {
+    return [source = std::move(source)]() -> Run {
+        lua_State* L = luaL_newstate();
+        return [L, source] {
+            require(luaL_loadstring(L, source.c_str()) == LUA_OK, "Lua source loads");
+            lua_pop(L, 1);
+        };
+    };
+}
+
+std::u16string widen(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+// The test programs as UTF-16 texts; lines counts their lines.
+std::vector<std::u16string> testPrograms(int& lines) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(ORVITEX_TEST_PROGRAMS_DIR))
+        if (entry.path().extension() == ".orv") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    require(!files.empty(), "test programs found");
+    std::vector<std::u16string> sources;
+    lines = 0;
+    for (const auto& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        lines += lineCount(text.str());
+        sources.push_back(widen(text.str()));  // the programs are ASCII
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    c->methods->Destroy(c);
-    state.counters["x_lua"] = (double(state.iterations()) * kLines / seconds) / (kLines / luaSecondsPerLoad());
-    state.SetItemsProcessed(state.iterations() * kLines);
-    state.counters["lines_per_s"] = benchmark::Counter(double(state.iterations()) * kLines, benchmark::Counter::kIsRate);
-    state.counters["lua_lines_per_s"] = kLines / luaSecondsPerLoad();
+    return sources;
 }
 
-void BM_LuaLoad(benchmark::State& state) {
-    const std::string source = generate(kLuaFunction);
-    lua_State* L = luaL_newstate();
-    for (auto _ : state) {
-        if (luaL_loadstring(L, source.c_str()) != LUA_OK) std::abort();
-        lua_pop(L, 1);
-    }
-    lua_close(L);
-    state.SetItemsProcessed(state.iterations() * kLines);
-    state.counters["lines_per_s"] = benchmark::Counter(double(state.iterations()) * kLines, benchmark::Counter::kIsRate);
+void addRows() {
+    static const std::string orvitex = generate(kOrvitexFunction);
+    static const std::string lua = generate(kLuaFunction);
+    require(lineCount(orvitex) == kLines && lineCount(lua) == kLines, "sources have the wanted line count");
+    auto& rows = bench::rows();
+    rows.push_back({"compile_10k_lines", orvitexCompile({widen(orvitex)}), luaLoad(lua)});
+    int programLines = 0;
+    std::vector<std::u16string> programs = testPrograms(programLines);
+    // Time per line: Orvitex over the programs' lines, Lua over its 10,000.
+    rows.push_back({"compile_test_programs", orvitexCompile(std::move(programs)), luaLoad(lua),
+                    double(kLines) / double(programLines)});
 }
-
-BENCHMARK(BM_LuaLoad)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OrvitexCompile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench::main(argc, argv, addRows); }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite: once in a normal build, once under
-# AddressSanitizer + UndefinedBehaviorSanitizer. Installs its Debian packages first (root).
+# AddressSanitizer + UndefinedBehaviorSanitizer; then replays the fuzz targets' corpora and regression
+# inputs in a clang build. Installs its Debian packages first (root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -28,3 +29,6 @@ done
 
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON -DKORVANE_BUILD_BENCH=OFF
+
+# The libFuzzer targets (clang): every seed and every past crash input, run once each.
+JOBS=$jobs bash tools/fuzz.sh --replay

@@ -140,6 +140,15 @@ typedef struct ValueRecord {
 } ValueRecord;
 #pragma pack(pop)
 
+/* A 16-bit type code where it lies inside a code image, at any alignment. Read it by value as .code: the packed
+ * type makes the compiler load it byte-wise where needed (a plain uint16_t* there would be misaligned). Do not
+ * take a pointer or a C++ reference to the field; copy it first. */
+#pragma pack(push, 1)
+typedef struct PackedTypeCode {
+    uint16_t code;
+} PackedTypeCode;
+#pragma pack(pop)
+
 /* ---- Execution contexts ------------------------------------------------------------------------------- */
 
 typedef struct ExecutionContext ExecutionContext;
@@ -167,9 +176,10 @@ typedef struct ExecutionContextMethods {
     /* 7 */ int32_t (*GetErrorFile)(ExecutionContext* context, char* buffer);
     /* 8 */ int32_t (*GetClientSignature)(ExecutionContext* context);
     /* 9 */ const void* (*GetCode)(ExecutionContext* context);
-    /* 10 */ int32_t (*GetFunctionInfo)(ExecutionContext* context, const char16_t* name, int32_t* address,
-                                        int32_t* resultType, int32_t* argumentCount,
-                                        const uint16_t** argumentTypes);
+    /* 10: argumentTypes receives the address of the function's argument type codes inside the image, valid
+     * while the image stays loaded */
+    int32_t (*GetFunctionInfo)(ExecutionContext* context, const char16_t* name, int32_t* address,
+                               int32_t* resultType, int32_t* argumentCount, const PackedTypeCode** argumentTypes);
     /* 11 */ int32_t (*GetListOfFunctions)(ExecutionContext* context, char* buffer);
     /* 12 */ int32_t (*HasDebugInfo)(ExecutionContext* context);
     /* 13 */ int32_t (*LoadObjectFile)(ExecutionContext* context, const char16_t* path);
@@ -380,6 +390,7 @@ ORVITEX_API int32_t Orvitex_VarSetString(ValueRecord* record, const char16_t* te
 
 #ifdef __cplusplus
 static_assert(sizeof(ValueRecord) == 10, "ValueRecord is 10 bytes");
+static_assert(sizeof(PackedTypeCode) == 2 && alignof(PackedTypeCode) == 1, "a type code at any alignment");
 static_assert(sizeof(ExecutionContextMethods) == 103 * sizeof(void*), "30 host and 73 instruction methods");
 #endif
 

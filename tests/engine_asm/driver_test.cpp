@@ -5,6 +5,9 @@
 
 #include "asm_test_support.h"
 #include "orvitex.h"
+#include "core/arena.h"
+#include "vm/context.h"
+#include "vm/context_factory.h"
 #include "vm/image_format.h"
 
 namespace orvitex::assembler::testing {
@@ -276,6 +279,29 @@ TEST_F(InCurrentFolder, TextListingAndPlainNamesUseTheCurrentFolder) {
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(lines[4], ";Source file : (none)");
     EXPECT_EQ(lines.back(), ";Compilation successful.");
+}
+
+}  // namespace
+}  // namespace orvitex::assembler::testing
+
+namespace orvitex::assembler::testing {
+namespace {
+
+// The finished image is the code stream's own buffer (16 KB to start with), which the context then
+// keeps: no copy of the image's size is made on either step.
+TEST(ImageHandOver, TheCodeStreamsBufferBecomesTheContextsImage) {
+    CompileOutcome outcome = compileText(u"!pushint 1\n!pop 1");
+    ASSERT_EQ(outcome.errorCode, 0);
+    EXPECT_LT(outcome.image.size(), 100u);
+    EXPECT_GE(arenaBlockSize(outcome.image.data()), 16384u);
+
+    ExecutionContext* made = vm::createContext();
+    ASSERT_NE(made, nullptr);
+    vm::Context& c = *vm::asContext(made);
+    ASSERT_EQ(made->methods->CompileString(made, u"!pushint 1\n!pop 1", 0), 0);
+    EXPECT_EQ(c.imageSize, outcome.image.size());
+    EXPECT_GE(arenaBlockSize(c.image), 16384u);
+    EXPECT_EQ(vm::destroyContext(c), 0);
 }
 
 }  // namespace

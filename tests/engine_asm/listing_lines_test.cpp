@@ -185,8 +185,8 @@ TEST(ListingLines, GeneratedStringPushMayHoldAQuote) {
     state.includeList.push_back(std::make_unique<SourceRecord>());
     ScriptAssembler assembler(state);
     EXPECT_EQ(assembler.assembleLine(u"!pushstr \"say\"", true), 0);
-    EXPECT_EQ(assembler.assemblePushString(u"!pushstr \"say \"hi\"\"", u"say \"hi\""), 0);
-    EXPECT_EQ(assembler.assemblePushString(u"!pushstr \"say\"", u"say"), 0);
+    EXPECT_EQ(assembler.assemblePushString(u"say \"hi\""), 0);
+    EXPECT_EQ(assembler.assemblePushString(u"say"), 0);
     EXPECT_EQ(assembler.stringConstants(), (std::vector<std::u16string>{u"say", u"say \"hi\""}));
     EXPECT_EQ(assembler.codeSize(), 30);
 }

@@ -45,9 +45,9 @@ TEST_F(CompilerTest, CaptureHoldsLinesUntilPassedOn) {
     ASSERT_EQ(compiler->endCapture(), 0);
     EXPECT_EQ(sink.lines, (Lines{"!pushint 1"}));
     ASSERT_EQ(compiler->capturedLines().size(), 3u);
-    EXPECT_EQ(compiler->capturedLines()[0].text, u"!neg");
-    EXPECT_EQ(compiler->capturedLines()[1].text, u"!pushvar a_v");
-    EXPECT_EQ(compiler->capturedLines()[2].text, u"!neg");
+    EXPECT_EQ(listingText(compiler->capturedLines()[0]), u"!neg");
+    EXPECT_EQ(listingText(compiler->capturedLines()[1]), u"!pushvar a_v");
+    EXPECT_EQ(listingText(compiler->capturedLines()[2]), u"!neg");
     EXPECT_FALSE(compiler->negationPending());
 
     ASSERT_EQ(compiler->emitCaptured(1, 3), 0);

@@ -14,10 +14,14 @@ namespace orvitex::test {
 
 class RecordingSink : public ListingSink {
 public:
-    std::int32_t assembleLine(const ListingLine& line) override {
+    // Records the line's text as the listing would show it.
+    std::int32_t assembleLine(const assembler::GeneratedLine& line) override {
         if (refuse != 0 && lines.size() + 1 == refuseAt) return refuse;
-        lines.push_back(utf16ToUtf8(line.text));
-        literals.push_back(line.hasLiteral ? std::optional<std::string>(utf16ToUtf8(line.literal)) : std::nullopt);
+        std::u16string text;
+        assembler::renderLine(line, text);
+        lines.push_back(utf16ToUtf8(text));
+        const bool literal = line.op == assembler::LineOp::PushStr;
+        literals.push_back(literal ? std::optional<std::string>(utf16ToUtf8(line.literal)) : std::nullopt);
         return 0;
     }
     bool inFunction() const override { return insideFunction; }

@@ -119,6 +119,103 @@ TEST(Arena, TwoThreadsAllocateAndFreeConcurrently) {
     EXPECT_EQ(arenaLiveBlocks(), before);
 }
 
+TEST(Arena, ResizeInPlaceStaysWithinTheBlocksClass) {
+    auto* p = static_cast<std::uint8_t*>(arenaAllocateUninitialised(100));
+    ASSERT_NE(p, nullptr);
+    const std::size_t capacity = arenaBlockCapacity(p);
+    EXPECT_GE(capacity, 100u);
+    std::memset(p, 7, 100);
+    ASSERT_TRUE(arenaResizeInPlace(p, capacity));
+    EXPECT_EQ(arenaBlockSize(p), capacity);
+    EXPECT_EQ(p[99], 7) << "bytes kept";
+    EXPECT_FALSE(arenaResizeInPlace(p, capacity + 1));
+    EXPECT_EQ(arenaBlockSize(p), capacity) << "a refused resize changes nothing";
+    ASSERT_TRUE(arenaResizeInPlace(p, 10));
+    EXPECT_EQ(arenaBlockSize(p), 10u);
+    int local = 0;
+    EXPECT_FALSE(arenaResizeInPlace(&local, 1));
+    EXPECT_EQ(arenaBlockCapacity(&local), 0u);
+    arenaFree(p);
+}
+
+// Freed large blocks keep their pages (no fault when taken again) until together they pass the limit;
+// then they go back to the system down to half the limit, and a block taken again reads as zero.
+TEST(Arena, LargeFreeBlocksKeepTheirPagesUpToTheLimit) {
+    constexpr std::size_t kBlock = (std::size_t{4} << 20) - 16;  // one 4 MiB class block each
+    const std::size_t heldBefore = arenaRetainedFreeBytes();
+    std::vector<std::uint8_t*> blocks;
+    const std::size_t count = kArenaRetainedFreeLimit / (std::size_t{4} << 20) + 2;
+    for (std::size_t i = 0; i < count; ++i) {
+        auto* p = static_cast<std::uint8_t*>(arenaAllocateUninitialised(kBlock));
+        ASSERT_NE(p, nullptr);
+        std::memset(p, 0x5A, kBlock);
+        blocks.push_back(p);
+    }
+    const std::size_t held = arenaRetainedFreeBytes();
+    EXPECT_LE(held, heldBefore) << "taking free blocks takes their held bytes too";
+    arenaFree(blocks[0]);
+    EXPECT_EQ(arenaRetainedFreeBytes(), held + (std::size_t{4} << 20)) << "one free does not give pages back";
+    bool released = false;
+    for (std::size_t i = 1; i < count; ++i) {
+        const std::size_t previous = arenaRetainedFreeBytes();
+        arenaFree(blocks[i]);
+        EXPECT_LE(arenaRetainedFreeBytes(), kArenaRetainedFreeLimit);
+        released = released || arenaRetainedFreeBytes() < previous;
+    }
+    EXPECT_TRUE(released);
+    EXPECT_LE(arenaRetainedFreeBytes(), kArenaRetainedFreeLimit / 2 + (std::size_t{4} << 20));
+    // Every block comes back zeroed for a zeroing allocation, whether its pages were given back or not.
+    std::vector<std::uint8_t*> again;
+    for (std::size_t i = 0; i < count; ++i) {
+        auto* p = static_cast<std::uint8_t*>(arenaAllocate(kBlock));
+        ASSERT_NE(p, nullptr);
+        for (std::size_t k = 0; k < kBlock; k += 4093) ASSERT_EQ(p[k], 0) << "block " << i << " byte " << k;
+        ASSERT_EQ(p[kBlock - 1], 0);
+        again.push_back(p);
+    }
+    for (std::uint8_t* p : again) arenaFree(p);
+}
+
+// Appending to an engine string: in place while the block has room, moved when it has not, the text may
+// come from the string itself, and the result is always a well-formed string.
+TEST(EngineString, AppendGrowsInPlaceOrMovesAndKeepsTheLayout) {
+    const std::int64_t before = arenaLiveBlocks();
+    EngineString s = appendSysString(nullptr, u"ab", 2);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(sysStringView(s), u"ab");
+    EXPECT_EQ(appendSysString(s, u"zz", 0), s) << "nothing to append";
+    std::u16string expected = u"ab";
+    bool moved = false, stayed = false;
+    for (int i = 0; i < 200; ++i) {
+        const char16_t piece[3] = {char16_t(u'a' + i % 26), u'-', 0};
+        EngineString grown = appendSysString(s, piece, 2);
+        ASSERT_NE(grown, nullptr);
+        (grown == s ? stayed : moved) = true;
+        s = grown;
+        expected += piece;
+        ASSERT_EQ(sysStringView(s), expected);
+        ASSERT_EQ(s[expected.size()], 0) << "terminated";
+    }
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(moved);
+    s = appendSysString(s, s, sysStringLength(s));  // s + s
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(sysStringView(s), expected + expected);
+    freeSysString(s);
+    EXPECT_EQ(arenaLiveBlocks(), before) << "moved strings free their old blocks";
+}
+
+TEST(EngineString, AppendThatCannotAllocateLeavesTheStringAsItWas) {
+    EngineString s = allocSysStringCopy(u"abc", 3);
+    ASSERT_NE(s, nullptr);
+    const std::u16string big(std::size_t{1} << 16, u'x');  // far more than the block of "abc" holds
+    arenaInjectFailure(1);
+    EXPECT_EQ(appendSysString(s, big.data(), int32_t(big.size())), nullptr);
+    arenaInjectFailure(0);
+    EXPECT_EQ(sysStringView(s), u"abc");
+    freeSysString(s);
+}
+
 #if defined(KORVANE_SANITIZE)
 TEST(Arena, FreeSpaceAndRedZonesArePoisoned) {
     auto* p = static_cast<std::uint8_t*>(arenaAllocate(20));

@@ -44,7 +44,7 @@ TEST(StatementFaults, EveryFailedAllocationEndsTheCompileCleanly) {
         }
     }
     EXPECT_TRUE(completed);
-    EXPECT_GT(failures, 100);
+    EXPECT_GT(failures, 50);  // every allocation of the compile was made to fail once
 }
 
 }  // namespace

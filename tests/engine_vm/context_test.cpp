@@ -197,13 +197,13 @@ TEST(ContextCalls, FunctionInfoAndList) {
     ContextHandle c;
     ASSERT_EQ(c.load(functionsImage()), 0);
     int32_t address = -7, resultType = -7, count = -7;
-    const uint16_t* types = nullptr;
+    const PackedTypeCode* types = nullptr;
     EXPECT_EQ(c.m().GetFunctionInfo(c.raw(), u"nothing", &address, &resultType, &count, &types), 0);
     EXPECT_EQ(address, -7);  // unknown names leave the outputs alone
     ASSERT_EQ(c.m().GetFunctionInfo(c.raw(), u"Num", &address, &resultType, &count, &types), 0);
     EXPECT_EQ(resultType, VtInteger);
     EXPECT_EQ(count, 1);
-    EXPECT_EQ(loadU16(types), VtInteger);
+    EXPECT_EQ(uint16_t(types[0].code), VtInteger);  // a copy: the packed field binds to no reference
     ValueRecord arg = toRecord(I(10)), result{};
     EXPECT_EQ(c.m().Execute(c.raw(), address, &arg, 1, &result), 0);  // the address is an entry
     EXPECT_EQ(fromRecord(result), I(11));

@@ -2,6 +2,7 @@
 #include <random>
 #include <sstream>
 
+#include "core/arena.h"
 #include "vm_test_support.h"
 
 namespace orvitex::vm::testing {
@@ -49,7 +50,7 @@ void expectSameState(const Context& r, const Context& f) {
     EXPECT_EQ(r.operandAddress - r.codeBase, f.operandAddress - f.codeBase);
     EXPECT_EQ(r.debugPosition, f.debugPosition);
     EXPECT_TRUE(sameRecord(r, r.eax, f, f.eax)) << "eax";
-    for (uint32_t i = 0; i < r.globalCount; ++i) EXPECT_TRUE(sameRecord(r, r.globals[i], f, f.globals[i])) << "global " << i;
+    for (uint32_t i = 0; i < r.globalCount; ++i) EXPECT_TRUE(sameRecord(r, r.globals[i], f, f.globals[i])) << "global " << i << ::testing::PrintToString(fromRecord(r.globals[i])) << " vs " << ::testing::PrintToString(fromRecord(f.globals[i]));
     for (uint32_t i = 0; i < r.varStackSize; ++i)
         EXPECT_TRUE(sameRecord(r, r.valueStack[i], f, f.valueStack[i]))
             << "stack record " << i << ": " << ::testing::PrintToString(fromRecord(r.valueStack[i])) << " vs "
@@ -103,7 +104,14 @@ public:
         b.ret(pick(0, 3) == 0 ? VtDouble : 255);
         // The function: f(a integer, b double).
         b.function("f", {VtInteger, VtDouble});
-        b.op(Opcode::DeclareLocal, VtInteger);
+        b.op(Opcode::DeclareLocal, VtInteger).op(Opcode::DeclareLocal, VtString);
+        if (pick(0, 2) == 0) {
+            // Strings stored at the top and just above it (records 4 and 5 of the frame), then a form that
+            // pushes over them.
+            b.pushStr("above").op(Opcode::PopLocal, 50);
+            if (pick(0, 1)) b.pushStr("top").op(Opcode::PopLocal, 40);
+            chunk(b, true, pick(18, 22));
+        }
         const int body = pick(0, 5);
         for (int i = 0; i < body; ++i) chunk(b, true);
         closeLabels(b);
@@ -158,15 +166,16 @@ private:
         b.branch(Opcode::Bra, over).bytes(data).label(over);
     }
 
-    void chunk(ImageBuilder& b, bool inFunction) {
-        placeSomeLabels(b);
+    // forced: the case to emit; otherwise one at random.
+    void chunk(ImageBuilder& b, bool inFunction, int forced = -1) {
+        if (forced < 0) placeSomeLabels(b);
         static constexpr Opcode kBinary[] = {Opcode::Add, Opcode::Sub, Opcode::Mul, Opcode::Div, Opcode::DivR,
                                              Opcode::IntAdd, Opcode::IntSub, Opcode::IntMul, Opcode::IntDiv, Opcode::IntDivR,
                                              Opcode::Mod, Opcode::Equ, Opcode::Lt, Opcode::Lte, Opcode::Gte, Opcode::Gt,
                                              Opcode::Neq, Opcode::IntEqu, Opcode::IntLt, Opcode::IntLte, Opcode::IntGte,
                                              Opcode::IntGt, Opcode::IntNeq, Opcode::And, Opcode::Or, Opcode::Xor, Opcode::Con};
         static constexpr Opcode kUnary[] = {Opcode::Neg, Opcode::Dup, Opcode::PopEax, Opcode::PushEax, Opcode::Pop};
-        switch (pick(0, 17)) {
+        switch (forced >= 0 ? forced : pick(0, 24)) {
             case 0: case 1: value(b); break;
             case 2: {
                 const Opcode op = kBinary[pick(0, int(std::size(kBinary)) - 1)];
@@ -219,9 +228,76 @@ private:
                 b.op(Opcode::CallRt, makeCallRtOperand(kSumId, pick(0, 4) == 0 ? count + 1 : count));
                 break;
             }
+            case 18: {  // a loop or If head: two pushes, an integer comparison, a branch
+                static constexpr Opcode kIntCompare[] = {Opcode::IntEqu, Opcode::IntLt, Opcode::IntLte,
+                                                         Opcode::IntGte, Opcode::IntGt, Opcode::IntNeq};
+                const int form = pick(0, inFunction ? 3 : 1);
+                if (form == 0) b.op(Opcode::PushGlobalNum, m_int).op(Opcode::PushGlobalNum, pick(0, 1) ? m_byte : m_double);
+                else if (form == 1) b.pushInt(pick(-1, 4)).op(Opcode::PushGlobalNum, m_byte);
+                else if (form == 2) b.op(Opcode::PushLocalNum, localSlot()).op(Opcode::PushLocalNum, localSlot());
+                else if (pick(0, 1)) b.pushInt(pick(-1, 4)).op(Opcode::PushLocalNum, localSlot());
+                else b.op(Opcode::PushLocalNum, localSlot()).pushInt(pick(-1, 4));
+                b.op(kIntCompare[pick(0, 5)]).branch(pick(0, 1) ? Opcode::Bze : Opcode::Bnz, forwardLabel());
+                break;
+            }
+            case 19: {  // an integer operation stored into a variable
+                static constexpr Opcode kIntOp[] = {Opcode::IntAdd, Opcode::IntSub, Opcode::IntMul};
+                value(b, true);  // (a string's pointer bits would differ between the two contexts)
+                value(b, true);
+                b.op(kIntOp[pick(0, 2)]);
+                if (inFunction && pick(0, 1)) b.op(Opcode::PopLocal, localSlot());
+                else b.op(Opcode::PopGlobal, anyGlobal());
+                break;
+            }
+            case 20:  // eax stored into a variable
+                b.op(Opcode::PushEax);
+                if (inFunction && pick(0, 1)) b.op(Opcode::PopLocal, localSlot());
+                else b.op(Opcode::PopGlobal, anyGlobal());
+                break;
+            case 21: {  // a text appended to a string variable, or a near miss of that form
+                const bool local = inFunction && pick(0, 1);
+                const Opcode push = local ? Opcode::PushLocal : Opcode::PushGlobal;
+                const Opcode pop = local ? Opcode::PopLocal : Opcode::PopGlobal;
+                const int32_t target = local ? 30 : (pick(0, 4) ? m_text : anyGlobal());
+                b.op(push, uint64_t(target));
+                switch (pick(0, 4)) {
+                    case 0: b.pushStr(pick(0, 3) ? "xy" : ""); break;
+                    case 1: b.op(Opcode::PushGlobal, m_text); break;
+                    case 2: b.op(Opcode::PushGlobal, anyGlobal()); break;
+                    case 3: b.op(inFunction ? Opcode::PushLocal : Opcode::PushGlobal, inFunction ? 30 : m_text); break;
+                    default: b.op(push, uint64_t(target)); break;
+                }
+                b.op(Opcode::Con).op(pop, uint64_t(pick(0, 5) ? target : (local ? localSlot() : anyGlobal())));
+                break;
+            }
+            case 22:
+                if (inFunction) {  // a counted loop on a local: the head and the increment with its branch back
+                    const std::string top = newLabel(), end = newLabel();
+                    b.pushInt(0).op(Opcode::PopLocal, 20).label(top);
+                    b.pushInt(pick(0, 4)).op(Opcode::PushLocalNum, 20).op(Opcode::IntLt).branch(Opcode::Bnz, end);
+                    value(b);
+                    b.op(Opcode::Pop, 1).op(Opcode::IncLocal, makeIncVarOperand(20, 1)).branch(Opcode::Bra, top).label(end);
+                } else {  // a text built in a loop
+                    const std::string top = newLabel(), end = newLabel();
+                    b.pushInt(0).op(Opcode::PopGlobal, m_int).label(top);
+                    b.op(Opcode::PushGlobalNum, m_int).pushInt(pick(0, 40)).op(Opcode::IntLt).branch(Opcode::Bze, end);
+                    b.op(Opcode::PushGlobal, m_text).pushStr("ab").op(Opcode::Con).op(Opcode::PopGlobal, m_text);
+                    b.op(Opcode::IncGlobal, makeIncVarOperand(m_int, 1)).branch(Opcode::Bra, top).label(end);
+                }
+                break;
+            case 23:
+                if (!inFunction) {  // strings stored just above the top, then a form that pushes over them
+                    b.op(Opcode::SetFrame).pushStr("above").op(Opcode::PopLocal, 10);
+                    if (pick(0, 1)) b.pushStr("top").op(Opcode::PopLocal, 0);
+                    chunk(b, false, pick(18, 22));
+                }
+                break;
             default: b.op(Opcode::Nop, makeDebugPosition(uint32_t(pick(1, 50)), 0, 1)); break;
         }
     }
+
+    // A local of f: its integer and double parameters, its integer and its string local.
+    int32_t localSlot() { return pick(0, 3) * 10; }
 
     std::mt19937 m_rng;
     int32_t m_int = 0, m_double = 0, m_text = 0, m_byte = 0, m_cur = 0;
@@ -241,20 +317,26 @@ TEST_F(Differential, GeneratedProgramsLeaveIdenticalState) {
     int failures = 0;
     for (uint32_t seed = 1; seed <= 3000 && failures < 5; ++seed) {
         const std::vector<uint8_t> image = Generator(seed).program();
-        ContextHandle ref(Interpreter::Reference), fast(Interpreter::Fast);
-        ASSERT_EQ(ref.load(image), 0);
-        ASSERT_EQ(fast.load(image), 0);
-        // Twice: the second run reuses the decoded program and starts from the state the first left.
-        for (int round = 0; round < 2; ++round) {
-            ref.m().ClearStatus(ref.raw());
-            fast.m().ClearStatus(fast.raw());
-            const int32_t rr = ref.run(), fr = fast.run();
-            SCOPED_TRACE("seed " + std::to_string(seed) + " round " + std::to_string(round) + ": " + describe(*ref));
-            EXPECT_EQ(rr, fr);
-            expectSameState(*ref, *fast);
-            if (::testing::Test::HasFailure()) ++failures;
-            if (failures) break;
+        const int64_t blocks = arenaLiveBlocks();
+        {
+            ContextHandle ref(Interpreter::Reference), fast(Interpreter::Fast);
+            ASSERT_EQ(ref.load(image), 0);
+            ASSERT_EQ(fast.load(image), 0);
+            // Twice: the second run reuses the decoded program and starts from the state the first left.
+            for (int round = 0; round < 2; ++round) {
+                ref.m().ClearStatus(ref.raw());
+                fast.m().ClearStatus(fast.raw());
+                const int32_t rr = ref.run(), fr = fast.run();
+                SCOPED_TRACE("seed " + std::to_string(seed) + " round " + std::to_string(round) + ": " + describe(*ref));
+                EXPECT_EQ(rr, fr);
+                expectSameState(*ref, *fast);
+                if (::testing::Test::HasFailure()) ++failures;
+                if (failures) break;
+            }
         }
+        // Neither interpreter loses a string (a push over one left above the top releases it).
+        EXPECT_EQ(arenaLiveBlocks(), blocks) << "seed " << seed;
+        if (::testing::Test::HasFailure() && !failures) ++failures;
     }
 }
 

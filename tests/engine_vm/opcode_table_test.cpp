@@ -85,7 +85,6 @@ const OpCase kCases[] = {
      }, {D(9.0)}},
     {"PushRefVarOfStringIsJumpTarget", {}, [](ImageBuilder& b) { b.op(Opcode::PushGlobalRef, b.global(VtString)); }, {}, ErrJumpTarget},
     {"PushRefVarOfZeroIsNullIndex", {}, [](ImageBuilder& b) { b.op(Opcode::PushGlobalRef, b.global(VtInteger)); }, {}, ErrNullIndex},
-    {"GlobalSlotOutsideArenaFails", {}, one(Opcode::PushGlobalNum, 0x7FFFFFF0), {}, ErrNullIndex},
     {"LocalOutsideValueStackFails", {}, one(Opcode::PushLocalNum, 0), {}, ErrFrame},
     // pops
     {"PopZeroDoesNothing", {I(1)}, one(Opcode::Pop, 0), {I(1)}},

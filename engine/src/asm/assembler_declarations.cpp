@@ -171,18 +171,18 @@ int32_t ScriptAssembler::assembleFunction(int32_t) {
 
     auto found = m_labels.find(name);
     LabelEntry* entry;
-    const std::u16string* key;
+    std::u16string_view key;
     if (found != m_labels.end()) {
         const LabelEntry& existing = found->second;
         if (existing.codeOffset != -1 || !existing.exportedName.empty() || !existing.dllName.empty())
             return kErrAlreadyDefined;
         entry = &found->second;
-        key = &found->first;
+        key = found->first;
     } else {
         if (!isIdentifier(name)) return kErrInvalidIdentifier;
-        auto inserted = m_labels.emplace(name, LabelEntry{}).first;
+        auto inserted = m_labels.emplace(name).first;
         entry = &inserted->second;
-        key = &inserted->first;
+        key = inserted->first;
     }
     m_currentFunction = entry;
     entry->codeOffset = codeSize();
@@ -222,7 +222,7 @@ int32_t ScriptAssembler::assembleFunction(int32_t) {
     } else {
         entry->resultType = resultType;
     }
-    if (m_state.debugInfo()) writeDebugRecord(2, *key, resultType, entry->codeOffset);
+    if (m_state.debugInfo()) writeDebugRecord(2, key, resultType, entry->codeOffset);
 
     if (count % 2 != 0) return kErrSyntax;
     int32_t pairs = count / 2;
@@ -275,7 +275,7 @@ int32_t ScriptAssembler::assembleDeclareFunction(int32_t) {
         entry->isFunction = 1;
     } else {
         if (!isIdentifier(name)) return kErrInvalidIdentifier;
-        entry = &m_labels.emplace(name, LabelEntry{}).first->second;
+        entry = &m_labels.emplace(name).first->second;
         entry->isFunction = 1;
     }
     int32_t count = tokenizeOperands();
@@ -302,6 +302,10 @@ int32_t ScriptAssembler::assembleDeclareFunction(int32_t) {
 
 int32_t ScriptAssembler::assembleEndFunction(int32_t) {
     if (int32_t r = requireEnd()) return r;
+    return endFunction();
+}
+
+int32_t ScriptAssembler::endFunction() {
     if (!m_inFunction) return kErrEndFunctionOutside;
     m_inFunction = false;
     if (m_lastOpcode != op(Opcode::Ret)) {

@@ -60,6 +60,9 @@ public:
     bool failed() const { return !m_stream || m_stream->streamGetError() != 0; }
     uint8_t* data() { return m_stream ? m_stream->streamBuffer() : nullptr; }
     const uint8_t* data() const { return m_stream ? m_stream->streamBuffer() : nullptr; }
+    // The buffer itself, now the caller's (an arena block; free it with arenaFree); the stream is gone.
+    uint8_t* takeBuffer() { return m_stream ? std::exchange(m_stream, nullptr)->streamFree(0) : nullptr; }
+
     // A copy of the bytes written.
     std::vector<uint8_t> bytes() const {
         const uint8_t* begin = data();

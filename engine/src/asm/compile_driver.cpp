@@ -2,6 +2,7 @@
 // statements to the statement compiler, records the first error and finishes the image.
 #include "asm/compile_driver.h"
 
+#include <cstdio>
 #include <memory>
 #include <new>
 
@@ -9,6 +10,8 @@
 #include "asm/listing_file.h"
 #include "asm/script_assembler.h"
 #include "asm/statement_handler.h"
+#include "asm/text_codec.h"
+#include "core/arena.h"
 #include "vm/image_format.h"
 #include "vm/opcodes.h"
 
@@ -22,14 +25,14 @@ constexpr int32_t kDebugStreamSize = 4096;
 constexpr int32_t kStreamGrowthStep = 1024;
 
 // The next line that is neither empty nor a comment, following included files; false at the end.
-bool readSourceLine(CompileState& state, std::u16string& line) {
-    line.clear();
+bool readSourceLine(CompileState& state, std::u16string_view& line, std::u16string& scratch) {
+    line = {};
     while (!state.includeList.empty()) {
         SourceRecord& source = *state.includeList.back();
         if (source.kind == SourceKind::Memory && source.text.empty()) return false;
-        while (readRawLine(source, line))
+        while (readRawLine(source, line, scratch))
             if (!line.empty() && line.front() != u';') return true;
-        line.clear();
+        line = {};
         // A text in memory stays in the list at its end; a file ends and its includer goes on.
         if (source.kind == SourceKind::Memory) return false;
         state.includeList.pop_back();
@@ -45,8 +48,12 @@ void setEndError(CompileState& state, int32_t code) {
     state.error = ErrorRecord{code, 0, {}, {}};
 }
 
-int32_t runCompile(SourceRecord& mainSource, const CompileOptions& options, CompileState& state) {
+GeneratedLinePath g_path = GeneratedLinePath::Decoded;
+GeneratedLinePathObserver g_observer = nullptr;
+
+int32_t runCompile(SourceRecord& mainSource, const CompileOptions& options, CompileState& state, bool linesAsText) {
     state.flags = options.flags;
+    state.generatedLinesAsText = linesAsText;
     state.clientSignature = options.clientSignature;
     state.code = ByteStream(kCodeStreamSize, kStreamGrowthStep);
     if (state.debugInfo()) state.debug = ByteStream(kDebugStreamSize, kStreamGrowthStep);
@@ -68,8 +75,9 @@ int32_t runCompile(SourceRecord& mainSource, const CompileOptions& options, Comp
         state.listing = &listing;
 
     int32_t result = kOk;
-    std::u16string line;
-    while (readSourceLine(state, line)) {
+    std::u16string_view line;
+    std::u16string scratch;
+    while (readSourceLine(state, line, scratch)) {
         SourceRecord& source = *state.includeList.back();
         state.lineText = line;
         if (state.listing) state.listing->sourceLine(line, state.includeList.size());
@@ -80,7 +88,7 @@ int32_t runCompile(SourceRecord& mainSource, const CompileOptions& options, Comp
                                                             uint16_t(source.fileIndex)));
         result = isListingLine(line) ? assembler.assembleLine(line, false) : statements->compileStatement(line);
         if (result != kOk) {
-            state.error = ErrorRecord{result, source.lineNumber, line, source.fileName};
+            state.error = ErrorRecord{result, source.lineNumber, std::u16string(line), source.fileName};
             break;
         }
     }
@@ -107,6 +115,22 @@ int32_t runCompile(SourceRecord& mainSource, const CompileOptions& options, Comp
 
 }  // namespace
 
+ImageBuffer& ImageBuffer::operator=(ImageBuffer&& other) noexcept {
+    if (this != &other) {
+        arenaFree(m_block);
+        m_block = std::exchange(other.m_block, nullptr);
+        m_size = std::exchange(other.m_size, 0);
+    }
+    return *this;
+}
+
+ImageBuffer::~ImageBuffer() { arenaFree(m_block); }
+
+uint8_t* ImageBuffer::release() {
+    m_size = 0;
+    return std::exchange(m_block, nullptr);
+}
+
 int32_t openSourceFile(std::u16string_view path, SourceRecord& source) { return openMainSource(path, source); }
 
 SourceRecord memorySource(std::u16string_view text) {
@@ -116,16 +140,19 @@ SourceRecord memorySource(std::u16string_view text) {
     return source;
 }
 
-int32_t compileSource(SourceRecord mainSource, const CompileOptions& options, CompileOutcome& outcome) {
+namespace {
+
+int32_t compileOnce(SourceRecord mainSource, const CompileOptions& options, CompileOutcome& outcome, bool linesAsText) {
     outcome = CompileOutcome{};
     outcome.clientSignature = options.clientSignature;
     int32_t result;
     try {
         CompileState state;
-        result = runCompile(mainSource, options, state);
+        result = runCompile(mainSource, options, state, linesAsText);
         outcome.clientSignature = state.clientSignature;
         if (result == kOk) {
-            outcome.image = state.code.bytes();
+            const std::size_t size = state.code.size();
+            outcome.image = ImageBuffer(state.code.takeBuffer(), size);
         } else {
             outcome.errorCode = state.error.code ? state.error.code : result;
             outcome.errorLine = state.error.line;
@@ -139,6 +166,50 @@ int32_t compileSource(SourceRecord mainSource, const CompileOptions& options, Co
         outcome.errorCode = result;
     }
     return result;
+}
+
+// The listing file a compile of this source writes, or the empty text without one.
+std::string listingOf(const SourceRecord& mainSource, const CompileOptions& options) {
+    if ((options.flags & kFlagListing) == 0) return {};
+    std::FILE* f = std::fopen(nativePath(listingPath(mainSource.fileName, mainSource.kind == SourceKind::Memory)).c_str(), "rb");
+    if (!f) return {};
+    std::string bytes;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, got);
+    std::fclose(f);
+    return bytes;
+}
+
+}  // namespace
+
+int32_t compileSource(SourceRecord mainSource, const CompileOptions& options, CompileOutcome& outcome) {
+    if (g_path != GeneratedLinePath::Both) return compileOnce(std::move(mainSource), options, outcome, g_path == GeneratedLinePath::Text);
+    // Both runs show the same time in the listing's header.
+    CompileOptions fixed = options;
+    if (fixed.now == 0) fixed.now = std::time(nullptr);
+    try {
+        CompileOutcome text;
+        (void)compileOnce(mainSource, fixed, text, true);
+        const std::string textListing = listingOf(mainSource, fixed);
+        const int32_t result = compileOnce(mainSource, fixed, outcome, false);
+        if (g_observer) g_observer(outcome, text, listingOf(mainSource, fixed), textListing);
+        return result;
+    } catch (const std::bad_alloc&) {
+        outcome = CompileOutcome{};
+        outcome.clientSignature = options.clientSignature;
+        outcome.errorCode = kErrOutOfMemory;
+        return kErrOutOfMemory;
+    }
+}
+
+void setGeneratedLinePath(GeneratedLinePath path, GeneratedLinePathObserver observer) {
+    g_path = path;
+    g_observer = observer;
+}
+
+GeneratedLinePath generatedLinePath(GeneratedLinePathObserver* observer) {
+    if (observer) *observer = g_observer;
+    return g_path;
 }
 
 }  // namespace orvitex::assembler

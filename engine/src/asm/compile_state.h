@@ -28,9 +28,11 @@ struct ErrorRecord {
 struct CompileState {
     int32_t flags = 0;
     int32_t clientSignature = -1;
+    // Generated lines reach the assembler as text instead of decoded (a test switch; the same result).
+    bool generatedLinesAsText = false;
     // The include list: the main source first, the source being read last.
     std::vector<std::unique_ptr<SourceRecord>> includeList;
-    std::u16string lineText;
+    std::u16string_view lineText;  // the source line being compiled, valid while it is
     ErrorRecord error;
     ListingFile* listing = nullptr;
     ByteStream code;

@@ -66,10 +66,10 @@ int32_t ScriptAssembler::writeImageTrailer() {
         code.writeU8(0);
     }
     if (m_exportedCount != 0) {
-        for (const std::u16string* name : m_definitionOrder) {
-            const LabelEntry& entry = m_labels.at(*name);
+        for (const std::u16string_view name : m_definitionOrder) {
+            const LabelEntry& entry = m_labels.at(name);
             if (!entry.exported) continue;
-            std::string utf8 = toUtf8(*name);
+            std::string utf8 = toUtf8(name);
             code.write(utf8.data(), utf8.size());
             code.writeU8(0);
             code.writeU32(uint32_t(entry.codeOffset));

@@ -17,11 +17,15 @@ std::string twoDigits(int value) {
 
 }  // namespace
 
-bool ListingFile::open(std::u16string_view mainSource, bool fromMemory, std::time_t now) {
-    close();
+std::u16string listingPath(std::u16string_view mainSource, bool fromMemory) {
     std::u16string path = fromMemory ? std::u16string() : folderPart(mainSource);
     path += kListingFileName;
-    m_file = std::fopen(nativePath(path).c_str(), "wb");
+    return path;
+}
+
+bool ListingFile::open(std::u16string_view mainSource, bool fromMemory, std::time_t now) {
+    close();
+    m_file = std::fopen(nativePath(listingPath(mainSource, fromMemory)).c_str(), "wb");
     if (!m_file) return false;
     std::fwrite("\xEF\xBB\xBF", 1, 3, m_file);
     std::tm local{};

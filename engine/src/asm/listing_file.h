@@ -13,6 +13,10 @@ namespace orvitex::assembler {
 
 inline constexpr std::u16string_view kListingFileName = u"OrvitexASM.txt";
 
+// Where the listing of a compile goes: beside the main source file, in the current folder for a text in
+// memory.
+std::u16string listingPath(std::u16string_view mainSource, bool fromMemory);
+
 // UTF-8 with a byte-order mark; every line ends with CR LF.
 class ListingFile {
 public:

@@ -136,7 +136,7 @@ int32_t ScriptAssembler::linkImage(const std::vector<uint8_t>& object, int32_t e
             if (existing.codeOffset != -1 || !existing.dllName.empty() || !existing.exportedName.empty())
                 return kErrAlreadyDefined;
         } else {
-            found = m_labels.emplace(name, LabelEntry{}).first;
+            found = m_labels.emplace(name).first;
         }
         LabelEntry& entry = found->second;
         entry.codeOffset = int32_t(vm::loadU32(fixed + vm::kExportCodeOffset)) + base;
@@ -148,7 +148,7 @@ int32_t ScriptAssembler::linkImage(const std::vector<uint8_t>& object, int32_t e
         entry.exported = exportFlag;
         entry.isFunction = 1;
         m_exportedCount += exportFlag;
-        m_definitionOrder.push_back(&found->first);
+        m_definitionOrder.push_back(found->first);
     }
     return kOk;
 }

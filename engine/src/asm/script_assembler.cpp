@@ -165,6 +165,123 @@ int32_t ScriptAssembler::assembleLine(std::u16string_view line, bool keepCase) {
     return (this->*found->handler)(found->argument);
 }
 
+namespace {
+
+// The instruction of a generated line without operand (Ret and EndFunction have their own steps).
+int32_t plainOpcode(LineOp which) {
+    switch (which) {
+    case LineOp::PushEax: return op(Opcode::PushEax);
+    case LineOp::PopEax: return op(Opcode::PopEax);
+    case LineOp::PushIdx: return op(Opcode::PushIdx);
+    case LineOp::LoadIdxIndirect: return op(Opcode::LoadIdxIndirect);
+    case LineOp::Dup: return op(Opcode::Dup);
+    case LineOp::Neg: return op(Opcode::Neg);
+    case LineOp::Add: return op(Opcode::Add);
+    case LineOp::Sub: return op(Opcode::Sub);
+    case LineOp::Mul: return op(Opcode::Mul);
+    case LineOp::Div: return op(Opcode::Div);
+    case LineOp::DivR: return op(Opcode::DivR);
+    case LineOp::IntAdd: return op(Opcode::IntAdd);
+    case LineOp::IntSub: return op(Opcode::IntSub);
+    case LineOp::IntMul: return op(Opcode::IntMul);
+    case LineOp::IntDiv: return op(Opcode::IntDiv);
+    case LineOp::IntDivR: return op(Opcode::IntDivR);
+    case LineOp::Equ: return op(Opcode::Equ);
+    case LineOp::Lt: return op(Opcode::Lt);
+    case LineOp::Lte: return op(Opcode::Lte);
+    case LineOp::Gte: return op(Opcode::Gte);
+    case LineOp::Gt: return op(Opcode::Gt);
+    case LineOp::Neq: return op(Opcode::Neq);
+    case LineOp::IntEqu: return op(Opcode::IntEqu);
+    case LineOp::IntLt: return op(Opcode::IntLt);
+    case LineOp::IntLte: return op(Opcode::IntLte);
+    case LineOp::IntGte: return op(Opcode::IntGte);
+    case LineOp::IntGt: return op(Opcode::IntGt);
+    case LineOp::IntNeq: return op(Opcode::IntNeq);
+    case LineOp::And: return op(Opcode::And);
+    case LineOp::Or: return op(Opcode::Or);
+    case LineOp::Xor: return op(Opcode::Xor);
+    default: return op(Opcode::Con);
+    }
+}
+
+// A name the text entry would read back as exactly one token, unchanged.
+bool isOneToken(std::u16string_view name) {
+    if (name.empty()) return false;
+    for (char16_t c : name)
+        if (c == u' ' || c == u'\t' || c == u';' || c == u'"') return false;
+    return true;
+}
+
+bool fitsInt32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+
+}  // namespace
+
+int32_t ScriptAssembler::assembleGenerated(const GeneratedLine& line) {
+    const LineForm form = lineForm(line.op);
+    const std::u16string_view name = line.text;
+    const bool plainName = form != LineForm::Name && form != LineForm::NameNumber ? true : isOneToken(name);
+    const bool plainNumber = (form != LineForm::Number && form != LineForm::NameNumber) || fitsInt32(line.number) ||
+                             line.op == LineOp::CallRtNumber;
+    const bool plainType = form != LineForm::Type || (line.number >= 1 && line.number <= 9);
+    if (form == LineForm::Text || !plainName || !plainNumber || !plainType) {
+        m_echo.clear();
+        renderLine(line, m_echo);
+        return assembleLine(m_echo, true);
+    }
+    if (form == LineForm::Literal) return assemblePushString(line.literal);
+    if (m_state.listing) {
+        m_echo.clear();
+        renderLine(line, m_echo);
+        m_state.listing->echo(m_echo, m_state.includeList.size());
+    }
+    const int32_t n = int32_t(line.number);
+    const VariableEntry* entry = nullptr;
+    bool local = false;
+    switch (line.op) {
+    case LineOp::Ret: return assembleRet(false);
+    case LineOp::EndFunction: return endFunction();
+    case LineOp::PushVar: return emitPushVar(name, false);
+    case LineOp::PopVar: return emitPopVar(name, false);
+    case LineOp::CopyVarToIdx:
+        if (int32_t r = lookupVariable(name, entry, local)) return r;
+        emitInstruction(uint16_t(local ? op(Opcode::CopyLocalToIdx) : op(Opcode::CopyGlobalToIdx)), signExtend(entry->slotOffset));
+        return kOk;
+    case LineOp::PushThrough: return emitPointerAccess(name, {}, false);
+    case LineOp::PopThrough: return emitPointerAccess(name, {}, true);
+    case LineOp::PushAddress: return emitVarAddress(name);
+    case LineOp::PushLabel: return emitLabelAddress(name);
+    case LineOp::Bra: return branchToLabel(op(Opcode::Bra), name);
+    case LineOp::Bnz: return branchToLabel(op(Opcode::Bnz), name);
+    case LineOp::Bze: return branchToLabel(op(Opcode::Bze), name);
+    case LineOp::Call:
+        if (int32_t r = emitLabelAddress(name)) return r;
+        if (m_lastOpcode == op(Opcode::PushStr)) return kErrWrongKind;
+        emitInstruction(uint16_t(op(Opcode::Call)), 0);
+        return kOk;
+    case LineOp::Label: return defineLabel(name);
+    case LineOp::CallRtName: return callRuntimeOperand(name);
+    case LineOp::PushInt: emitInstruction(uint16_t(op(Opcode::PushInt)), signExtend(n)); return kOk;
+    case LineOp::Pop: emitInstruction(uint16_t(op(Opcode::Pop)), signExtend(n)); return kOk;
+    case LineOp::Inc: emitInstruction(uint16_t(op(Opcode::Inc)), signExtend(n)); return kOk;
+    case LineOp::CallRtNumber:
+        // The text entry reads a negative count as a name, which no run-time function has.
+        if (line.number < 0) return kErrUnknownFunction;
+        emitInstruction(uint16_t(op(Opcode::CallRt)), uint64_t(line.number));
+        return kOk;
+    case LineOp::CType: emitInstruction(uint16_t(op(Opcode::CType)), uint64_t(n)); return kOk;
+    case LineOp::IncVar: {
+        if (int32_t r = lookupVariable(name, entry, local)) return r;
+        const uint64_t operand = uint64_t(uint32_t(entry->slotOffset)) | (uint64_t(uint32_t(n)) << 32);
+        emitInstruction(uint16_t(local ? op(Opcode::IncLocal) : op(Opcode::IncGlobal)), operand);
+        return kOk;
+    }
+    default:
+        emitInstruction(uint16_t(plainOpcode(line.op)), 0);
+        return kOk;
+    }
+}
+
 int32_t ScriptAssembler::tokenizeOperands() {
     m_operands.clear();
     for (std::u16string token = nextToken(); !token.empty(); token = nextToken()) m_operands.push_back(std::move(token));
@@ -272,8 +389,7 @@ int32_t ScriptAssembler::emitPopVar(std::u16string_view operand, bool forceRefer
     return kOk;
 }
 
-int32_t ScriptAssembler::emitVarAddress(std::u16string_view operand) {
-    std::u16string_view name = operand.substr(1);
+int32_t ScriptAssembler::emitVarAddress(std::u16string_view name) {
     if (name.empty()) return kErrSyntax;
     const VariableEntry* entry = nullptr;
     bool local = false;
@@ -282,10 +398,9 @@ int32_t ScriptAssembler::emitVarAddress(std::u16string_view operand) {
     return kOk;
 }
 
-int32_t ScriptAssembler::emitPointerAccess(std::u16string_view operand, std::u16string_view offsetText, bool store) {
+int32_t ScriptAssembler::emitPointerAccess(std::u16string_view name, std::u16string_view offsetText, bool store) {
     int32_t offset = 0;
     if (!offsetText.empty() && !parseInt32(offsetText, offset)) return kErrWrongKind;
-    std::u16string_view name = operand.substr(1);
     if (name.empty()) return kErrSyntax;
     const VariableEntry* entry = nullptr;
     bool local = false;
@@ -376,8 +491,12 @@ int32_t ScriptAssembler::emitStringText(std::u16string_view text) {
     return kOk;
 }
 
-int32_t ScriptAssembler::assemblePushString(std::u16string_view line, std::u16string_view text) {
-    if (m_state.listing) m_state.listing->echo(line, m_state.includeList.size());
+int32_t ScriptAssembler::assemblePushString(std::u16string_view text) {
+    if (m_state.listing) {
+        m_echo.clear();
+        renderLine(GeneratedLine{LineOp::PushStr, {}, 0, text}, m_echo);
+        m_state.listing->echo(m_echo, m_state.includeList.size());
+    }
     return emitStringText(text);
 }
 
@@ -419,14 +538,14 @@ int32_t ScriptAssembler::assemblePush(std::u16string_view preset) {
     } else {
         operand.assign(preset);
     }
-    if (!operand.empty() && operand.front() == u'*') return emitPointerAccess(operand, offset, false);
+    if (!operand.empty() && operand.front() == u'*') return emitPointerAccess(std::u16string_view(operand).substr(1), offset, false);
     if (!offset.empty()) return kErrSyntax;
     if (operand.front() == u'"') {
         if (!isQuoted(operand)) return kErrStringExpected;
         return emitStringConstant(operand);
     }
-    if (operand.front() == u'@') return emitVarAddress(operand);
-    if (operand.front() == u'?') return emitLabelAddress(operand);
+    if (operand.front() == u'@') return emitVarAddress(std::u16string_view(operand).substr(1));
+    if (operand.front() == u'?') return emitLabelAddress(std::u16string_view(operand).substr(1));
     int32_t integer = 0;
     double real = 0;
     uint64_t scale = 0;
@@ -439,8 +558,8 @@ int32_t ScriptAssembler::assemblePushInt(int32_t) {
     if (operand.empty()) return kErrSyntax;
     if (int32_t r = requireEnd()) return r;
     if (int32_t r = lookupEquate(operand)) return r;
-    if (operand.front() == u'@') return emitVarAddress(operand);
-    if (operand.front() == u'?') return emitLabelAddress(operand);
+    if (operand.front() == u'@') return emitVarAddress(std::u16string_view(operand).substr(1));
+    if (operand.front() == u'?') return emitLabelAddress(std::u16string_view(operand).substr(1));
     int32_t value = 0;
     if (!parseInt32(operand, value)) return kErrWrongKind;
     emitInstruction(uint16_t(op(Opcode::PushInt)), signExtend(value));
@@ -486,7 +605,7 @@ int32_t ScriptAssembler::assemblePop(int32_t) {
     std::u16string operand = nextToken();
     if (operand.empty()) return kErrSyntax;
     std::u16string second = nextToken();
-    if (operand.front() == u'*') return emitPointerAccess(operand, second, true);
+    if (operand.front() == u'*') return emitPointerAccess(std::u16string_view(operand).substr(1), second, true);
     if (!second.empty()) return kErrSyntax;
     int32_t count = 0;
     if (parseInt32(operand, count)) {
@@ -513,6 +632,10 @@ int32_t ScriptAssembler::assembleCallRuntime(int32_t) {
     std::u16string_view operand = nextTokenView();
     if (operand.empty()) return kErrSyntax;
     if (int32_t r = requireEnd()) return r;
+    return callRuntimeOperand(operand);
+}
+
+int32_t ScriptAssembler::callRuntimeOperand(std::u16string_view operand) {
     uint64_t raw = 0;
     if (parseUInt64(operand, raw)) {
         emitInstruction(uint16_t(op(Opcode::CallRt)), raw);
@@ -553,9 +676,9 @@ void ScriptAssembler::recordFirstReference(LabelEntry& entry) {
     if (entry.hasFirstReference || entry.codeOffset != -1) return;
     const SourceRecord* source = m_state.currentSource();
     entry.hasFirstReference = true;
-    entry.firstReferenceFile = source ? source->fileName : std::u16string();
+    entry.firstReferenceFile = source ? m_texts.keep(source->fileName) : std::u16string_view();
     entry.firstReferenceLine = source ? source->lineNumber : 0;
-    entry.firstReferenceLineText = m_state.lineText;
+    entry.firstReferenceLineText = m_texts.keep(m_state.lineText);
 }
 
 void ScriptAssembler::addFixup(LabelEntry& entry, std::size_t operandPosition, int32_t base) {
@@ -580,12 +703,11 @@ LabelEntry* ScriptAssembler::labelForUse(std::u16string_view name, int32_t& resu
         result = kErrInvalidIdentifier;
         return nullptr;
     }
-    return &m_labels.emplace(std::u16string(name), LabelEntry{}).first->second;
+    return &m_labels.emplace(name).first->second;
 }
 
-int32_t ScriptAssembler::emitLabelAddress(std::u16string_view operand) {
+int32_t ScriptAssembler::emitLabelAddress(std::u16string_view name) {
     int32_t result = kOk;
-    std::u16string_view name = operand.substr(1);
     if (name.empty()) return kErrSyntax;
     auto existing = m_labels.find(name);
     if (existing != m_labels.end() && !existing->second.dllName.empty()) return kErrJumpTarget;
@@ -612,8 +734,12 @@ int32_t ScriptAssembler::assembleBranch(int32_t opcode) {
         return kOk;
     }
     if (operand.front() != u'?') return kErrInvalidValue;
+    return branchToLabel(opcode, operand.substr(1));
+}
+
+int32_t ScriptAssembler::branchToLabel(int32_t opcode, std::u16string_view name) {
     int32_t result = kOk;
-    LabelEntry* entry = labelForUse(operand.substr(1), result);
+    LabelEntry* entry = labelForUse(name, result);
     if (!entry) return result;
     std::size_t operandPosition = m_state.code.position() + 2;
     int32_t end = codeSize() + int32_t(kInstructionSize);
@@ -630,7 +756,10 @@ int32_t ScriptAssembler::assembleBranch(int32_t opcode) {
 int32_t ScriptAssembler::assembleLabel(std::u16string_view token) {
     if (token.front() != u'.') return kErrSyntax;
     if (int32_t r = requireEnd()) return r;
-    std::u16string_view name = token.substr(1);
+    return defineLabel(token.substr(1));
+}
+
+int32_t ScriptAssembler::defineLabel(std::u16string_view name) {
     if (name.empty()) return kErrSyntax;
     auto found = m_labels.find(name);
     LabelEntry* entry;
@@ -640,7 +769,7 @@ int32_t ScriptAssembler::assembleLabel(std::u16string_view token) {
         entry = &found->second;
     } else {
         if (!isIdentifier(name)) return kErrInvalidIdentifier;
-        entry = &m_labels.emplace(std::u16string(name), LabelEntry{}).first->second;
+        entry = &m_labels.emplace(name).first->second;
     }
     entry->codeOffset = codeSize();
     if (m_inFunction) m_labelsInFunction.push_back(entry);

@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "asm/compile_state.h"
+#include "asm/generated_line.h"
 #include "asm/listing_tokenizer.h"
 #include "asm/name_hash.h"
+#include "asm/name_table.h"
+#include "asm/text_pool.h"
 #include "asm/string_constants.h"
 
 namespace orvitex::assembler {
@@ -26,8 +29,7 @@ struct VariableEntry {
     uint16_t type = 0;       // 1-9, or 5 + pointee x 256 for a pointer
 };
 
-// Variables are looked up by a view of the name.
-using VariableMap = std::unordered_map<std::u16string, VariableEntry, NameHash, std::equal_to<>>;
+using VariableMap = NameTable<VariableEntry>;
 
 // A label, a script function or a DLL function; all three share one name space.
 struct LabelEntry {
@@ -36,8 +38,8 @@ struct LabelEntry {
     uint32_t callConvention = 0;
     int32_t imported = 0;
     bool hasFirstReference = false;
-    std::u16string firstReferenceFile;
-    std::u16string firstReferenceLineText;
+    std::u16string_view firstReferenceFile;      // kept in the assembler's text pool
+    std::u16string_view firstReferenceLineText;
     int32_t firstReferenceLine = 0;
     int32_t codeOffset = -1;  // -1 while undefined
     int32_t exported = 0;
@@ -46,7 +48,7 @@ struct LabelEntry {
     int32_t argumentCount = -1;  // -1 while undeclared
     std::vector<uint16_t> argumentTypes;
 };
-using LabelMap = std::unordered_map<std::u16string, LabelEntry, NameHash, std::equal_to<>>;
+using LabelMap = NameTable<LabelEntry>;
 
 // One use of a label before its definition, resolved when the header is finished.
 struct LabelFixup {
@@ -61,9 +63,13 @@ public:
 
     // One listing line; keep-case 1 for lines that the compilers generate.
     int32_t assembleLine(std::u16string_view line, bool keepCase);
-    // A string push whose string is handed over as is, so it may hold a double quote; line is the
-    // text echoed to the listing for it.
-    int32_t assemblePushString(std::u16string_view line, std::u16string_view text);
+    // A generated line in decoded form: the same result, checks and listing echo as its text given to
+    // assembleLine with keep-case 1, without reading the text. Lines whose operand the text entry would
+    // read in another way (a blank inside a name, a number outside 32 bits) go through the text.
+    int32_t assembleGenerated(const GeneratedLine& line);
+    // A string push whose string is handed over as is, so it may hold a double quote; the listing shows
+    // it as "!pushstr" and the string in double quotes.
+    int32_t assemblePushString(std::u16string_view text);
     bool inFunction() const { return m_inFunction; }
     // The return at the end of a function or of the main code; fromLine reads the rest of the line.
     int32_t assembleRet(bool fromLine);
@@ -141,6 +147,7 @@ private:
     int32_t assembleFunction(int32_t);
     int32_t assembleDeclareFunction(int32_t);
     int32_t assembleEndFunction(int32_t);
+    int32_t endFunction();
     int32_t linkObjectFile(int32_t exportFlag);
     int32_t readQuotedFolder(std::u16string& folder);
     int32_t findFile(std::u16string_view name, std::u16string_view searchPath, std::u16string& found);
@@ -151,11 +158,16 @@ private:
     int32_t variableName(std::u16string_view operand, std::u16string_view& name, bool& bracketed);
     int32_t emitPushVar(std::u16string_view operand, bool forceReference);
     int32_t emitPopVar(std::u16string_view operand, bool forceReference);
-    int32_t emitVarAddress(std::u16string_view operand);
-    int32_t emitLabelAddress(std::u16string_view operand);
+    // The address forms take the name after their "@" or "?".
+    int32_t emitVarAddress(std::u16string_view name);
+    int32_t emitLabelAddress(std::u16string_view name);
+    int32_t branchToLabel(int32_t opcode, std::u16string_view name);
+    int32_t defineLabel(std::u16string_view name);
+    int32_t callRuntimeOperand(std::u16string_view operand);
     int32_t emitStringConstant(std::u16string_view quoted);
     int32_t emitStringText(std::u16string_view text);
-    int32_t emitPointerAccess(std::u16string_view operand, std::u16string_view offsetText, bool store);
+    // The pointer form takes the name after its "*".
+    int32_t emitPointerAccess(std::u16string_view name, std::u16string_view offsetText, bool store);
     int32_t emitNumber(std::u16string_view text);
     LabelEntry* labelForUse(std::u16string_view name, int32_t& result);
     void recordFirstReference(LabelEntry& entry);
@@ -169,7 +181,9 @@ private:
     int32_t linkImage(const std::vector<uint8_t>& object, int32_t exportFlag);
 
     CompileState& m_state;
+    TextPool m_texts;  // where labels keep the file and line of their first use
     ListingTokenizer m_tokens;
+    std::u16string m_echo;  // a generated line's text for the listing file
     std::vector<std::u16string> m_operands;
     std::unordered_map<std::u16string, std::u16string> m_equates;
     LabelEntry* m_currentFunction = nullptr;
@@ -181,7 +195,7 @@ private:
     int32_t m_exportedCount = 0;
     LabelMap m_labels;
     // Names of defined functions in definition order: exported functions are written in it.
-    std::vector<const std::u16string*> m_definitionOrder;
+    std::vector<std::u16string_view> m_definitionOrder;
     std::vector<LabelFixup> m_fixups;
     StringConstants m_strings;
     uint32_t m_varStackSize = kDefaultVarStackSize;

@@ -101,7 +101,7 @@ int32_t openMainSource(std::u16string_view path, SourceRecord& out) {
     return loadSourceFile(path, out);
 }
 
-bool readRawLine(SourceRecord& source, std::u16string& line) {
+bool readRawLine(SourceRecord& source, std::u16string_view& line, std::u16string& scratch) {
     const std::u16string& text = source.text;
     std::size_t pos = source.readPosition;
     if (pos >= text.size()) return false;
@@ -121,12 +121,12 @@ bool readRawLine(SourceRecord& source, std::u16string& line) {
     ++source.lineNumber;
     std::u16string_view raw(text.data() + pos, end - pos);
     if (source.kind == SourceKind::File && raw.find(u'\0') != std::u16string_view::npos) {
-        std::u16string kept;
+        scratch.clear();
         for (char16_t c : raw)
-            if (c != 0) kept.push_back(c);
-        line.assign(trimSpaces(kept));
+            if (c != 0) scratch.push_back(c);
+        line = trimSpaces(scratch);
     } else {
-        line.assign(trimSpaces(raw));
+        line = trimSpaces(raw);
     }
     return true;
 }

@@ -36,8 +36,10 @@ int32_t decodeSourceBytes(std::string_view bytes, TextFormat& format, std::u16st
 
 // The next line of the source with its surrounding blanks removed, or false at its end.
 // Files end lines at LF, CR LF or a lone CR and lose their zero characters; texts in memory
-// also take LF CR as one line end. Each line read counts in the record's line number.
-bool readRawLine(SourceRecord& source, std::u16string& line);
+// also take LF CR as one line end. Each line read counts in the record's line number. The line
+// lies in the source's text, or in scratch when zero characters had to go; it stays valid until
+// the next read or until the record is gone.
+bool readRawLine(SourceRecord& source, std::u16string_view& line, std::u16string& scratch);
 
 // True when the path names an existing regular file; size receives its byte count.
 bool regularFileSize(std::u16string_view path, uint64_t& size);

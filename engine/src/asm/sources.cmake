@@ -2,6 +2,7 @@ list(APPEND ORVITEX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/assembler_declarations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/compile_driver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core_bridge.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/generated_line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/image_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/listing_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/listing_tokenizer.cpp

@@ -63,6 +63,11 @@ std::u16string fromUtf8(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
         auto b = uint8_t(bytes[i]);
+        if (b < 0x80) {  // runs of ASCII, the common case
+            out.push_back(char16_t(b));
+            ++i;
+            continue;
+        }
         int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
         if (extra < 0 || i + std::size_t(extra) >= bytes.size()) {
             out.push_back(kReplacement);
@@ -92,11 +97,10 @@ std::u16string fromUtf8(std::string_view bytes) {
 }
 
 std::u16string fromAnsi(std::string_view bytes) {
-    std::u16string out;
-    out.reserve(bytes.size());
-    for (char c : bytes) {
-        auto b = uint8_t(c);
-        out.push_back(b >= 0x80 && b < 0xA0 ? kAnsiHigh[b - 0x80] : char16_t(b));
+    std::u16string out(bytes.size(), u'\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        auto b = uint8_t(bytes[i]);
+        out[i] = b >= 0x80 && b < 0xA0 ? kAnsiHigh[b - 0x80] : char16_t(b);
     }
     return out;
 }

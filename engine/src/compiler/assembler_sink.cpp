@@ -15,13 +15,17 @@ std::optional<VariableInfo> lookup(const assembler::VariableMap& map, std::u16st
 
 }  // namespace
 
-std::int32_t AssemblerSink::assembleLine(const ListingLine& line) {
+std::int32_t AssemblerSink::assembleLine(const assembler::GeneratedLine& line) {
     // A string push hands its string over as is: re-reading the quoted text would end it at a quote inside.
-    if (line.hasLiteral) return m_assembler.assemblePushString(line.text, line.literal);
-    return m_assembler.assembleLine(line.text, true);
+    if (line.op == LineOp::PushStr) return m_assembler.assemblePushString(line.literal);
+    if (line.op == LineOp::Text) return m_assembler.assembleLine(line.text, true);
+    if (m_assembler.state().generatedLinesAsText) {
+        m_text.clear();
+        assembler::renderLine(line, m_text);
+        return m_assembler.assembleLine(m_text, true);
+    }
+    return m_assembler.assembleGenerated(line);
 }
-
-std::int32_t AssemblerSink::assembleText(std::u16string_view text) { return m_assembler.assembleLine(text, true); }
 
 bool AssemblerSink::inFunction() const { return m_assembler.inFunction(); }
 
@@ -40,7 +44,7 @@ std::optional<VariableInfo> AssemblerSink::findGlobal(std::u16string_view name) 
 
 std::optional<LabelInfo> AssemblerSink::findLabel(std::u16string_view name) const {
     const auto& labels = m_assembler.labels();
-    auto it = labels.find(std::u16string(name));
+    auto it = labels.find(name);
     if (it == labels.end()) return std::nullopt;
     const assembler::LabelEntry& entry = it->second;
     LabelInfo info;

@@ -15,8 +15,8 @@ public:
     // The assembler is not owned and must outlive the sink.
     explicit AssemblerSink(assembler::ScriptAssembler& assembler) : m_assembler(assembler) {}
 
-    std::int32_t assembleLine(const ListingLine& line) override;
-    std::int32_t assembleText(std::u16string_view text) override;
+    // Decoded lines reach the assembler as they are, unless the compile reads generated lines as text.
+    std::int32_t assembleLine(const assembler::GeneratedLine& line) override;
     bool inFunction() const override;
     std::int32_t currentFunctionResultType() const override;
     std::optional<VariableInfo> findLocal(std::u16string_view name) const override;
@@ -25,6 +25,7 @@ public:
 
 private:
     assembler::ScriptAssembler& m_assembler;
+    std::u16string m_text;
 };
 
 }  // namespace orvitex

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "asm/generated_line.h"
 #include "orvitex.h"
 
 namespace orvitex {
@@ -129,12 +130,23 @@ struct BlockRecord {
 
 // ---- generated lines -------------------------------------------------------------------------------------
 
-// One generated listing line. A string push carries its string beside the text: the assembler takes the
-// string from `literal`, so a text holding a double quote is never re-read from the quoted line.
+using assembler::LineOp;
+
+// One generated listing line: a decoded form with its operands (asm/generated_line.h), or the text itself
+// (LineOp::Text). A string push carries its string as `literal`, so a text holding a double quote is never
+// re-read from a quoted line.
 struct ListingLine {
-    std::u16string text;
-    std::u16string literal;
-    bool hasLiteral = false;
+    LineOp op = LineOp::Text;
+    std::u16string text;      // LineOp::Text: the whole line; otherwise the name operand
+    std::int64_t number = 0;  // the numeric operand; a type code for LineOp::CType
+    std::u16string literal;   // LineOp::PushStr: the string pushed
+
+    bool hasLiteral() const { return op == LineOp::PushStr; }
+    bool is(LineOp o) const { return op == o; }
+    assembler::GeneratedLine view() const { return {op, text, number, literal}; }
 };
+
+// The line as the listing file shows it.
+std::u16string listingText(const ListingLine& line);
 
 }  // namespace orvitex

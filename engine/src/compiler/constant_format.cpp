@@ -59,10 +59,14 @@ std::u16string formatReal(double value) {
     return widen(text);
 }
 
-std::int32_t formatPushConstant(const ValueRecord& constant, bool narrow, std::u16string& line) {
+std::int32_t formatPushConstant(const ValueRecord& constant, bool narrow, ListingLine& line) {
     const std::int32_t type = recordType(&constant);
+    line.op = LineOp::Text;
+    line.number = 0;
+    line.text.clear();
     if (isIntegerKind(type)) {
-        line.assign(u"!pushint ").append(decimalText(recordInt(&constant)));
+        line.op = LineOp::PushInt;
+        line.number = recordInt(&constant);
         return kClassInteger;
     }
     if (type == VtCurrency) {
@@ -70,10 +74,11 @@ std::int32_t formatPushConstant(const ValueRecord& constant, bool narrow, std::u
         const std::int64_t whole = units / kCurrencyScale;
         if (narrow && units % kCurrencyScale == 0 && whole >= std::numeric_limits<std::int32_t>::min() &&
             whole <= std::numeric_limits<std::int32_t>::max()) {
-            line.assign(u"!pushint ").append(decimalText(whole));
+            line.op = LineOp::PushInt;
+            line.number = whole;
             return kClassInteger;
         }
-        line = u"!pushcur " + currencyToText(units);
+        line.text = u"!pushcur " + currencyToText(units);
         return kClassCurrency;
     }
     if (type == VtFloat || type == VtDouble) {
@@ -82,21 +87,28 @@ std::int32_t formatPushConstant(const ValueRecord& constant, bool narrow, std::u
             const double rounded = std::nearbyint(value);
             if (rounded == value && rounded >= std::numeric_limits<std::int32_t>::min() &&
                 rounded <= std::numeric_limits<std::int32_t>::max()) {
-                line.assign(u"!pushint ").append(decimalText(static_cast<std::int64_t>(rounded)));
+                line.op = LineOp::PushInt;
+                line.number = static_cast<std::int64_t>(rounded);
                 return kClassInteger;
             }
             // Exact in 1/10000 units, and those units fit a 64-bit integer.
             const long double units = static_cast<long double>(value) * kCurrencyScale;
             if (units > -kInt64Limit && units < kInt64Limit && units == std::nearbyint(units)) {
-                line = u"!pushcur " + currencyToText(static_cast<std::int64_t>(units));
+                line.text = u"!pushcur " + currencyToText(static_cast<std::int64_t>(units));
                 return kClassCurrency;
             }
         }
-        line = u"!pushreal " + formatReal(value);
+        line.text = u"!pushreal " + formatReal(value);
         return kClassDouble;
     }
-    line.clear();
     return kClassNone;
+}
+
+std::int32_t formatPushConstant(const ValueRecord& constant, bool narrow, std::u16string& text) {
+    ListingLine line;
+    const std::int32_t typeClass = formatPushConstant(constant, narrow, line);
+    text = listingText(line);
+    return typeClass;
 }
 
 }  // namespace orvitex

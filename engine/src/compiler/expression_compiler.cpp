@@ -47,16 +47,16 @@ std::int32_t compareOperation(Comparison c) {
     return OpEqual;
 }
 
-std::u16string_view compareStem(Comparison c) {
+LineOp compareLine(Comparison c, bool integer) {
     switch (c) {
-    case Comparison::Equal: return u"equ";
-    case Comparison::NotEqual: return u"neq";
-    case Comparison::Less: return u"lt";
-    case Comparison::LessEqual: return u"lte";
-    case Comparison::Greater: return u"gt";
-    case Comparison::GreaterEqual: return u"gte";
+    case Comparison::Equal: return integer ? LineOp::IntEqu : LineOp::Equ;
+    case Comparison::NotEqual: return integer ? LineOp::IntNeq : LineOp::Neq;
+    case Comparison::Less: return integer ? LineOp::IntLt : LineOp::Lt;
+    case Comparison::LessEqual: return integer ? LineOp::IntLte : LineOp::Lte;
+    case Comparison::Greater: return integer ? LineOp::IntGt : LineOp::Gt;
+    case Comparison::GreaterEqual: return integer ? LineOp::IntGte : LineOp::Gte;
     }
-    return u"equ";
+    return LineOp::Equ;
 }
 
 // The operator that keeps the result when the operands swap sides.
@@ -85,7 +85,7 @@ std::int32_t StatementCompiler::popClass() { return m_typeStack->fixedStackPop()
 std::int32_t StatementCompiler::emitPushConstant(const ValueRecord& constant, bool narrow) {
     const std::int32_t typeClass = formatPushConstant(constant, narrow, m_constantLine);
     if (typeClass == kClassNone) return kClassNone;
-    const std::int32_t rc = emitListingLine(m_constantLine);
+    const std::int32_t rc = emitListingLine(m_constantLine.view());
     return rc != 0 ? rc : typeClass;
 }
 
@@ -177,7 +177,7 @@ std::int32_t StatementCompiler::compileConstantString(std::u16string& text) {
     const std::int32_t flushed = endCapture();
     if (rc == 0) rc = flushed;
     if (rc != 0) return rc;
-    if (m_captured.size() != 1 || !m_captured.front().hasLiteral) return ErrSyntax;
+    if (m_capturedCount != 1 || !m_captured.front().hasLiteral()) return ErrSyntax;
     text = m_captured.front().literal;
     return 0;
 }
@@ -210,7 +210,7 @@ std::int32_t StatementCompiler::compileOrXor(Operand& out, std::int32_t wantedTy
         if (waiting != 0) {
             popClass();
             popClass();
-            if ((rc = emitListingLine(waiting == OpOr ? u"!or" : u"!xor")) != 0) return rc;
+            if ((rc = emitLine(waiting == OpOr ? LineOp::Or : LineOp::Xor)) != 0) return rc;
             if ((rc = pushClass(kClassInteger)) != 0) return rc;
             waiting = 0;
         }
@@ -250,7 +250,7 @@ std::int32_t StatementCompiler::compileAnd(Operand& out, std::int32_t wantedType
         } else if (typeStackDepth() == start + 2) {
             popClass();
             popClass();
-            if ((rc = emitListingLine(u"!and")) != 0) return rc;
+            if ((rc = emitLine(LineOp::And)) != 0) return rc;
             if ((rc = pushClass(kClassInteger)) != 0) return rc;
         }
         const LexToken* t = current();
@@ -271,7 +271,7 @@ std::int32_t StatementCompiler::compileAnd(Operand& out, std::int32_t wantedType
         if (rc != 0) return rc;
         popClass();
         popClass();
-        if ((rc = emitListingLine(u"!and")) != 0) return rc;
+        if ((rc = emitLine(LineOp::And)) != 0) return rc;
         return pushClass(kClassInteger);
     }
     return 0;
@@ -309,16 +309,10 @@ std::int32_t StatementCompiler::compileComparison(Operand& out, std::int32_t wan
         if (waiting) {
             const std::int32_t right = popClass();
             const std::int32_t left = popClass();
-            std::u16string line = u"!";
-            if (left == kClassInteger && right == kClassInteger) {
-                line += u"int_";
-            } else if (!sameKind(left, right)) {
-                return ErrTypeMismatch;
-            } else if (isOrdering(op) && left == kClassNone) {
-                return ErrInvalidValueType;
-            }
-            line += compareStem(op);
-            if ((rc = emitListingLine(line)) != 0) return rc;
+            const bool integer = left == kClassInteger && right == kClassInteger;
+            if (!integer && !sameKind(left, right)) return ErrTypeMismatch;
+            if (!integer && isOrdering(op) && left == kClassNone) return ErrInvalidValueType;
+            if ((rc = emitLine(compareLine(op, integer))) != 0) return rc;
             if ((rc = pushClass(kClassInteger)) != 0) return rc;
             waiting = false;
         }
@@ -376,24 +370,24 @@ std::int32_t StatementCompiler::compileAdditive(Operand& out, std::int32_t wante
         } else if (waiting != 0) {
             const std::int32_t right = popClass();
             const std::int32_t left = popClass();
-            std::u16string_view line;
+            LineOp line;
             std::int32_t result;
             if (left == kClassInteger && right == kClassInteger) {
-                line = waiting == u'+' ? u"!int_add" : u"!int_sub";
+                line = waiting == u'+' ? LineOp::IntAdd : LineOp::IntSub;
                 result = kClassInteger;
             } else if (isNumericClass(left) && isNumericClass(right)) {
-                line = waiting == u'+' ? u"!add" : u"!sub";
+                line = waiting == u'+' ? LineOp::Add : LineOp::Sub;
                 result = widerClass(left, right);
             } else if (waiting == u'+' && left == kClassString && right == kClassString) {
-                line = u"!con";
+                line = LineOp::Con;
                 result = kClassString;
             } else {
                 return ErrTypeMismatch;
             }
-            if ((rc = emitListingLine(line)) != 0) return rc;
+            if ((rc = emitLine(line)) != 0) return rc;
             if ((rc = pushClass(result)) != 0) return rc;
         } else if (o.negate) {
-            if ((rc = emitListingLine(u"!neg")) != 0) return rc;
+            if ((rc = emitLine(LineOp::Neg)) != 0) return rc;
         }
         waiting = 0;
         const LexToken* t = current();
@@ -426,12 +420,12 @@ std::int32_t StatementCompiler::compileAdditive(Operand& out, std::int32_t wante
         increment = recordInt64(&accumulator);
         useInc = true;
     }
-    if (useInc && fitsInt32(increment)) return emitListingLine(u"!inc " + decimalText(increment));
+    if (useInc && fitsInt32(increment)) return emitLine(LineOp::Inc, increment);
     if (!isNumericClass(codeClass)) return ErrTypeMismatch;
     const std::int32_t pushed = emitPushConstant(accumulator, true);
     if (pushed < 0) return pushed;
     popClass();
-    std::int32_t rc = emitListingLine(u"!add");
+    std::int32_t rc = emitLine(LineOp::Add);
     if (rc != 0) return rc;
     return pushClass(widerClass(codeClass, pushed));
 }
@@ -460,36 +454,36 @@ std::int32_t StatementCompiler::compileMultiplicative(Operand& out, std::int32_t
         } else if (typeStackDepth() == start + 2) {
             const std::int32_t right = popClass();
             const std::int32_t left = popClass();
-            std::u16string_view line;
+            LineOp line;
             std::int32_t result;
             if (left == kClassInteger && right == kClassInteger) {
-                line = waiting == u'/' ? u"!int_div" : u"!int_mul";
+                line = waiting == u'/' ? LineOp::IntDiv : LineOp::IntMul;
                 result = kClassInteger;
             } else if (isNumericClass(left) && isNumericClass(right)) {
-                line = waiting == u'/' ? u"!div" : u"!mul";
+                line = waiting == u'/' ? LineOp::Div : LineOp::Mul;
                 result = widerClass(left, right);
             } else {
                 return ErrTypeMismatch;
             }
-            if ((rc = emitListingLine(line)) != 0) return rc;
+            if ((rc = emitLine(line)) != 0) return rc;
             if ((rc = pushClass(result)) != 0) return rc;
         } else if (waiting == u'/') {
             // The constants before the first code value are the dividend.
             const std::int32_t pushed = emitPushConstant(multiplier, false);
             if (pushed < 0) return pushed;
             const std::int32_t code = popClass();
-            std::u16string_view line;
+            LineOp line;
             std::int32_t result;
             if (code == kClassInteger && pushed == kClassInteger) {
-                line = u"!int_divr";
+                line = LineOp::IntDivR;
                 result = kClassInteger;
             } else if (isNumericClass(code)) {
-                line = u"!divr";
+                line = LineOp::DivR;
                 result = widerClass(code, pushed);
             } else {
                 return ErrTypeMismatch;
             }
-            if ((rc = emitListingLine(line)) != 0) return rc;
+            if ((rc = emitLine(line)) != 0) return rc;
             if ((rc = pushClass(result)) != 0) return rc;
             multiplier = integerRecord(1);
         }
@@ -509,20 +503,20 @@ std::int32_t StatementCompiler::compileMultiplicative(Operand& out, std::int32_t
             } else {
                 const std::int32_t top = topClass();
                 if (!isNumericClass(top)) return ErrTypeMismatch;
-                std::u16string_view line;
+                std::int32_t type = 0;
                 std::int32_t raised = top;
                 if (wantedType == VtDouble && top < kClassDouble) {
-                    line = u"!ctype double";
+                    type = VtDouble;
                     raised = kClassDouble;
                 } else if (wantedType == VtFloat && top < kClassFloat) {
-                    line = u"!ctype float";
+                    type = VtFloat;
                     raised = kClassFloat;
                 } else if (wantedType == VtCurrency && top < kClassCurrency) {
-                    line = u"!ctype currency";
+                    type = VtCurrency;
                     raised = kClassCurrency;
                 }
-                if (!line.empty()) {
-                    if ((rc = emitListingLine(line)) != 0) return rc;
+                if (type != 0) {
+                    if ((rc = emitLine(LineOp::CType, type)) != 0) return rc;
                     popClass();
                     if ((rc = pushClass(raised)) != 0) return rc;
                 }
@@ -555,7 +549,7 @@ std::int32_t StatementCompiler::compileMultiplicative(Operand& out, std::int32_t
         if (pushed < 0) return pushed;
         const std::int32_t code = popClass();
         const bool integer = code == kClassInteger && pushed == kClassInteger;
-        if ((rc = emitListingLine(integer ? u"!int_mul" : u"!mul")) != 0) return rc;
+        if ((rc = emitLine(integer ? LineOp::IntMul : LineOp::Mul)) != 0) return rc;
         if ((rc = pushClass(integer ? kClassInteger : widerClass(code, pushed))) != 0) return rc;
     }
     if (!isIntegerOne(divisor) && !isZero(multiplier)) {
@@ -567,7 +561,7 @@ std::int32_t StatementCompiler::compileMultiplicative(Operand& out, std::int32_t
         if (pushed < 0) return pushed;
         const std::int32_t code = popClass();
         const bool integer = code == kClassInteger && pushed == kClassInteger;
-        if ((rc = emitListingLine(integer ? u"!int_div" : u"!div")) != 0) return rc;
+        if ((rc = emitLine(integer ? LineOp::IntDiv : LineOp::Div)) != 0) return rc;
         if ((rc = pushClass(integer ? kClassInteger : widerClass(code, pushed))) != 0) return rc;
     }
     out.negate = negate;

@@ -1,6 +1,8 @@
 // LexLine: splits a source line into tokens, then classifies the words.
 #include "compiler/statement_compiler.h"
 
+#include <algorithm>
+
 #include "core/engine_string.h"
 #include "core/keywords.h"
 #include "core/registry.h"
@@ -10,20 +12,29 @@ namespace orvitex {
 
 namespace {
 
-// The thirteen one-character operators; each is a token of its own, never part of a word.
-bool isOperatorChar(char16_t c) {
-    switch (c) {
-    case u'+': case u'-': case u'*': case u'/': case u'(': case u')': case u',':
-    case u'=': case u'@': case u'?': case u'<': case u'>': case u':':
-        return true;
-    default:
-        return false;
+// Character classes of the splitting pass; every character from 128 on belongs to words.
+enum CharClass : std::uint8_t { kWordChar = 0, kBlank = 1, kOperator = 2, kComment = 3, kConstant = 4, kQuote = 5 };
+
+struct CharClasses {
+    std::uint8_t of[128] = {};
+    constexpr CharClasses() {
+        of[u' '] = of[u'\t'] = kBlank;
+        // The thirteen one-character operators; each is a token of its own, never part of a word.
+        for (char16_t c : std::u16string_view(u"+-*/(),=@?<>:")) of[c] = kOperator;
+        of[u';'] = kComment;
+        of[u'#'] = kConstant;
+        of[u'"'] = kQuote;
     }
+};
+constexpr CharClasses kClasses;
+
+std::uint8_t classOf(char16_t c) { return c < 128 ? kClasses.of[c] : kWordChar; }
+
+// A word runs to a blank, an operator, ";" or "#"; a double quote inside a word belongs to it.
+bool endsWord(char16_t c) {
+    const std::uint8_t k = classOf(c);
+    return k != kWordChar && k != kQuote;
 }
-
-bool isBlank(char16_t c) { return c == u' ' || c == u'\t'; }
-
-bool endsWord(char16_t c) { return isBlank(c) || c == u';' || c == u'#' || isOperatorChar(c); }
 
 // Only a text that starts with a digit, a point or a minus can read as a number literal.
 bool mayBeNumber(std::u16string_view text) {
@@ -33,10 +44,16 @@ bool mayBeNumber(std::u16string_view text) {
 
 // Sets a token's text in its own buffer, which the table keeps from line to line.
 void setText(std::u16string& text, std::u16string_view word, bool lower) {
-    text.assign(word);
-    if (!lower) return;
-    for (char16_t& c : text)
-        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+    text.resize(word.size());
+    char16_t* out = text.data();
+    if (!lower) {
+        std::copy(word.begin(), word.end(), out);
+        return;
+    }
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const char16_t c = word[i];
+        out[i] = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+    }
 }
 
 }  // namespace
@@ -49,6 +66,8 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
 
     const auto newToken = [this](TokenKind kind, std::u16string_view text, bool lower) -> LexToken* {
         if (m_tokenCount >= kMaxTokens) return nullptr;
+        // The table grows to the longest line seen; its slots keep their buffers from line to line.
+        if (static_cast<std::size_t>(m_tokenCount) == m_tokens.size()) m_tokens.emplace_back();
         LexToken& t = m_tokens[static_cast<std::size_t>(m_tokenCount++)];
         setText(t.text, text, lower);
         t.kind = kind;
@@ -64,18 +83,19 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
     std::size_t i = 0;
     while (i < line.size()) {
         const char16_t c = line[i];
-        if (c == u';') break;
-        if (isBlank(c)) {
+        const std::uint8_t k = classOf(c);
+        if (k == kComment) break;
+        if (k == kBlank) {
             ++i;
             continue;
         }
-        if (c == u'#') {
+        if (k == kConstant) {
             if (constantPending) return ErrSyntax;
             constantPending = true;
             ++i;
             continue;
         }
-        if (c == u'"') {
+        if (k == kQuote) {
             const std::size_t close = line.find(u'"', i + 1);
             if (constantPending) return ErrSyntax;
             if (close == std::u16string_view::npos) return ErrStringExpected;
@@ -85,7 +105,7 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
             i = close + 1;
             continue;
         }
-        if (isOperatorChar(c)) {
+        if (k == kOperator) {
             if (constantPending) return ErrSyntax;
             if (!newToken(TokenKind::Operator, line.substr(i, 1), false)) return ErrTooManyTokens;
             ++i;

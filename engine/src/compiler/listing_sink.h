@@ -15,13 +15,9 @@ class ListingSink {
 public:
     virtual ~ListingSink() = default;
 
-    // Assembles one generated line as written (keep-case). A line with a literal is a string push whose
-    // string is `literal`, not the quoted text. Returns 0 or the assembler's code for the line.
-    virtual std::int32_t assembleLine(const ListingLine& line) = 0;
-    // The same for a line without a literal, handed over as text.
-    virtual std::int32_t assembleText(std::u16string_view text) {
-        return assembleLine(ListingLine{std::u16string(text), {}, false});
-    }
+    // Assembles one generated line as its text would be (keep-case). A string push's string is `literal`,
+    // not the quoted text. The views stay valid only for the call. Returns 0 or the assembler's code.
+    virtual std::int32_t assembleLine(const assembler::GeneratedLine& line) = 0;
 
     // True between "!function" and "!endfunction".
     virtual bool inFunction() const = 0;

@@ -15,19 +15,19 @@ namespace {
 constexpr std::uint32_t kCallDllStdcall = 0x40000002u;
 constexpr std::uint32_t kCallDllCdecl = 0x40000003u;
 
-// "!callrt" with the argument count in the high 32 bits and the function id in the low 32, in decimal.
-std::u16string callRuntimeLine(std::int64_t count, std::uint32_t id) {
-    const std::uint64_t n = (static_cast<std::uint64_t>(count) << 32) + id;
-    return u"!callrt " + decimalText(static_cast<std::int64_t>(n));
+// The "!callrt" operand with the argument count in the high 32 bits and the function id in the low 32.
+std::int64_t callRuntimeOperand(std::int64_t count, std::uint32_t id) {
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(count) << 32) + id);
 }
 
-std::u16string_view conversionTo(std::int32_t type) {
+// The type a DLL argument is converted to ("!ctype"), or 0 for none.
+std::int32_t conversionTo(std::int32_t type) {
     switch (typeClassOf(type)) {
-    case kClassInteger: return u"!ctype integer";
-    case kClassCurrency: return u"!ctype currency";
-    case kClassFloat: return u"!ctype float";
-    case kClassDouble: return u"!ctype double";
-    default: return u"";
+    case kClassInteger: return VtInteger;
+    case kClassCurrency: return VtCurrency;
+    case kClassFloat: return VtFloat;
+    case kClassDouble: return VtDouble;
+    default: return 0;
     }
 }
 
@@ -77,7 +77,7 @@ std::int32_t StatementCompiler::compilePrimary(Operand& out, std::int32_t wanted
         }
         case TokenKind::Variable: {
             const std::int32_t typeClass = t->variable ? typeClassOf(t->variable->type) : kClassNone;
-            rc = emitListingLine(u"!pushvar ", t->text);
+            rc = emitLine(LineOp::PushVar, t->text);
             if (rc == 0) rc = pushClass(typeClass);
             ++m_current;
             break;
@@ -156,27 +156,27 @@ std::int32_t StatementCompiler::compilePrefixed() {
     std::int32_t typeClass = kClassInteger;
     switch (name.kind) {
     case TokenKind::LabelAddress:
-        rc = emitListingLine(u"!pushint ?" + name.text);
+        rc = emitLine(LineOp::PushLabel, name.text);
         break;
     case TokenKind::FunctionAddress:
-        rc = emitListingLine(u"!pushint ?" + name.text);
+        rc = emitLine(LineOp::PushLabel, name.text);
         m_current += 2;
         break;
     case TokenKind::VariableAddress:
-        rc = emitListingLine(u"!pushint @" + name.text);
+        rc = emitLine(LineOp::PushAddress, name.text);
         break;
     case TokenKind::StringChars:
-        rc = emitListingLine(u"!copyvartoidx " + name.text);
-        if (rc == 0) rc = emitListingLine(u"!pushidx");
+        rc = emitLine(LineOp::CopyVarToIdx, name.text);
+        if (rc == 0) rc = emitLine(LineOp::PushIdx);
         break;
     case TokenKind::PointedChars:
-        rc = emitListingLine(u"!copyvartoidx " + name.text);
-        if (rc == 0) rc = emitListingLine(u"![idx]idx");
-        if (rc == 0) rc = emitListingLine(u"!pushidx");
+        rc = emitLine(LineOp::CopyVarToIdx, name.text);
+        if (rc == 0) rc = emitLine(LineOp::LoadIdxIndirect);
+        if (rc == 0) rc = emitLine(LineOp::PushIdx);
         break;
     default:  // Dereference
         typeClass = name.variable ? typeClassOf(name.variable->type >> 8) : kClassNone;
-        rc = emitListingLine(u"!push *" + name.text);
+        rc = emitLine(LineOp::PushThrough, name.text);
         break;
     }
     return rc != 0 ? rc : pushClass(typeClass);
@@ -217,18 +217,18 @@ std::int32_t StatementCompiler::compileCall() {
     if ((rc = compileArguments(count, types.data(), dll, given)) != 0) return rc;
 
     if ((rc = pushClass(typeClassOf(resultType))) != 0) return rc;
-    std::u16string line;
     if (label && !dll) {
-        line = u"!call ?" + name;
+        rc = emitLine(LineOp::Call, name);
     } else if (dll) {
-        line = callRuntimeLine(count + 2, label->convention == 0 ? kCallDllStdcall : kCallDllCdecl);
+        rc = emitLine(LineOp::CallRtNumber,
+                      callRuntimeOperand(count + 2, label->convention == 0 ? kCallDllStdcall : kCallDllCdecl));
     } else if (count < 0) {
-        line = callRuntimeLine(given, runtime->id);
+        rc = emitLine(LineOp::CallRtNumber, callRuntimeOperand(given, runtime->id));
     } else {
-        line = u"!callrt " + toLowerAscii(name);
+        rc = emitLine(LineOp::CallRtName, toLowerAscii(name));
     }
-    if ((rc = emitListingLine(line)) != 0) return rc;
-    return emitListingLine(u"!pusheax");
+    if (rc != 0) return rc;
+    return emitLine(LineOp::PushEax);
 }
 
 // The arguments after "(" up to and including the closing ")". given receives the number compiled.
@@ -273,8 +273,8 @@ std::int32_t StatementCompiler::compileArguments(std::int32_t count, const std::
         const std::int32_t wanted = typeClassOf(type);
         if (!sameKind(typeClass, wanted)) return ErrWrongKind;
         if (dll && typeClass != wanted) {
-            const std::u16string_view conversion = conversionTo(type);
-            if (!conversion.empty() && (rc = emitListingLine(conversion)) != 0) return rc;
+            const std::int32_t conversion = conversionTo(type);
+            if (conversion != 0 && (rc = emitLine(LineOp::CType, conversion)) != 0) return rc;
         }
         ++given;
         const LexToken* t = current();

@@ -3,7 +3,10 @@
 
 #include <dlfcn.h>
 
-#include <filesystem>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
 #include <new>
 
 #include "core/engine_string.h"
@@ -14,8 +17,14 @@ namespace orvitex {
 
 bool Operand::isConstant() const { return recordType(&constant) != VtEmpty; }
 
+std::u16string listingText(const ListingLine& line) {
+    std::u16string text;
+    assembler::renderLine(line.view(), text);
+    return text;
+}
+
 StatementCompiler::StatementCompiler(ListingSink& sink)
-    : m_sink(sink), m_tokens(kMaxTokens), m_typeStack(newFixedStack(kTypeStackDepth)) {
+    : m_sink(sink), m_typeStack(newFixedStack(kTypeStackDepth)) {
     // Out of memory as for the token table: a compile turns it into ErrOutOfMemory.
     if (!m_typeStack) throw std::bad_alloc();
     m_captured.reserve(kMaxCapturedLines);
@@ -28,66 +37,39 @@ const LexToken* StatementCompiler::current() const {
 
 // ---- emission ----------------------------------------------------------------------------------------------
 
-std::int32_t StatementCompiler::deliver(const ListingLine& line) {
+std::int32_t StatementCompiler::deliver(const assembler::GeneratedLine& line) {
     if (!m_capturing) return m_sink.assembleLine(line);
-    if (m_captured.size() >= static_cast<std::size_t>(kMaxCapturedLines)) return ErrTooManyTokens;
-    if (m_spareLines.empty()) {
-        m_captured.push_back(line);
-        return 0;
-    }
+    if (m_capturedCount >= static_cast<std::size_t>(kMaxCapturedLines)) return ErrTooManyTokens;
     // A line of an earlier capture lends its buffers.
-    m_captured.push_back(std::move(m_spareLines.back()));
-    m_spareLines.pop_back();
-    ListingLine& kept = m_captured.back();
+    if (m_capturedCount == m_captured.size()) m_captured.emplace_back();
+    ListingLine& kept = m_captured[m_capturedCount++];
+    kept.op = line.op;
     kept.text.assign(line.text);
+    kept.number = line.number;
     kept.literal.assign(line.literal);
-    kept.hasLiteral = line.hasLiteral;
     return 0;
 }
 
-std::int32_t StatementCompiler::emitListingLine(const ListingLine& line) {
-    if (!line.hasLiteral && std::u16string_view(line.text) == std::u16string_view(u"!neg")) {
+std::int32_t StatementCompiler::emitListingLine(const assembler::GeneratedLine& line) {
+    if (line.op == LineOp::Neg || (line.op == LineOp::Text && line.text == std::u16string_view(u"!neg"))) {
         m_pendingNegation = !m_pendingNegation;
         return 0;
     }
     if (m_pendingNegation) {
         m_pendingNegation = false;
-        const std::int32_t rc = deliver(ListingLine{u"!neg", {}, false});
+        const std::int32_t rc = deliver(assembler::GeneratedLine{LineOp::Neg, {}, 0, {}});
         if (rc != 0) return rc;
     }
-    if (line.text.empty()) return 0;
+    if (line.op == LineOp::Text && line.text.empty()) return 0;
     return deliver(line);
 }
 
 std::int32_t StatementCompiler::emitListingLine(std::u16string_view text) {
-    // The common case goes straight to the assembler: no capture, no negation pending or toggled.
-    if (!m_capturing && !m_pendingNegation && !text.empty() && text != std::u16string_view(u"!neg"))
-        return m_sink.assembleText(text);
-    return emitListingLine(text, {});
-}
-
-std::int32_t StatementCompiler::emitListingLine(std::u16string_view head, std::u16string_view tail) {
-    m_line.text.assign(head);
-    m_line.text.append(tail);
-    if (!m_capturing && !m_pendingNegation && m_line.text != std::u16string_view(u"!neg") && !m_line.text.empty())
-        return m_sink.assembleText(m_line.text);
-    m_line.literal.clear();
-    m_line.hasLiteral = false;
-    return emitListingLine(m_line);
-}
-
-std::int32_t StatementCompiler::emitPushString(std::u16string_view text) {
-    m_line.text.assign(u"!pushstr \"");
-    m_line.text.append(text);
-    m_line.text += u'"';
-    m_line.literal.assign(text);
-    m_line.hasLiteral = true;
-    return emitListingLine(m_line);
+    return emitListingLine(assembler::GeneratedLine{LineOp::Text, text, 0, {}});
 }
 
 void StatementCompiler::beginCapture() {
-    for (ListingLine& line : m_captured) m_spareLines.push_back(std::move(line));
-    m_captured.clear();
+    m_capturedCount = 0;
     m_capturing = true;
 }
 
@@ -101,7 +83,7 @@ std::int32_t StatementCompiler::emitCaptured(std::size_t first, std::size_t last
     // Lines emitted while capturing are appended to the buffer; its room for kMaxCapturedLines lines is made
     // with the compiler and never exceeded, so the lines passed on stay where they are.
     for (std::size_t k = first; k < last; ++k) {
-        const std::int32_t rc = emitListingLine(m_captured[k]);
+        const std::int32_t rc = emitListingLine(m_captured[k].view());
         if (rc != 0) return rc;
     }
     return 0;
@@ -125,9 +107,57 @@ std::int32_t StatementCompiler::popBlock() {
 
 // ---- constants ---------------------------------------------------------------------------------------------
 
+namespace {
+
+using ConstantMap = std::unordered_map<std::u16string, CompileConstant>;
+
+// The built-in constants, the same for every compilation; made once.
+const ConstantMap& builtinConstants() {
+    static const ConstantMap* const table = [] {
+        auto* m = new ConstantMap();
+        const auto number = [m](std::u16string_view key, std::int32_t value) {
+            CompileConstant constant;
+            constant.type = VtInteger;
+            constant.value = static_cast<std::uint32_t>(value);
+            (*m)[std::u16string(key)] = constant;
+        };
+        const auto text = [m](std::u16string_view key, std::u16string value) {
+            CompileConstant constant;
+            constant.text = std::move(value);
+            (*m)[std::u16string(key)] = std::move(constant);
+        };
+        number(u"#byte", VtByte);
+        number(u"#character", VtCharacter);
+        number(u"#currency", VtCurrency);
+        number(u"#double", VtDouble);
+        text(u"#orvitex_home", engineHomeFolder());
+        number(u"#false", 0);
+        number(u"#float", VtFloat);
+        text(u"#includepath", u"");
+        number(u"#integer", VtInteger);
+        text(u"#linkpath", u"");
+        number(u"#long", VtLong);
+        number(u"#string", VtString);
+        number(u"#true", 1);
+        number(u"#variant", VtVariant);
+        number(u"#word", VtWord);
+        return m;
+    }();
+    return *table;
+}
+
+const CompileConstant* lookup(const ConstantMap& map, const std::u16string& key) {
+    auto it = map.find(key);
+    return it == map.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
 const CompileConstant* StatementCompiler::findConstant(std::u16string_view key) const {
-    auto it = m_constants.find(std::u16string(key));
-    return it == m_constants.end() ? nullptr : &it->second;
+    const std::u16string name(key);
+    if (const CompileConstant* own = lookup(m_constants, name)) return own;
+    if (const CompileConstant* builtin = lookup(builtinConstants(), name)) return builtin;
+    return lookup(m_hostConstants, name);
 }
 
 std::int32_t StatementCompiler::defineNumericConstant(std::u16string_view key, std::int32_t type,
@@ -166,51 +196,46 @@ void StatementCompiler::initBuiltinConstants() {
         CompileConstant constant;
         constant.value = global.value;
         constant.type = global.type;
-        constant.text = global.text;
-        m_constants[key] = std::move(constant);
+        constant.text = std::move(global.text);
+        m_hostConstants.emplace(key, std::move(constant));
     }
-    const auto number = [this](std::u16string_view key, std::int32_t value) {
-        CompileConstant constant;
-        constant.type = VtInteger;
-        constant.value = static_cast<std::uint32_t>(value);
-        m_constants[std::u16string(key)] = constant;
-    };
-    const auto text = [this](std::u16string_view key, std::u16string value) {
-        CompileConstant constant;
-        constant.text = std::move(value);
-        m_constants[std::u16string(key)] = std::move(constant);
-    };
-    number(u"#byte", VtByte);
-    number(u"#character", VtCharacter);
-    number(u"#currency", VtCurrency);
-    number(u"#double", VtDouble);
-    text(u"#orvitex_home", engineHomeFolder());
-    number(u"#false", 0);
-    number(u"#float", VtFloat);
-    text(u"#includepath", u"");
-    number(u"#integer", VtInteger);
-    text(u"#linkpath", u"");
-    number(u"#long", VtLong);
-    number(u"#string", VtString);
-    number(u"#true", 1);
-    number(u"#variant", VtVariant);
-    number(u"#word", VtWord);
+    (void)builtinConstants();
 }
 
-std::u16string engineHomeFolder() {
+namespace {
+
+std::u16string findEngineHomeFolder() {
     Dl_info info{};
     static const int kAnchor = 0;
     std::u16string folder;
     if (dladdr(&kAnchor, &info) != 0 && info.dli_fname != nullptr) {
-        std::error_code error;
-        std::filesystem::path file = std::filesystem::weakly_canonical(info.dli_fname, error);
-        if (error) file = std::filesystem::absolute(info.dli_fname, error);
-        folder = utf8ToUtf16(file.parent_path().generic_string());
+        // The file's real path (links resolved); a path that cannot be resolved is taken from the
+        // current folder as it stands.
+        std::string file;
+        if (char* real = ::realpath(info.dli_fname, nullptr)) {
+            file = real;
+            std::free(real);
+        } else {
+            file = info.dli_fname;
+            char cwd[4096];
+            if (!file.empty() && file.front() != '/' && ::getcwd(cwd, sizeof cwd) != nullptr)
+                file = std::string(cwd) + "/" + file;
+        }
+        const std::size_t slash = file.find_last_of('/');
+        folder = utf8ToUtf16(slash == std::string::npos ? std::string() : file.substr(0, slash));
     }
     for (char16_t& c : folder) {
         if (c == u'\\') c = u'/';
     }
     if (folder.empty() || folder.back() != u'/') folder += u'/';
+    return folder;
+}
+
+}  // namespace
+
+std::u16string engineHomeFolder() {
+    // The library does not move while it is loaded.
+    static const std::u16string folder = findEngineHomeFolder();
     return folder;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -55,22 +56,34 @@ public:
 
     // ---- emission ----
 
-    // The one way lines leave the compilers. "!neg" toggles a pending negation; any other line first emits
-    // a pending one; "" only flushes it. While capturing, lines go to the line buffer (ErrTooManyTokens when
-    // it is full), else to the assembler. 0 or the assembler's code.
+    // The one way lines leave the compilers. A negation ("!neg", decoded or as text) toggles a pending
+    // negation; any other line first emits a pending one; an empty text only flushes it. While capturing,
+    // lines go to the line buffer (ErrTooManyTokens when it is full), else to the assembler. 0 or the
+    // assembler's code.
+    std::int32_t emitListingLine(const assembler::GeneratedLine& line);
     std::int32_t emitListingLine(std::u16string_view text);
-    std::int32_t emitListingLine(const ListingLine& line);
-    // The line made of a mnemonic part and an operand part ("!pushvar " and "x_v").
-    std::int32_t emitListingLine(std::u16string_view head, std::u16string_view tail);
-    // A string push, "!pushstr" and the quoted text, carrying the string beside the line.
-    std::int32_t emitPushString(std::u16string_view text);
+    // A decoded line: without operand, with a name, with a number, or with both.
+    std::int32_t emitLine(LineOp op) { return emitListingLine(assembler::GeneratedLine{op, {}, 0, {}}); }
+    std::int32_t emitLine(LineOp op, std::u16string_view name) {
+        return emitListingLine(assembler::GeneratedLine{op, name, 0, {}});
+    }
+    std::int32_t emitLine(LineOp op, std::int64_t number) {
+        return emitListingLine(assembler::GeneratedLine{op, {}, number, {}});
+    }
+    std::int32_t emitLine(LineOp op, std::u16string_view name, std::int64_t number) {
+        return emitListingLine(assembler::GeneratedLine{op, name, number, {}});
+    }
+    // A string push, carrying the string beside the line.
+    std::int32_t emitPushString(std::u16string_view text) {
+        return emitListingLine(assembler::GeneratedLine{LineOp::PushStr, {}, 0, text});
+    }
 
     // Capture: begin empties the buffer and diverts lines into it; end flushes a pending negation into it
     // and stops diverting. The buffered lines stay until the next begin.
     void beginCapture();
     std::int32_t endCapture();
     bool capturing() const { return m_capturing; }
-    const std::vector<ListingLine>& capturedLines() const { return m_captured; }
+    std::span<const ListingLine> capturedLines() const { return {m_captured.data(), m_capturedCount}; }
     // Passes captured lines on, in order, from `first` up to (not including) `last`.
     std::int32_t emitCaptured(std::size_t first, std::size_t last);
 
@@ -100,9 +113,12 @@ public:
     std::int32_t defineStringConstant(std::u16string_view key, std::u16string_view text, bool exported);
     // Sets a built-in text constant that follows the compilation's state (such as "#includepath").
     void replaceStringConstant(std::u16string_view key, std::u16string_view text);
-    // The host's global constants, then the built-in ones (which replace host constants of the same name).
+    // Takes the snapshot of the host's global constants that this compilation sees. Lookups find a constant
+    // of the compilation first, then a built-in one (built-ins hide host constants of the same name), then
+    // a host constant.
     void initBuiltinConstants();
     const CompileConstant* findConstant(std::u16string_view key) const;
+    // The constants this compilation defined or replaced (not the built-in or host ones).
     const std::unordered_map<std::u16string, CompileConstant>& constants() const { return m_constants; }
 
     // ---- expressions ----
@@ -149,10 +165,10 @@ private:
     // Pushes a pending constant and its class.
     std::int32_t pushConstantOperand(const ValueRecord& constant);
 
-    std::int32_t deliver(const ListingLine& line);
+    std::int32_t deliver(const assembler::GeneratedLine& line);
 
     ListingSink& m_sink;
-    std::vector<LexToken> m_tokens;  // kMaxTokens slots, made once with the compiler
+    std::vector<LexToken> m_tokens;  // grows up to kMaxTokens slots, as long lines need them
     std::int32_t m_tokenCount = 0;
     bool m_afterSelect = false;
     struct FreeFixedStack {
@@ -162,15 +178,17 @@ private:
     std::unique_ptr<FixedStack, FreeFixedStack> m_typeStack;
     std::int32_t m_current = 0;
     std::unordered_map<std::u16string, CompileConstant> m_constants;
+    std::unordered_map<std::u16string, CompileConstant> m_hostConstants;
     std::vector<BlockRecord> m_blocks;
     std::int32_t m_blockIds = 0;
     bool m_pendingNegation = false;
     bool m_capturing = false;
+    // The capture buffer: the first m_capturedCount lines are the captured ones; the rest keep their
+    // buffers for later captures.
     std::vector<ListingLine> m_captured;
-    // Reused buffers: the line being emitted, a constant's push line and the lines of earlier captures.
-    ListingLine m_line;
-    std::u16string m_constantLine;
-    std::vector<ListingLine> m_spareLines;
+    std::size_t m_capturedCount = 0;
+    // A constant's push line, reused.
+    ListingLine m_constantLine;
     std::u16string m_importFilePath;
 };
 

@@ -1,5 +1,6 @@
 // The engine arena: a region reserved once below 4 GB, committed in chunks, carved by a size-class
-// allocator (power-of-two classes, one free list each). Under KORVANE_SANITIZE free space, block headers
+// allocator (power-of-two classes, one free list each). Never-used memory is zero already, so only reused
+// blocks are cleared, and only for callers that want zeroed memory. Under KORVANE_SANITIZE free space, block headers
 // and the slack after each block are poisoned so stray accesses are reported.
 #include "core/arena.h"
 
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -28,12 +30,11 @@ constexpr std::size_t kCommitStep = std::size_t{1} << 20;
 // The smallest class holds the header and 16 bytes of data.
 constexpr std::size_t kMinClassShift = 5;
 constexpr std::size_t kClassCount = 28 - kMinClassShift + 1;  // up to 256 MiB
-// Blocks of at least this size give their pages back to the system when freed.
-constexpr std::size_t kReleasePagesFrom = std::size_t{256} << 10;
 constexpr std::size_t kPageSize = 4096;
 
-constexpr std::uint32_t kLiveMagic = 0x4F525641;  // "AVRO"
-constexpr std::uint32_t kFreeMagic = 0x45455246;  // "FREE"
+constexpr std::uint32_t kLiveMagic = 0x4F525641;      // "AVRO"
+constexpr std::uint32_t kFreeMagic = 0x45455246;      // "FREE": a free block
+constexpr std::uint32_t kFreeHeldMagic = 0x444C4548;  // "HELD": a free large block that keeps its pages
 
 // Sits just before every block's data; 16 bytes keep the data 16-aligned.
 struct BlockHeader {
@@ -48,16 +49,26 @@ static_assert(sizeof(BlockHeader) == kArenaAlignment);
 
 std::size_t classBytes(std::size_t c) { return std::size_t{1} << (c + kMinClassShift); }
 
+// The smallest class whose blocks hold size bytes of data; kClassCount when none does.
+std::size_t classFor(std::size_t size) {
+    if (size > classBytes(kClassCount - 1) - sizeof(BlockHeader)) return kClassCount;
+    const std::size_t total = size + sizeof(BlockHeader);
+    const std::size_t shift = total <= (std::size_t{1} << kMinClassShift)
+                                  ? kMinClassShift
+                                  : std::size_t(std::bit_width(total - 1));
+    return shift - kMinClassShift;
+}
+
 class Arena {
 public:
-    void* allocate(std::size_t size) {
+    void* allocate(std::size_t size, bool zero) {
         std::lock_guard lock(m_mutex);
         if (injectedFailure()) return nullptr;
-        return allocateLocked(size);
+        return allocateLocked(size, zero);
     }
 
     void* reallocate(void* block, std::size_t newSize) {
-        if (!block) return allocate(newSize);
+        if (!block) return allocate(newSize, true);
         std::lock_guard lock(m_mutex);
         BlockHeader* h = liveHeader(block);
         if (!h) return nullptr;
@@ -77,11 +88,30 @@ public:
             return block;
         }
         ORVITEX_POISON(h, sizeof *h);
-        void* fresh = allocateLocked(newSize);
+        auto* fresh = static_cast<std::uint8_t*>(allocateLocked(newSize, false));
         if (!fresh) return nullptr;
         std::memcpy(fresh, block, std::min(oldSize, newSize));
+        if (newSize > oldSize) std::memset(fresh + oldSize, 0, newSize - oldSize);
         freeLocked(block);
         return fresh;
+    }
+
+    bool resizeInPlace(void* block, std::size_t newSize) {
+        if (!block) return false;
+        std::lock_guard lock(m_mutex);
+        BlockHeader* h = liveHeader(block);
+        if (!h) return false;
+        const std::size_t capacity = classBytes(h->sizeClass) - sizeof(BlockHeader);
+        if (newSize > capacity) {
+            ORVITEX_POISON(h, sizeof *h);
+            return false;
+        }
+        auto* data = static_cast<std::uint8_t*>(block);
+        h->requested = newSize;
+        ORVITEX_POISON(h, sizeof *h);
+        ORVITEX_UNPOISON(data, newSize);
+        ORVITEX_POISON(data + newSize, capacity - newSize);
+        return true;
     }
 
     void free(void* block) {
@@ -90,12 +120,12 @@ public:
         freeLocked(block);
     }
 
-    std::size_t blockSize(const void* block) {
+    std::size_t blockSize(const void* block, bool capacity) {
         if (!block) return 0;
         std::lock_guard lock(m_mutex);
         BlockHeader* h = liveHeader(block);
         if (!h) return 0;
-        std::size_t n = h->requested;
+        std::size_t n = capacity ? classBytes(h->sizeClass) - sizeof(BlockHeader) : h->requested;
         ORVITEX_POISON(h, sizeof *h);
         return n;
     }
@@ -110,6 +140,11 @@ public:
     }
 
     std::int64_t liveBlocks() const { return m_liveBlocks.load(std::memory_order_relaxed); }
+
+    std::size_t retainedFree() {
+        std::lock_guard lock(m_mutex);
+        return m_retainedFree;
+    }
 
     void injectFailure(int k, bool failAll) {
         std::lock_guard lock(m_mutex);
@@ -149,7 +184,7 @@ private:
         return true;
     }
 
-    // Carves `bytes` fresh bytes from the top of the arena, committing pages as needed.
+    // Carves `bytes` never-used (so zero) bytes from the top of the arena, committing pages as needed.
     std::uint8_t* carve(std::size_t bytes) {
         if (!reserve()) return nullptr;
         std::uint8_t* base = m_base.load(std::memory_order_relaxed);
@@ -167,18 +202,20 @@ private:
         return p;
     }
 
-    void* allocateLocked(std::size_t size) {
-        std::size_t c = 0;
-        while (c < kClassCount && classBytes(c) - sizeof(BlockHeader) < size) ++c;
-        if (c == kClassCount) return nullptr;
+    void* allocateLocked(std::size_t size, bool zero) {
+        const std::size_t c = classFor(size);
+        if (c >= kClassCount) return nullptr;
         BlockHeader* h = m_free[c];
+        bool fresh = false;
         if (h) {
             ORVITEX_UNPOISON(h, sizeof *h);
             m_free[c] = h->nextFree;
+            if (h->magic == kFreeHeldMagic) m_retainedFree -= classBytes(c);
         } else {
             h = reinterpret_cast<BlockHeader*>(carve(classBytes(c)));
             if (!h) return nullptr;
             ORVITEX_UNPOISON(h, sizeof *h);
+            fresh = true;
         }
         h->magic = kLiveMagic;
         h->sizeClass = static_cast<std::uint32_t>(c);
@@ -186,7 +223,7 @@ private:
         ORVITEX_POISON(h, sizeof *h);
         auto* data = reinterpret_cast<std::uint8_t*>(h + 1);
         ORVITEX_UNPOISON(data, size);
-        std::memset(data, 0, size);
+        if (zero && !fresh) std::memset(data, 0, size);
         m_liveBlocks.fetch_add(1, std::memory_order_relaxed);
         return data;
     }
@@ -209,18 +246,37 @@ private:
         if (!h) return;  // not ours, or freed already
         std::size_t c = h->sizeClass;
         std::size_t bytes = classBytes(c);
-        auto* data = static_cast<std::uint8_t*>(block);
-        if (bytes >= kReleasePagesFrom) {
-            // Whole pages inside the block go back to the system and read as zero when reused.
-            auto first = (reinterpret_cast<std::uintptr_t>(data) + kPageSize - 1) / kPageSize * kPageSize;
-            auto last = (reinterpret_cast<std::uintptr_t>(h) + bytes) / kPageSize * kPageSize;
-            if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
-        }
-        h->magic = kFreeMagic;
+        const bool large = bytes >= kArenaLargeBlock;
+        h->magic = large ? kFreeHeldMagic : kFreeMagic;
         h->nextFree = m_free[c];
         m_free[c] = h;
         ORVITEX_POISON(h, bytes);
         m_liveBlocks.fetch_sub(1, std::memory_order_relaxed);
+        if (large) {
+            m_retainedFree += bytes;
+            if (m_retainedFree > kArenaRetainedFreeLimit) releasePages();
+        }
+    }
+
+    // Gives the pages of free large blocks back, largest first, until half the limit remains held.
+    void releasePages() {
+        for (std::size_t c = kClassCount; c-- > 0 && classBytes(c) >= kArenaLargeBlock;) {
+            for (BlockHeader* h = m_free[c]; h != nullptr && m_retainedFree > kArenaRetainedFreeLimit / 2;) {
+                ORVITEX_UNPOISON(h, sizeof *h);
+                BlockHeader* next = h->nextFree;
+                if (h->magic == kFreeHeldMagic) {
+                    // Whole pages after the header; they read as zero when the block is taken again.
+                    const std::size_t bytes = classBytes(c);
+                    auto first = (reinterpret_cast<std::uintptr_t>(h + 1) + kPageSize - 1) / kPageSize * kPageSize;
+                    auto last = (reinterpret_cast<std::uintptr_t>(h) + bytes) / kPageSize * kPageSize;
+                    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+                    h->magic = kFreeMagic;
+                    m_retainedFree -= bytes;
+                }
+                ORVITEX_POISON(h, sizeof *h);
+                h = next;
+            }
+        }
     }
 
     std::mutex m_mutex;
@@ -229,6 +285,7 @@ private:
     std::size_t m_top = 0;
     bool m_reserveFailed = false;
     std::array<BlockHeader*, kClassCount> m_free{};
+    std::size_t m_retainedFree = 0;
     std::atomic<std::int64_t> m_liveBlocks{0};
     int m_failCountdown = 0;
     bool m_failAll = false;
@@ -242,12 +299,16 @@ Arena& arena() {
 
 }  // namespace
 
-void* arenaAllocate(std::size_t size) { return arena().allocate(size); }
+void* arenaAllocate(std::size_t size) { return arena().allocate(size, true); }
+void* arenaAllocateUninitialised(std::size_t size) { return arena().allocate(size, false); }
 void* arenaReallocate(void* block, std::size_t newSize) { return arena().reallocate(block, newSize); }
 void arenaFree(void* block) { arena().free(block); }
-std::size_t arenaBlockSize(const void* block) { return arena().blockSize(block); }
+std::size_t arenaBlockSize(const void* block) { return arena().blockSize(block, false); }
+std::size_t arenaBlockCapacity(const void* block) { return arena().blockSize(block, true); }
+bool arenaResizeInPlace(void* block, std::size_t newSize) { return arena().resizeInPlace(block, newSize); }
 bool inArena(const void* ptr, std::size_t length) { return arena().contains(ptr, length); }
 std::int64_t arenaLiveBlocks() { return arena().liveBlocks(); }
+std::size_t arenaRetainedFreeBytes() { return arena().retainedFree(); }
 void arenaInjectFailure(int k, bool failAll) { arena().injectFailure(k, failAll); }
 
 }  // namespace orvitex

@@ -17,6 +17,8 @@ constexpr std::size_t kArenaAlignment = 16;
 // Returns zero-filled memory below 4 GB, or null when the arena is exhausted (or a failure is injected).
 // Free it with arenaFree. A size of 0 gets a minimal block.
 void* arenaAllocate(std::size_t size);
+// The same without the zero fill, for blocks the caller overwrites at once.
+void* arenaAllocateUninitialised(std::size_t size);
 
 // Grows or shrinks a block, keeping its bytes; bytes gained are zero. A null block allocates; on failure
 // null is returned and the old block is unchanged.
@@ -27,12 +29,25 @@ void arenaFree(void* block);
 
 // Usable size of a block (at least what was asked for); 0 for null.
 std::size_t arenaBlockSize(const void* block);
+// Bytes the block can hold without moving (its size class); 0 for null or a foreign pointer.
+std::size_t arenaBlockCapacity(const void* block);
+// Sets a block's size within its capacity without moving it; bytes gained are not cleared. False (and
+// nothing changed) when newSize exceeds the capacity or the block is not a live arena block.
+bool arenaResizeInPlace(void* block, std::size_t newSize);
 
 // True when [ptr, ptr + length) lies inside the committed arena.
 bool inArena(const void* ptr, std::size_t length);
 
 // Blocks allocated and not yet freed; tests compare it before and after to find leaks.
 std::int64_t arenaLiveBlocks();
+// Bytes of free large blocks whose pages are still held (released only past kArenaRetainedFreeLimit).
+std::size_t arenaRetainedFreeBytes();
+
+// Free blocks of at least kArenaLargeBlock bytes keep their pages, so a block freed and taken again (a text
+// that grows, a value stack per run) costs no page faults. Once such blocks hold more than
+// kArenaRetainedFreeLimit bytes together, their pages go back to the system until half that remains.
+constexpr std::size_t kArenaLargeBlock = std::size_t{256} << 10;
+constexpr std::size_t kArenaRetainedFreeLimit = std::size_t{32} << 20;
 
 // Test hook: the k-th allocation from now (k >= 1) fails, and every one after it while failAll is set;
 // k = 0 switches injection off. Reallocations count as allocations.

@@ -24,6 +24,11 @@ char16_t* blockToString(void* block) {
 }
 void* stringToBlock(char16_t* s) { return reinterpret_cast<std::uint8_t*>(s) - kPrefixBytes; }
 
+void setLength(char16_t* s, std::size_t bytes) {
+    const auto count = static_cast<std::uint32_t>(bytes);
+    std::memcpy(reinterpret_cast<std::uint8_t*>(s) - 4, &count, 4);
+}
+
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -58,12 +63,11 @@ EngineString allocSysStringLen(std::int32_t n) {
     if (n <= 0) return nullptr;
     std::size_t bytes = static_cast<std::size_t>(n) * 2;
     if (bytes > std::numeric_limits<std::uint32_t>::max() - 2) return nullptr;
-    void* block = arenaAllocate(kPrefixBytes + bytes + 2);
+    void* block = arenaAllocateUninitialised(kPrefixBytes + bytes + 2);
     if (!block) return nullptr;
     char16_t* s = blockToString(block);
-    std::uint32_t count = static_cast<std::uint32_t>(bytes);
-    std::memcpy(reinterpret_cast<std::uint8_t*>(s) - 4, &count, 4);
-    s[n] = 0;  // the arena zero-fills, the units are the caller's to write
+    setLength(s, bytes);
+    s[n] = 0;  // the units are the caller's to write
     return s;
 }
 
@@ -88,6 +92,27 @@ EngineString allocSysString(const char16_t* text) {
 std::int32_t freeSysString(EngineString s) {
     if (s) arenaFree(stringToBlock(s));
     return 0;
+}
+
+EngineString appendSysString(EngineString s, const char16_t* text, std::int32_t n) {
+    if (n <= 0) return s;
+    if (!s) return allocSysStringCopy(text, n);
+    const std::size_t length = static_cast<std::size_t>(sysStringLength(s));
+    const std::size_t total = length + static_cast<std::size_t>(n);
+    if (total > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 2)) return nullptr;
+    if (arenaResizeInPlace(stringToBlock(s), kPrefixBytes + total * 2 + 2)) {
+        std::memmove(s + length, text, static_cast<std::size_t>(n) * 2);
+    } else {
+        EngineString grown = allocSysStringLen(static_cast<std::int32_t>(total));
+        if (!grown) return nullptr;
+        std::memcpy(grown, s, length * 2);
+        std::memcpy(grown + length, text, static_cast<std::size_t>(n) * 2);
+        freeSysString(s);
+        s = grown;
+    }
+    setLength(s, total * 2);
+    s[total] = 0;
+    return s;
 }
 
 std::int32_t sysStringLength(const char16_t* s) {

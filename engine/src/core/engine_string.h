@@ -19,6 +19,11 @@ EngineString allocSysStringLen(std::int32_t n);
 EngineString allocSysStringCopy(const char16_t* text, std::int32_t n);
 // Null is ignored. Returns 0.
 std::int32_t freeSysString(EngineString s);
+// s (null is the empty text) followed by n units of text, which may lie inside s. s grows where it stands
+// when its block has room, else the result is a new string and s is freed; blocks come in power-of-two
+// sizes, so repeated appends cost amortised linear time. Null when memory runs out, s then unchanged.
+// n <= 0 returns s as it is.
+EngineString appendSysString(EngineString s, const char16_t* text, std::int32_t n);
 
 // Length in units from the prefix; 0 for null.
 std::int32_t sysStringLength(const char16_t* s);

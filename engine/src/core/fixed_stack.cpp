@@ -11,7 +11,8 @@ FixedStack* newFixedStack(std::int32_t capacity) {
     if (capacity <= 0) return nullptr;
     void* place = arenaAllocate(sizeof(FixedStack));
     if (!place) return nullptr;
-    auto* entries = static_cast<std::int32_t*>(arenaAllocate(static_cast<std::size_t>(capacity) * 4));
+    // Entries are read only below the count.
+    auto* entries = static_cast<std::int32_t*>(arenaAllocateUninitialised(static_cast<std::size_t>(capacity) * 4));
     if (!entries) {
         arenaFree(place);
         return nullptr;

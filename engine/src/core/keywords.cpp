@@ -61,10 +61,39 @@ const KeywordMap& keywordMap() {
 
 std::span<const std::u16string_view> keywordList() { return kKeywords; }
 
+namespace {
+
+// The lower-case keywords in an open-addressing table: the lexer asks for every word of every line, so
+// a lookup is a short hash of three characters and the length, and one or two comparisons.
+constexpr std::size_t kKeywordSlots = 256;
+
+std::size_t keywordSlot(std::u16string_view word) {
+    return (word.size() * 131 + word[0] * 31 + word[word.size() / 2] * 7 + word.back()) & (kKeywordSlots - 1);
+}
+
+struct KeywordTable {
+    std::u16string lower[std::size(kKeywords)];
+    std::u16string_view slots[kKeywordSlots];
+    KeywordTable() {
+        for (std::size_t k = 0; k < std::size(kKeywords); ++k) {
+            lower[k] = toLowerAscii(kKeywords[k]);
+            std::size_t slot = keywordSlot(lower[k]);
+            while (!slots[slot].empty()) slot = (slot + 1) & (kKeywordSlots - 1);
+            slots[slot] = lower[k];
+        }
+    }
+};
+
+}  // namespace
+
 bool isKeyword(std::u16string_view lowerCaseWord) {
     if (lowerCaseWord.size() < kShortestKeyword || lowerCaseWord.size() > kLongestKeyword) return false;
-    const auto& map = keywordMap();
-    return map.find(lowerCaseWord) != map.end();
+    static const KeywordTable* const table = new KeywordTable();
+    for (std::size_t slot = keywordSlot(lowerCaseWord);; slot = (slot + 1) & (kKeywordSlots - 1)) {
+        const std::u16string_view candidate = table->slots[slot];
+        if (candidate.empty()) return false;
+        if (candidate == lowerCaseWord) return true;
+    }
 }
 
 std::u16string_view keywordAsWritten(std::u16string_view lowerCaseWord) {

@@ -46,7 +46,8 @@ MemoryStream* newMemoryStream(std::int32_t initialSize, std::int32_t growthStep,
     void* place = arenaAllocate(sizeof(MemoryStream));
     if (!place) return nullptr;
     auto* s = new (place) MemoryStream();
-    s->m_buffer = static_cast<std::uint8_t*>(arenaAllocate(static_cast<std::size_t>(initialSize)));
+    // Bytes are read only below the size, and every byte below it was written or zero-filled by a seek.
+    s->m_buffer = static_cast<std::uint8_t*>(arenaAllocateUninitialised(static_cast<std::size_t>(initialSize)));
     if (withMutex && s->m_buffer) s->m_mutex = new (std::nothrow) std::mutex();
     if (!s->m_buffer || (withMutex && !s->m_mutex)) {
         arenaFree(s->m_buffer);
@@ -249,7 +250,7 @@ std::int32_t MemoryStream::streamReadWord() {
 std::uint8_t* MemoryStream::streamReset(std::int32_t size) {
     StreamLock lock(m_mutex);
     if (size < 1) size = m_initialSize;
-    auto* fresh = static_cast<std::uint8_t*>(arenaAllocate(static_cast<std::size_t>(size)));
+    auto* fresh = static_cast<std::uint8_t*>(arenaAllocateUninitialised(static_cast<std::size_t>(size)));
     if (!fresh) return nullptr;
     arenaFree(m_buffer);
     m_buffer = fresh;

@@ -21,9 +21,19 @@ struct NameEntry {
     std::u16string spelled;  // as first registered; kept when the descriptor is replaced
 };
 
+// Names are looked up by a view, without making a string of them.
+struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view text) const noexcept {
+        std::size_t h = text.size();
+        for (char16_t c : text) h = h * 131 + c;
+        return h;
+    }
+};
+
 struct Registry {
     std::shared_mutex mutex;
-    std::unordered_map<std::u16string, NameEntry> byName;
+    std::unordered_map<std::u16string, NameEntry, NameHash, std::equal_to<>> byName;
     std::unordered_map<std::int32_t, const RuntimeFunctionDescriptor*> byId;
     std::vector<std::u16string> order;  // lower-case names in registration order
     std::atomic<std::int32_t> liveContexts{0};
@@ -96,7 +106,20 @@ const RuntimeFunctionDescriptor* findRuntimeFunction(std::int32_t id) {
 }
 
 const RuntimeFunctionDescriptor* findRuntimeFunction(std::u16string_view name) {
-    std::u16string lower = toLowerAscii(name);
+    // Names are short: the lower-case form goes into a buffer on the stack.
+    char16_t buffer[64];
+    std::u16string longer;
+    std::u16string_view lower;
+    if (name.size() <= std::size(buffer)) {
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            const char16_t c = name[i];
+            buffer[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+        }
+        lower = std::u16string_view(buffer, name.size());
+    } else {
+        longer = toLowerAscii(name);
+        lower = longer;
+    }
     Registry& r = registry();
     std::shared_lock lock(r.mutex);
     auto it = r.byName.find(lower);

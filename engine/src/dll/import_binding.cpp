@@ -87,7 +87,7 @@ std::int32_t writeDefinitions(std::u16string_view path, const StatementCompiler&
         std::vector<ImportFunction> functions;
         for (const auto& [name, entry] : labels) {
             if (entry.dllName.empty() || entry.imported != 0) continue;
-            functions.push_back({name, entry.dllName, entry.exportedName, std::int32_t(entry.callConvention),
+            functions.push_back({std::u16string(name), entry.dllName, entry.exportedName, std::int32_t(entry.callConvention),
                                  entry.resultType, entry.argumentTypes});
         }
         sortByName(constants, &ImportConstant::key);

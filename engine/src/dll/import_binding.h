@@ -14,12 +14,14 @@ class StatementCompiler;
 }
 namespace orvitex::assembler {
 struct LabelEntry;
-struct NameHash;
+template <typename T>
+class NameTable;
+using LabelMap = NameTable<LabelEntry>;
 }
 
 namespace orvitex::dll {
 
-using LabelMap = std::unordered_map<std::u16string, assembler::LabelEntry, assembler::NameHash, std::equal_to<>>;
+using LabelMap = assembler::LabelMap;
 
 // After a declaration's "!declarefunction" line created the entry `name`: it becomes a DLL function of
 // that library (the name as the block wrote it), exported name and convention (0 stdcall, 1 cdecl).

@@ -9,7 +9,7 @@ namespace orvitex::statements {
 
 namespace {
 
-// A branch or label line of a block, held in place: the stems are short words of this file.
+// A label name of a block ("If_3", "Select_2_1"), held in place: the stems are short words of this file.
 struct NumberedLine {
     char16_t text[64];
     std::size_t size = 0;
@@ -37,34 +37,19 @@ NumberedLine numbered(std::u16string_view stem, int32_t id, int32_t n) {
     return line;
 }
 
-// The mnemonic and the operand of a listing line ("!pushint 5" gives "!pushint" and "5").
-std::u16string_view mnemonicOf(std::u16string_view line, std::u16string_view& operand) {
-    const std::size_t blank = line.find(u' ');
-    if (blank == std::u16string_view::npos) {
-        operand = {};
-        return line;
-    }
-    operand = line.substr(blank + 1);
-    return line.substr(0, blank);
-}
-
-// A decimal 32-bit integer, all of the text.
-bool parseDecimal(std::u16string_view text, int32_t& value) {
-    std::string ascii;
-    for (char16_t c : text) {
-        if (c > 0x7F) return false;
-        ascii += char(c);
-    }
-    const char* end = ascii.data() + ascii.size();
-    auto [ptr, ec] = std::from_chars(ascii.data(), end, value);
-    return ec == std::errc() && ptr == end && !ascii.empty();
-}
-
 // The integer of a captured expression that is one "!pushint n" line.
-bool capturedInteger(const std::vector<ListingLine>& lines, int32_t& value) {
-    if (lines.size() != 1 || lines.front().hasLiteral) return false;
-    std::u16string_view operand;
-    return mnemonicOf(lines.front().text, operand) == u"!pushint" && parseDecimal(operand, value);
+bool capturedInteger(std::span<const ListingLine> lines, int32_t& value) {
+    if (lines.size() != 1 || !lines.front().is(LineOp::PushInt)) return false;
+    const int64_t n = lines.front().number;
+    if (n < INT32_MIN || n > INT32_MAX) return false;
+    value = int32_t(n);
+    return true;
+}
+
+// A text line of the mnemonic: "!pushcur 1.5" is one of "!pushcur".
+bool isTextOf(const ListingLine& line, std::u16string_view mnemonic) {
+    return line.is(LineOp::Text) && line.text.size() > mnemonic.size() && line.text.starts_with(mnemonic) &&
+           line.text[mnemonic.size()] == u' ';
 }
 
 int32_t selectValueType(int32_t typeClass) {
@@ -87,23 +72,17 @@ int32_t StatementSet::compileIf() {
     int32_t rc = captureExpression(1, nullptr, VtEmpty, u"");
     if (rc != 0) return rc;
     if ((rc = m_compiler.pushBlock(BlockKind::If)) != 0) return rc;
-    const NumberedLine skip = numbered(u"!bra ?If_", m_compiler.innermostBlock()->id);
-    const NumberedLine test = numbered(u"!bze ?If_", m_compiler.innermostBlock()->id);
-    const std::vector<ListingLine>& lines = m_compiler.capturedLines();
+    const NumberedLine label = numbered(u"If_", m_compiler.innermostBlock()->id);
+    const std::span<const ListingLine> lines = m_compiler.capturedLines();
     if (lines.size() == 1) {
         // A constant condition needs no test: never true branches over the body, always true falls in.
         const ListingLine& line = lines.front();
-        std::u16string_view operand;
-        const std::u16string_view mnemonic = mnemonicOf(line.text, operand);
-        if (mnemonic == u"!pushint") return operand == u"0" ? emit(skip) : 0;
-        if (mnemonic == u"!pushcur" || mnemonic == u"!pushreal") return 0;
-        if (mnemonic == u"!pushstr") {
-            const bool empty = line.hasLiteral ? line.literal.empty() : operand == u"\"\"";
-            return empty ? emit(skip) : 0;
-        }
+        if (line.is(LineOp::PushInt)) return line.number == 0 ? m_compiler.emitLine(LineOp::Bra, label) : 0;
+        if (isTextOf(line, u"!pushcur") || isTextOf(line, u"!pushreal")) return 0;
+        if (line.hasLiteral()) return line.literal.empty() ? m_compiler.emitLine(LineOp::Bra, label) : 0;
     }
     if ((rc = m_compiler.emitCaptured(0, lines.size())) != 0) return rc;
-    return emit(test);
+    return m_compiler.emitLine(LineOp::Bze, label);
 }
 
 int32_t StatementSet::compileElse() {
@@ -112,15 +91,16 @@ int32_t StatementSet::compileElse() {
     if (block == nullptr) return ErrUnmatchedBlockEnd;
     if (block->flag != 0) return ErrBlockOpen;
     block->flag = 1;
-    int32_t rc = emit(numbered(u"!bra ?If_", block->id, 1));
-    return rc != 0 ? rc : emit(numbered(u".If_", block->id));
+    int32_t rc = m_compiler.emitLine(LineOp::Bra, numbered(u"If_", block->id, 1));
+    return rc != 0 ? rc : m_compiler.emitLine(LineOp::Label, numbered(u"If_", block->id));
 }
 
 int32_t StatementSet::compileEndIf() {
     if (tokenCount() != 1) return ErrSyntax;
     BlockRecord* block = innermostOf(BlockKind::If);
     if (block == nullptr) return ErrUnmatchedBlockEnd;
-    const int32_t rc = emit(block->flag != 0 ? numbered(u".If_", block->id, 1) : numbered(u".If_", block->id));
+    const int32_t rc = m_compiler.emitLine(LineOp::Label, block->flag != 0 ? numbered(u"If_", block->id, 1)
+                                                                           : numbered(u"If_", block->id));
     m_compiler.popBlock();
     return rc;
 }
@@ -163,16 +143,16 @@ int32_t StatementSet::compileFor() {
     if ((rc = m_compiler.compileExpression(&typeClass, VtInteger, u"to")) != 0) return rc;
     if (!isNumericClass(typeClass)) return ErrWrongKind;
     m_compiler.innermostBlock()->name = variable.text;
-    if ((rc = m_compiler.emitListingLine(u"!popvar ", variable.text)) != 0) return rc;
-    if ((rc = emit(numbered(u".For_", id))) != 0) return rc;
+    if ((rc = m_compiler.emitLine(LineOp::PopVar, variable.text)) != 0) return rc;
+    if ((rc = m_compiler.emitLine(LineOp::Label, numbered(u"For_", id))) != 0) return rc;
 
     m_compiler.setCurrentIndex(toAt + 1);
     if ((rc = m_compiler.compileExpression(&typeClass, VtInteger, stepAt >= 0 ? u"step" : u"")) != 0) return rc;
     if (!isNumericClass(typeClass)) return ErrWrongKind;
-    if (typeClass != kClassInteger && (rc = emit(u"!ctype integer")) != 0) return rc;
-    if ((rc = emit(u"!pushvar " + variable.text)) != 0) return rc;
-    if ((rc = emit(step > 0 ? u"!int_lt" : u"!int_gt")) != 0) return rc;
-    return emit(numbered(u"!bnz ?Next_", id));
+    if (typeClass != kClassInteger && (rc = m_compiler.emitLine(LineOp::CType, VtInteger)) != 0) return rc;
+    if ((rc = m_compiler.emitLine(LineOp::PushVar, variable.text)) != 0) return rc;
+    if ((rc = m_compiler.emitLine(step > 0 ? LineOp::IntLt : LineOp::IntGt)) != 0) return rc;
+    return m_compiler.emitLine(LineOp::Bnz, numbered(u"Next_", id));
 }
 
 int32_t StatementSet::compileNext() {
@@ -180,9 +160,9 @@ int32_t StatementSet::compileNext() {
     BlockRecord* block = innermostOf(BlockKind::For);
     if (block == nullptr) return ErrUnmatchedBlockEnd;
     const int32_t id = block->id;
-    int32_t rc = emit(u"!incvar " + block->name + u" " + decimalText(block->flag));
-    if (rc == 0) rc = emit(numbered(u"!bra ?For_", id));
-    if (rc == 0) rc = emit(numbered(u".Next_", id));
+    int32_t rc = m_compiler.emitLine(LineOp::IncVar, block->name, block->flag);
+    if (rc == 0) rc = m_compiler.emitLine(LineOp::Bra, numbered(u"For_", id));
+    if (rc == 0) rc = m_compiler.emitLine(LineOp::Label, numbered(u"Next_", id));
     m_compiler.popBlock();
     return rc;
 }
@@ -194,10 +174,10 @@ int32_t StatementSet::compileWhile() {
     int32_t rc = m_compiler.pushBlock(BlockKind::While);
     if (rc != 0) return rc;
     const int32_t id = m_compiler.innermostBlock()->id;
-    if ((rc = emit(numbered(u".While_", id))) != 0) return rc;
+    if ((rc = m_compiler.emitLine(LineOp::Label, numbered(u"While_", id))) != 0) return rc;
     m_compiler.setCurrentIndex(1);
     if ((rc = m_compiler.compileExpression(nullptr, VtEmpty, u"")) != 0) return rc;
-    return emit(numbered(u"!bze ?Wend_", id));
+    return m_compiler.emitLine(LineOp::Bze, numbered(u"Wend_", id));
 }
 
 int32_t StatementSet::compileWend() {
@@ -205,8 +185,8 @@ int32_t StatementSet::compileWend() {
     BlockRecord* block = innermostOf(BlockKind::While);
     if (block == nullptr) return ErrUnmatchedBlockEnd;
     const int32_t id = block->id;
-    int32_t rc = emit(numbered(u"!bra ?While_", id));
-    if (rc == 0) rc = emit(numbered(u".Wend_", id));
+    int32_t rc = m_compiler.emitLine(LineOp::Bra, numbered(u"While_", id));
+    if (rc == 0) rc = m_compiler.emitLine(LineOp::Label, numbered(u"Wend_", id));
     m_compiler.popBlock();
     return rc;
 }
@@ -214,7 +194,7 @@ int32_t StatementSet::compileWend() {
 int32_t StatementSet::compileRepeat() {
     if (tokenCount() != 1) return ErrSyntax;
     const int32_t rc = m_compiler.pushBlock(BlockKind::Repeat);
-    return rc != 0 ? rc : emit(numbered(u".Repeat_", m_compiler.innermostBlock()->id));
+    return rc != 0 ? rc : m_compiler.emitLine(LineOp::Label, numbered(u"Repeat_", m_compiler.innermostBlock()->id));
 }
 
 int32_t StatementSet::compileUntil() {
@@ -224,8 +204,8 @@ int32_t StatementSet::compileUntil() {
     const int32_t id = block->id;
     m_compiler.setCurrentIndex(1);
     int32_t rc = m_compiler.compileExpression(nullptr, VtEmpty, u"");
-    if (rc == 0) rc = emit(numbered(u"!bze ?Repeat_", id));
-    if (rc == 0) rc = emit(numbered(u".Until_", id));
+    if (rc == 0) rc = m_compiler.emitLine(LineOp::Bze, numbered(u"Repeat_", id));
+    if (rc == 0) rc = m_compiler.emitLine(LineOp::Label, numbered(u"Until_", id));
     m_compiler.popBlock();
     return rc;
 }
@@ -252,18 +232,18 @@ int32_t StatementSet::compileCase() {
     const int32_t n = block->caseCount;
     int32_t rc;
     if (n > 0) {
-        if ((rc = emit(numbered(u"!bra ?endSelect_", id))) != 0) return rc;
-        if ((rc = emit(numbered(u".Select_", id, n))) != 0) return rc;
+        if ((rc = m_compiler.emitLine(LineOp::Bra, numbered(u"endSelect_", id))) != 0) return rc;
+        if ((rc = m_compiler.emitLine(LineOp::Label, numbered(u"Select_", id, n))) != 0) return rc;
     }
     block->caseCount = n + 1;
     const int32_t valueType = block->valueType;
-    if ((rc = emit(u"!dup")) != 0) return rc;
+    if ((rc = m_compiler.emitLine(LineOp::Dup)) != 0) return rc;
     int32_t typeClass = kClassNone;
     m_compiler.setCurrentIndex(1);
     if ((rc = m_compiler.compileExpression(&typeClass, valueType, u"")) != 0) return rc;
     if (!sameKind(typeClass, typeClassOf(valueType))) return ErrTypeMismatch;
-    if ((rc = emit(u"!equ")) != 0) return rc;
-    return emit(numbered(u"!bze ?Select_", id, n + 1));
+    if ((rc = m_compiler.emitLine(LineOp::Equ)) != 0) return rc;
+    return m_compiler.emitLine(LineOp::Bze, numbered(u"Select_", id, n + 1));
 }
 
 int32_t StatementSet::compileDefault() {
@@ -273,8 +253,8 @@ int32_t StatementSet::compileDefault() {
     if (block->flag != 0) return ErrCaseAfterDefault;
     block->flag = 1;
     if (block->caseCount == 0) return 0;
-    const int32_t rc = emit(numbered(u"!bra ?endSelect_", block->id));
-    return rc != 0 ? rc : emit(numbered(u".Select_", block->id, block->caseCount));
+    const int32_t rc = m_compiler.emitLine(LineOp::Bra, numbered(u"endSelect_", block->id));
+    return rc != 0 ? rc : m_compiler.emitLine(LineOp::Label, numbered(u"Select_", block->id, block->caseCount));
 }
 
 int32_t StatementSet::compileEndSelect() {
@@ -285,9 +265,10 @@ int32_t StatementSet::compileEndSelect() {
     const int32_t cases = block->caseCount;
     const bool withDefault = block->flag != 0;
     int32_t rc = 0;
-    if (cases > 0 && !withDefault) rc = emit(numbered(u".Select_", id, cases));
-    if (rc == 0 && (cases > 1 || (cases == 1 && withDefault))) rc = emit(numbered(u".endSelect_", id));
-    if (rc == 0) rc = emit(u"!pop 1");
+    if (cases > 0 && !withDefault) rc = m_compiler.emitLine(LineOp::Label, numbered(u"Select_", id, cases));
+    if (rc == 0 && (cases > 1 || (cases == 1 && withDefault)))
+        rc = m_compiler.emitLine(LineOp::Label, numbered(u"endSelect_", id));
+    if (rc == 0) rc = m_compiler.emitLine(LineOp::Pop, int64_t{1});
     m_compiler.popBlock();
     return rc;
 }
@@ -308,18 +289,18 @@ int32_t StatementSet::compileBreak() {
     for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) {
         std::u16string_view exit;
         switch (block->kind) {
-        case BlockKind::For: exit = u"!bra ?Next_"; break;
-        case BlockKind::Repeat: exit = u"!bra ?Until_"; break;
-        case BlockKind::While: exit = u"!bra ?Wend_"; break;
+        case BlockKind::For: exit = u"Next_"; break;
+        case BlockKind::Repeat: exit = u"Until_"; break;
+        case BlockKind::While: exit = u"Wend_"; break;
         case BlockKind::Select: ++selects; continue;
         default: continue;
         }
         if (++loops < wanted) continue;
         if (selects > 0) {
-            const int32_t rc = emit(u"!pop " + decimalText(selects));
+            const int32_t rc = m_compiler.emitLine(LineOp::Pop, int64_t{selects});
             if (rc != 0) return rc;
         }
-        return emit(numbered(exit, block->id));
+        return m_compiler.emitLine(LineOp::Bra, numbered(exit, block->id));
     }
     return loops == 0 ? ErrBreakOutside : ErrBadBreakCount;
 }

@@ -18,11 +18,8 @@ std::u16string withoutSuffix(const std::u16string& text) {
     return text.size() >= 2 ? text.substr(0, text.size() - 2) : text;
 }
 
-// "!callrt" with an argument count in the high 32 bits and a function id in the low 32.
-std::u16string callRuntimeLine(int64_t count, uint32_t id) {
-    const uint64_t n = (uint64_t(count) << 32) + id;
-    return u"!callrt " + decimalText(int64_t(n));
-}
+// The "!callrt" operand with an argument count in the high 32 bits and a function id in the low 32.
+int64_t callRuntimeOperand(int64_t count, uint32_t id) { return int64_t((uint64_t(count) << 32) + id); }
 
 int32_t descriptorArgumentCount(const RuntimeFunctionDescriptor* d) {
     int32_t count;
@@ -46,27 +43,19 @@ uint32_t descriptorId(const RuntimeFunctionDescriptor* d) {
     return id;
 }
 
-// A decimal integer, all of the text.
-bool parseDecimal(std::u16string_view text, int64_t& value) {
-    std::string ascii;
-    for (char16_t c : text) {
-        if (c > 0x7F) return false;
-        ascii += char(c);
+// The type a DLL argument is converted to ("!ctype"), or 0 for none.
+int32_t conversionTo(int32_t type) {
+    switch (typeClassOf(type)) {
+    case kClassInteger: return VtInteger;
+    case kClassCurrency: return VtCurrency;
+    case kClassFloat: return VtFloat;
+    case kClassDouble: return VtDouble;
+    default: return 0;
     }
-    const char* end = ascii.data() + ascii.size();
-    auto [ptr, ec] = std::from_chars(ascii.data(), end, value);
-    return ec == std::errc() && ptr == end && !ascii.empty();
 }
 
-std::u16string_view conversionTo(int32_t type) {
-    switch (typeClassOf(type)) {
-    case kClassInteger: return u"!ctype integer";
-    case kClassCurrency: return u"!ctype currency";
-    case kClassFloat: return u"!ctype float";
-    case kClassDouble: return u"!ctype double";
-    default: return u"";
-    }
-}
+// "skipFunction_" and the block's id: the label a function's code is skipped to.
+std::u16string skipLabel(int32_t id) { return u"skipFunction_" + decimalText(id); }
 
 // A parameter's name or type word: a word the lexer classified (the assembler judges it).
 bool isWord(const LexToken& t) {
@@ -91,7 +80,7 @@ int32_t StatementSet::compileFunction(bool declaration) {
         if (const BlockRecord* block = m_compiler.innermostBlock())
             return block->kind == BlockKind::Function ? ErrNestedFunction : ErrFunctionInBlock;
         if ((rc = m_compiler.pushBlock(BlockKind::Function)) != 0) return rc;
-        rc = emit(u"!bra ?skipFunction_" + decimalText(m_compiler.innermostBlock()->id));
+        rc = m_compiler.emitLine(LineOp::Bra, skipLabel(m_compiler.innermostBlock()->id));
         if (rc != 0) return rc;
         line = u"!function ";
     } else {
@@ -133,24 +122,24 @@ int32_t StatementSet::compileEndFunction() {
     if (block == nullptr) return ErrEndFunctionOutside;
     if (block->kind != BlockKind::Function) return ErrUnmatchedBlockEnd;
     const int32_t id = block->id;
-    int32_t rc = emit(u"!endfunction");
+    int32_t rc = m_compiler.emitLine(LineOp::EndFunction);
     if (rc != 0) return rc;
-    rc = emit(u".skipFunction_" + decimalText(id));
+    rc = m_compiler.emitLine(LineOp::Label, skipLabel(id));
     m_compiler.popBlock();
     return rc;
 }
 
 int32_t StatementSet::compileReturn() {
-    if (tokenCount() == 1) return emit(u"!ret");
+    if (tokenCount() == 1) return m_compiler.emitLine(LineOp::Ret);
     const bool inFunction = m_sink.inFunction();
     const int32_t resultType = inFunction ? m_sink.currentFunctionResultType() : VtEmpty;
     int32_t typeClass = kClassNone;
     m_compiler.setCurrentIndex(1);
     int32_t rc = m_compiler.compileExpression(&typeClass, resultType, u"");
     if (rc != 0) return rc;
-    if ((rc = emit(u"!popeax")) != 0) return rc;
+    if ((rc = m_compiler.emitLine(LineOp::PopEax)) != 0) return rc;
     if (inFunction && (resultType == VtEmpty || !sameKind(typeClass, typeClassOf(resultType)))) return ErrReturnKind;
-    return emit(u"!ret");
+    return m_compiler.emitLine(LineOp::Ret);
 }
 
 // ---- Dim ---------------------------------------------------------------------------------------------------
@@ -203,24 +192,20 @@ int32_t StatementSet::compileLet(bool direct) {
     int32_t typeClass = kClassNone;
     int32_t rc = m_compiler.compileExpression(&typeClass, wanted, u"");
     if (rc == 0 && !sameKind(typeClass, typeClassOf(wanted))) rc = ErrWrongKind;
-    if (rc == 0) rc = m_compiler.emitListingLine(pointer ? u"!pop *" : u"!popvar ", name);
+    if (rc == 0) rc = m_compiler.emitLine(pointer ? LineOp::PopThrough : LineOp::PopVar, name);
     if (!capture) return rc;
     const int32_t flushed = m_compiler.endCapture();
     if (rc != 0 || (rc = flushed) != 0) return rc;
 
     // "v = v + n" becomes one increment, "v = v" nothing.
-    const std::vector<ListingLine>& lines = m_compiler.capturedLines();
-    const auto isOwnPush = [&name](std::u16string_view text) {
-        constexpr std::u16string_view kPush = u"!pushvar ";
-        return text.size() == kPush.size() + name.size() && text.starts_with(kPush) && text.ends_with(name);
-    };
-    if (lines.size() == 3 && isOwnPush(lines[0].text) && lines[1].text.starts_with(u"!inc ")) {
-        int64_t n = 0;
-        if (parseDecimal(std::u16string_view(lines[1].text).substr(5), n) &&
-            n > std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max())
-            return emit(u"!incvar " + name + u" " + decimalText(n));
+    const std::span<const ListingLine> lines = m_compiler.capturedLines();
+    const auto isOwnPush = [&name](const ListingLine& line) { return line.is(LineOp::PushVar) && line.text == name; };
+    if (lines.size() == 3 && isOwnPush(lines[0]) && lines[1].is(LineOp::Inc)) {
+        const int64_t n = lines[1].number;
+        if (n > std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max())
+            return m_compiler.emitLine(LineOp::IncVar, name, n);
     }
-    if (lines.size() == 2 && isOwnPush(lines[0].text)) return 0;
+    if (lines.size() == 2 && isOwnPush(lines[0])) return 0;
     return m_compiler.emitCaptured(0, lines.size());
 }
 
@@ -235,10 +220,11 @@ int32_t StatementSet::compileCallStatement() {
     const std::u16string name = callee.text;
     int32_t rc = captureExpression(0, nullptr, VtEmpty, u"");
     if (rc != 0) return rc;
-    const std::vector<ListingLine>& lines = m_compiler.capturedLines();
+    const std::span<const ListingLine> lines = m_compiler.capturedLines();
     const std::size_t n = lines.size();
-    if (n < 2 || lines[n - 1].text != u"!pusheax" ||
-        !(lines[n - 2].text == u"!call ?" + name || lines[n - 2].text.starts_with(u"!callrt ")))
+    if (n < 2 || !lines[n - 1].is(LineOp::PushEax) ||
+        !((lines[n - 2].is(LineOp::Call) && lines[n - 2].text == name) || lines[n - 2].is(LineOp::CallRtName) ||
+          lines[n - 2].is(LineOp::CallRtNumber)))
         return ErrSyntax;
     return m_compiler.emitCaptured(0, n - 1);
 }
@@ -258,9 +244,9 @@ int32_t StatementSet::compileCommandStatement() {
     const int32_t arguments = runtime ? descriptorArgumentCount(runtime) : label->argumentCount;
     const uint32_t dllCall = label && label->convention == 1 ? dll::kCallCId : dll::kCallStdId;
     const auto call = [&](int64_t dllCount) -> int32_t {
-        if (runtime) return emit(u"!callrt " + name);
-        if (dll) return emit(callRuntimeLine(dllCount, dllCall));
-        return emit(u"!call ?" + name);
+        if (runtime) return m_compiler.emitLine(LineOp::CallRtName, name);
+        if (dll) return m_compiler.emitLine(LineOp::CallRtNumber, callRuntimeOperand(dllCount, dllCall));
+        return m_compiler.emitLine(LineOp::Call, name);
     };
     const auto dllNames = [&]() -> int32_t {
         if (!dll) return 0;
@@ -284,17 +270,17 @@ int32_t StatementSet::compileCommandStatement() {
         if ((rc = m_compiler.compileExpression(&typeClass, type & 0xFF, u"")) != 0) return rc;
         if (!sameKind(typeClass, typeClassOf(type))) return ErrWrongKind;
         if (dll && typeClass != typeClassOf(type)) {
-            const std::u16string_view conversion = conversionTo(type);
-            if (!conversion.empty() && (rc = emit(conversion)) != 0) return rc;
+            const int32_t conversion = conversionTo(type);
+            if (conversion != 0 && (rc = m_compiler.emitLine(LineOp::CType, conversion)) != 0) return rc;
         }
         return call(3);
     }
     case -1:
         if (!runtime) return ErrSyntax;
-        if (count == 1) return emit(u"!callrt " + name);
+        if (count == 1) return m_compiler.emitLine(LineOp::CallRtName, name);
         m_compiler.setCurrentIndex(1);
         if ((rc = m_compiler.compileExpression(nullptr, VtEmpty, u"")) != 0) return rc;
-        return emit(callRuntimeLine(1, descriptorId(runtime)));
+        return m_compiler.emitLine(LineOp::CallRtNumber, callRuntimeOperand(1, descriptorId(runtime)));
     default:
         return ErrSyntax;
     }
@@ -324,13 +310,13 @@ int32_t StatementSet::compileDefine(bool direct) {
     // Tokens left after the value make no constant.
     if (m_compiler.currentIndex() != count) return ErrSyntax;
 
-    const std::vector<ListingLine>& lines = m_compiler.capturedLines();
+    const std::span<const ListingLine> lines = m_compiler.capturedLines();
     if (m_compiler.typeStackDepth() == 0 && value.isConstant()) {
         int64_t bytes;
         std::memcpy(&bytes, value.constant.value, sizeof bytes);
         return m_compiler.defineNumericConstant(key, recordType(&value.constant), bytes, true);
     }
-    if (m_compiler.typeStackDepth() == 1 && lines.size() == 1 && lines.front().hasLiteral)
+    if (m_compiler.typeStackDepth() == 1 && lines.size() == 1 && lines.front().hasLiteral())
         return m_compiler.defineStringConstant(key, lines.front().literal, true);
     return ErrSyntax;
 }

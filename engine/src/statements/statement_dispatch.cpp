@@ -136,7 +136,7 @@ int32_t StatementSet::compileLabel() {
     if (name.kind == TokenKind::Keyword) return ErrKeywordAsName;
     if (name.kind != TokenKind::Variable) return ErrSyntax;
     const std::u16string label = labelName(name);
-    const int32_t rc = emit(u"." + label);
+    const int32_t rc = m_compiler.emitLine(LineOp::Label, label);
     if (rc != 0) return rc;
     if (debugInfo()) {
         // The label designates the line's debug position instruction.
@@ -151,12 +151,12 @@ int32_t StatementSet::compileLabel() {
 int32_t StatementSet::compileGoto() {
     if (tokenCount() != 2 || token(1).kind != TokenKind::Variable) return ErrSyntax;
     const std::u16string label = labelName(token(1));
-    const int32_t rc = emit(u"!bra ?" + label);
+    const int32_t rc = m_compiler.emitLine(LineOp::Bra, label);
     if (rc != 0) return rc;
     assembler::CompileState& state = m_assembler.state();
     const assembler::SourceRecord* source = state.currentSource();
     m_gotos.push_back(GotoSite{label, m_assembler.currentFunctionNumber(), source ? source->lineNumber : 0,
-                               state.lineText, source ? source->fileName : std::u16string()});
+                               std::u16string(state.lineText), source ? source->fileName : std::u16string()});
     return 0;
 }
 

@@ -26,6 +26,13 @@ inline constexpr uint32_t kNoResultConversion = 255;
 
 struct DecodedProgram;
 
+#if defined(ORVITEX_STEP_BUDGET)
+// Fuzz builds only: instructions this thread may still carry out; a run that spends them stops with
+// kStepBudgetSpent, so hostile code that loops forever still ends. The fuzz harness sets it per input.
+inline thread_local int64_t stepBudget = INT64_MAX;
+inline constexpr int32_t kStepBudgetSpent = ErrBusy;
+#endif
+
 // The return stack: a FixedStack of kReturnStackSize entries, made with the context. Entries are
 // 32-bit code addresses, saved frame pointers and 0, the end-of-run marker; since Pop gives 0 on an
 // empty stack too, callers test count() first.
@@ -78,7 +85,8 @@ struct Context : ExecutionContext {
     std::string errorLineText;  // UTF-8
     std::string errorFile;      // UTF-8
 
-    // The image (in the arena; host-owned never happens: memory blocks are copied in).
+    // The image (an arena block: a compile's code stream or a copy of a loaded one; host-owned never
+    // happens: memory blocks are copied in).
     uint8_t* image = nullptr;
     uint32_t imageSize = 0;
     int32_t hostOwned = 0;
@@ -114,6 +122,10 @@ struct Context : ExecutionContext {
     uint64_t debugPosition = 0;
     TraceCallback trace = nullptr;
 
+    // Evaluate's temporary code only: the addresses of the other context's records that its patched
+    // global operands may reach. Set by the engine after the compile, never from an image.
+    std::vector<uint32_t> sharedRecords;
+
     // Fast interpreter: the pre-decoded form of the code, rebuilt after any change to it.
     DecodedProgram* decoded = nullptr;
     Interpreter interpreter = Interpreter::Fast;
@@ -129,6 +141,9 @@ inline Context* asContext(ExecutionContext* c) { return static_cast<Context*>(c)
 // Validates a finished image, copies it into the arena and binds it (a failed binding is retried
 // before the next run). 0, ErrBadMagic for an invalid block, ErrOutOfMemory.
 [[nodiscard]] int32_t installImage(Context& c, const uint8_t* data, std::size_t size);
+// The same for an arena block that becomes the image as it is, owned by the context (freed here when
+// it is refused).
+[[nodiscard]] int32_t adoptImage(Context& c, uint8_t* block, std::size_t size);
 // Fills the error fields of a failed compile.
 void setCompileError(Context& c, int32_t code, int32_t line, std::u16string_view lineText, std::u16string_view file);
 

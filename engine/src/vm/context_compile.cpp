@@ -3,6 +3,7 @@
 #include "core/engine_string.h"
 #include "core/value.h"
 #include "vm/context_ops.h"
+#include "vm/instructions.h"
 #include "vm/fast_interpreter.h"
 #include "vm/context_factory.h"
 #include "asm/compile_driver.h"
@@ -25,7 +26,9 @@ int32_t runCompile(Context& c, assembler::SourceRecord source, int32_t flags) {
                         outcome.errorFile);
         return c.errorCode;
     }
-    const int32_t installed = installImage(c, outcome.image.data(), outcome.image.size());
+    // The code stream's buffer becomes the image without a copy.
+    const std::size_t size = outcome.image.size();
+    const int32_t installed = adoptImage(c, outcome.image.release(), size);
     if (installed != 0) setCompileError(c, installed, 0, u"", u"");
     return installed;
 }
@@ -61,13 +64,17 @@ int32_t evaluate(Context& c, const char16_t* source, int32_t shareVariables) {
     if (shareVariables != 0 && c.layout.header.debugFlag == 0) return ErrNoDebugInfo;
     if (bindImage(c) != 0) return ErrOutOfMemory;
 
+    // addresses: one per prefix line, patched into the temporary code; shared: those that are whole
+    // records of this context's stack or globals, the only ones the temporary code may reach.
     std::u16string prefix;
     std::vector<uint32_t> addresses;
+    std::vector<uint32_t> shared;
     if (shareVariables != 0) {
         std::vector<std::string> remembered;
         for (const DebugRecordView& r : currentFunctionLocals(c)) {
             prefix += u"$var " + utf8ToUtf16(r.name) + u" " + typeName(r.type) + u"\r";
             addresses.push_back(c.frame + r.value);
+            if (const ValueRecord* record = localRecord(c, int32_t(r.value))) shared.push_back(toAddress32(record));
             remembered.emplace_back(r.name);
         }
         for (uint32_t i = 0; i < c.layout.header.debugRecordCount; ++i) {
@@ -78,6 +85,7 @@ int32_t evaluate(Context& c, const char16_t* source, int32_t shareVariables) {
             if (shadowed) continue;
             prefix += u"$var " + utf8ToUtf16(r.name) + u" " + typeName(r.type) + u"\r";
             addresses.push_back(toAddress32(c.globals) + r.value);
+            if (const ValueRecord* record = globalRecord(c, int32_t(r.value))) shared.push_back(toAddress32(record));
         }
     }
 
@@ -101,6 +109,7 @@ int32_t evaluate(Context& c, const char16_t* source, int32_t shareVariables) {
                 default: break;
             }
         }
+        temp.sharedRecords = std::move(shared);
         invalidateDecoded(temp);
         rc = execute(temp, 0, nullptr, 0, nullptr);
     }

@@ -120,8 +120,12 @@ void resetContext(Context& c, bool releaseCode) {
     for (uint32_t i = 0; i < c.globalCount && c.globals != nullptr; ++i) releaseValue(&c.globals[i], true);
     c.returnStack.clear();
     if (c.valueStack != nullptr) {
-        // Release the whole block: moves of the top may have left values outside the counted range.
-        for (uint32_t i = 0; i < c.varStackSize; ++i) releaseValue(&c.valueStack[i]);
+        // The whole block: moves of the top may have left values outside the counted range. Only strings
+        // own anything; the rest is cleared in one go, unless the block goes with the code.
+        for (uint32_t i = 0; i < c.varStackSize; ++i)
+            if (recordType(&c.valueStack[i]) == VtString) releaseValue(&c.valueStack[i]);
+        if (!(releaseCode && c.image != nullptr))
+            std::memset(static_cast<void*>(c.valueStack), 0, std::size_t(c.varStackSize) * sizeof(ValueRecord));
         c.valueTop = c.valueStack;
     }
     c.valueCount = 0;
@@ -138,21 +142,40 @@ void resetContext(Context& c, bool releaseCode) {
         c.layout = ImageLayout{};
         c.hostOwned = 0;
         c.clientSignature = kAnyClient;
+        c.sharedRecords.clear();
     }
 }
 
-int32_t installImage(Context& c, const uint8_t* data, std::size_t size) {
-    ImageLayout layout;
-    if (size > UINT32_MAX || validateImage(data, size, layout) != ImageCheck::Ok) return ErrBadMagic;
-    auto* copy = static_cast<uint8_t*>(arenaAllocate(size));
-    if (copy == nullptr) return ErrOutOfMemory;
-    std::memcpy(copy, data, size);
+namespace {
+
+void takeImage(Context& c, uint8_t* block, std::size_t size, const ImageLayout& layout) {
     resetContext(c, true);
-    c.image = copy;
+    c.image = block;
     c.imageSize = uint32_t(size);
     c.layout = layout;
     c.clientSignature = layout.header.clientSignature;
     (void)bindImage(c);  // retried before the next run when it fails now
+}
+
+}  // namespace
+
+int32_t installImage(Context& c, const uint8_t* data, std::size_t size) {
+    ImageLayout layout;
+    if (size > UINT32_MAX || validateImage(data, size, layout) != ImageCheck::Ok) return ErrBadMagic;
+    auto* copy = static_cast<uint8_t*>(arenaAllocateUninitialised(size));
+    if (copy == nullptr) return ErrOutOfMemory;
+    std::memcpy(copy, data, size);
+    takeImage(c, copy, size, layout);
+    return 0;
+}
+
+int32_t adoptImage(Context& c, uint8_t* block, std::size_t size) {
+    ImageLayout layout;
+    if (size > UINT32_MAX || validateImage(block, size, layout) != ImageCheck::Ok) {
+        arenaFree(block);
+        return ErrBadMagic;
+    }
+    takeImage(c, block, size, layout);
     return 0;
 }
 

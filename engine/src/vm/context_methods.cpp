@@ -44,7 +44,7 @@ const void* mGetCode(ExecutionContext* c) {
     return x.image + kImageHeaderSize;
 }
 int32_t mGetFunctionInfo(ExecutionContext* c, const char16_t* name, int32_t* address, int32_t* resultType,
-                         int32_t* argumentCount, const uint16_t** argumentTypes) {
+                         int32_t* argumentCount, const PackedTypeCode** argumentTypes) {
     return guardedCall([&] { return getFunctionInfo(self(c), name, address, resultType, argumentCount, argumentTypes); });
 }
 int32_t mGetListOfFunctions(ExecutionContext* c, char* buffer) {
@@ -163,7 +163,7 @@ int32_t iPushStringPointer(ExecutionContext* c, uint64_t a) {
     setRecordType(&r, VtString);
     return pushRaw(self(c), r);
 }
-int32_t iPushNumericVar(ExecutionContext* c, uint64_t a) { return pushRaw(self(c), *recordArg(a)); }
+int32_t iPushNumericVar(ExecutionContext* c, uint64_t a) { return pushValueCopy(self(c), recordArg(a)); }
 int32_t iPushValue(ExecutionContext* c, uint64_t a) { return pushValueCopy(self(c), recordArg(a)); }
 int32_t iPushRefVar(ExecutionContext* c, uint64_t a) {
     ValueRecord* v = recordArg(a);
@@ -172,15 +172,7 @@ int32_t iPushRefVar(ExecutionContext* c, uint64_t a) {
     if (ref == nullptr || !inArena(ref, sizeof(ValueRecord))) return ErrNullIndex;
     return pushValueCopy(self(c), ref);
 }
-int32_t iStackUp(ExecutionContext* c, uint64_t a) {
-    Context& x = self(c);
-    const int32_t bytes = int32_t(uint32_t(a));
-    if (bytes % int32_t(sizeof(ValueRecord)) != 0) return ErrFrame;
-    ValueRecord* top = x.valueTop + bytes / int32_t(sizeof(ValueRecord));
-    if (top - x.valueCount < x.valueStack || top > stackEnd(x)) return ErrFrame;
-    x.valueTop = top;
-    return 0;
-}
+int32_t iStackUp(ExecutionContext* c, uint64_t a) { return moveTop(self(c), int32_t(uint32_t(a))); }
 int32_t iPushInteger(ExecutionContext* c, uint64_t a) { return pushRaw(self(c), makeInteger(int32_t(uint32_t(a)))); }
 
 ORVITEX_VIA(iArithmetic, 90, 94)

@@ -31,7 +31,7 @@ ExportInfo exportInfo(const uint8_t* record);
 int32_t execute(Context& c, int32_t entry, const ValueRecord* arguments, int32_t count, ValueRecord* result);
 int32_t callFunction(Context& c, const char16_t* name, const ValueRecord* arguments, int32_t count, ValueRecord* result);
 int32_t getFunctionInfo(Context& c, const char16_t* name, int32_t* address, int32_t* resultType,
-                        int32_t* argumentCount, const uint16_t** argumentTypes);
+                        int32_t* argumentCount, const PackedTypeCode** argumentTypes);
 std::string functionList(Context& c);  // names, each followed by a TAB
 
 // Debug record index of the image, or null.

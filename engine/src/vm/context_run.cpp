@@ -133,7 +133,7 @@ int32_t callFunction(Context& c, const char16_t* name, const ValueRecord* argume
 }
 
 int32_t getFunctionInfo(Context& c, const char16_t* name, int32_t* address, int32_t* resultType,
-                        int32_t* argumentCount, const uint16_t** argumentTypes) {
+                        int32_t* argumentCount, const PackedTypeCode** argumentTypes) {
     if (c.image == nullptr) return ErrNoCode;
     if (bindImage(c) != 0) return ErrOutOfMemory;
     const uint8_t* record = findExport(c, textView(name));
@@ -142,7 +142,7 @@ int32_t getFunctionInfo(Context& c, const char16_t* name, int32_t* address, int3
     if (address) *address = int32_t(toAddress32(c.codeBase) + info.codeOffset);
     if (resultType) *resultType = info.resultType;
     if (argumentCount) *argumentCount = int32_t(info.argumentCount);
-    if (argumentTypes) *argumentTypes = reinterpret_cast<const uint16_t*>(info.argumentTypes);
+    if (argumentTypes) *argumentTypes = reinterpret_cast<const PackedTypeCode*>(info.argumentTypes);
     return 0;
 }
 
@@ -199,10 +199,7 @@ ValueRecord* globalVariable(Context& c, const char16_t* name) {
     const std::string key = utf16ToUtf8(toLowerAscii(wanted));
     for (uint32_t i = 0; i < c.layout.header.debugRecordCount; ++i) {
         const DebugRecordView r = readDebugRecord(debugRecord(c, int32_t(i)));
-        if (r.kind == uint8_t(DebugRecordKind::Global) && key == r.name) {
-            if (uint64_t(r.value) + sizeof(ValueRecord) > uint64_t(c.globalCount) * sizeof(ValueRecord)) return nullptr;
-            return reinterpret_cast<ValueRecord*>(reinterpret_cast<uint8_t*>(c.globals) + r.value);
-        }
+        if (r.kind == uint8_t(DebugRecordKind::Global) && key == r.name) return globalRecord(c, int32_t(r.value));
     }
     return nullptr;
 }

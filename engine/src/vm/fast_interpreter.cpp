@@ -11,14 +11,24 @@
 #include <vector>
 
 #include "core/arena.h"
+#include "core/engine_string.h"
 #include "core/value.h"
 #include "vm/instructions.h"
 #include "vm/opcodes.h"
 
+// The loop's helpers must be inlined: one left out of line takes the address of the registers it uses,
+// which then live in memory for the whole loop.
+#if defined(__GNUC__)
+#define ORVITEX_INLINE __attribute__((always_inline))
+#else
+#define ORVITEX_INLINE
+#endif
+
 namespace orvitex::vm {
 
-// Handler kinds of decoded slots. Fused kinds cover two instructions; the second keeps its own
-// slot, so a jump to it still works.
+// Handler kinds of decoded slots. Fused kinds cover two or more instructions; the others keep their
+// own slots, so a jump into the middle still works. A fused kind's fast path checks everything first
+// and changes nothing before it commits; otherwise the first instruction alone runs the shared code.
 #define ORVITEX_FAST_KINDS(X)                                                                       \
     X(Slow) X(End) X(Nop) X(PushInt) X(PushGlobalNum) X(PushLocalNum) X(PopGlobal) X(PopLocal)      \
     X(IncGlobal) X(IncLocal) X(IntAdd) X(IntSub) X(IntMul) X(Add) X(Sub) X(Mul) X(IntCompare)        \
@@ -26,7 +36,10 @@ namespace orvitex::vm {
     X(DropLocals) X(LeaveFrame) X(Ret) X(CallRt) X(CallDirect) X(PushGlobalNumPushInt)              \
     X(IntCompareBranch) X(IncGlobalBra) X(IncLocalBra) X(PushLocalNumPushInt) X(EnterSetFrame)      \
     X(DropLeaveFrame) X(IntAddPopEax) X(PushLocalNumPopEax) X(IncTop) X(PushLocalNumInc)              \
-    X(PushIntPushGlobalNum) X(PushIntPushLocalNum)
+    X(PushIntPushGlobalNum) X(PushIntPushLocalNum) X(PushLocalPair) X(PushGlobalPair) X(IntOpPopLocal)  \
+    X(IntOpPopGlobal) X(EaxToLocal) X(EaxToGlobal) X(ConstLocalBranch) X(LocalConstBranch)              \
+    X(ConstGlobalBranch) X(GlobalConstBranch) X(LocalLocalBranch) X(GlobalGlobalBranch)                 \
+    X(EnterFunction) X(DropLeaveRet) X(AppendLocal) X(AppendGlobal) X(IncLocalLoop) X(IncGlobalLoop)
 
 enum class Kind : uint8_t {
 #define ORVITEX_KIND(k) k,
@@ -37,14 +50,22 @@ enum class Kind : uint8_t {
 struct Slot {
     const void* handler = nullptr;
     ValueRecord* record = nullptr;  // resolved global, when the slot has one
-    const RuntimeFunctionDescriptor* descriptor = nullptr;  // !callrt: the registry is frozen meanwhile
+    union {
+        const RuntimeFunctionDescriptor* descriptor = nullptr;  // !callrt: the registry is frozen meanwhile
+        ValueRecord* record2;       // a second resolved global of a fused kind
+    };
     int32_t a = 0;                  // operand low 32 bits, or a resolved target slot
     int32_t b = 0;                  // operand high 32 bits, or a second operand of a fused pair
+    int32_t c = 0;                  // a third operand of a fused kind (a branch target, a count)
     uint16_t opcode = 0;
     Kind kind = Kind::Slow;
-    uint8_t sub = 0;                // comparisons: truth mask by order (bit 0 <, 1 =, 2 >); bit 3 "!bnz"
+    uint8_t sub = 0;                // comparisons: truth mask by order (bit 0 <, 1 =, 2 >); bit 3 "!bnz";
+                                    // fused kinds: which operation or operand form
 };
 
+// Pushes never copy a string's pointer (the numeric forms of a string variable push a copy) and never
+// overwrite a record that still owns a string (one left above the top by a stack move or a store there):
+// both take the shared code, which copies and releases.
 struct DecodedProgram {
     std::vector<Slot> slots;  // one per instruction position, then the end slot
     bool fused = false;       // built with fused pairs (no trace callback at the time)
@@ -56,6 +77,7 @@ namespace {
 
 constexpr int32_t kNoTarget = -1;
 constexpr uint8_t kBranchOnTrue = 8;
+constexpr uint8_t kConstantFirst = 16;  // a loop's head compares its constant with the variable
 constexpr uint64_t kHigh32 = 0xFFFFFFFF00000000ull;
 
 bool isIntKind(int16_t t) { return uint16_t(t - VtByte) <= uint16_t(VtInteger - VtByte); }
@@ -99,11 +121,56 @@ int32_t branchTarget(const Context& c, std::size_t i, int32_t n) {
     return int32_t(target / int64_t(kInstructionSize));
 }
 
+// A whole record of the context's own globals table, or null: that slot then runs the shared code.
 ValueRecord* fastGlobal(Context& c, int32_t slotOffset) {
-    if (slotOffset < 0) return nullptr;
-    const uint64_t end = uint64_t(slotOffset) + sizeof(ValueRecord);
-    if (end > uint64_t(c.globalCount) * sizeof(ValueRecord)) return nullptr;
-    return reinterpret_cast<ValueRecord*>(reinterpret_cast<uint8_t*>(c.globals) + slotOffset);
+    const uint32_t offset = uint32_t(slotOffset);
+    if (offset % sizeof(ValueRecord) != 0 || offset / sizeof(ValueRecord) >= c.globalCount) return nullptr;
+    return c.globals + offset / sizeof(ValueRecord);
+}
+
+// Local slots run fast only with an offset of whole records; the frame's own grid is checked where it changes.
+bool wholeRecords(int32_t offset) { return offset % int32_t(sizeof(ValueRecord)) == 0; }
+
+bool isIntOp(Kind k) { return k == Kind::IntAdd || k == Kind::IntSub || k == Kind::IntMul; }
+uint8_t intOpOf(Kind k) { return k == Kind::IntAdd ? 0 : k == Kind::IntSub ? 1 : 2; }
+
+// Operand forms of an appended piece.
+constexpr uint8_t kPieceConstant = 1;
+constexpr uint8_t kPieceLocal = 2;
+constexpr uint8_t kPieceGlobal = 3;
+
+// "s = s + piece" on a string variable: push s, push the piece (a constant or a variable), !con, pop s.
+// The text grows where it stands instead of being copied twice.
+void appendForm(Context& c, std::vector<Slot>& slots, std::size_t i) {
+    Slot& s = slots[i];
+    const Slot& piece = slots[i + 1];
+    if (slots[i + 2].opcode != uint16_t(Opcode::Con)) return;
+    const Slot& pop = slots[i + 3];
+    const bool local = s.opcode == uint16_t(Opcode::PushLocal);
+    if (!(local || s.opcode == uint16_t(Opcode::PushGlobal))) return;
+    if (pop.opcode != uint16_t(local ? Opcode::PopLocal : Opcode::PopGlobal) || pop.a != s.a) return;
+    uint8_t form = 0;
+    int32_t operand = piece.a;
+    ValueRecord* pieceGlobal = nullptr;
+    if (piece.opcode == uint16_t(Opcode::PushStr)) {
+        form = kPieceConstant;
+    } else if (piece.opcode == uint16_t(Opcode::PushLocal) && wholeRecords(piece.a)) {
+        form = kPieceLocal;
+    } else if (piece.opcode == uint16_t(Opcode::PushGlobal) && (pieceGlobal = fastGlobal(c, piece.a)) != nullptr) {
+        form = kPieceGlobal;
+    } else {
+        return;
+    }
+    if (local) {
+        if (!wholeRecords(s.a)) return;
+        s.kind = Kind::AppendLocal;
+    } else {
+        if ((s.record = fastGlobal(c, s.a)) == nullptr) return;
+        s.kind = Kind::AppendGlobal;
+    }
+    s.sub = form;
+    s.b = operand;
+    s.record2 = pieceGlobal;
 }
 
 // Fills slots with kinds; handlers are attached by the interpreter, which owns the label addresses.
@@ -131,15 +198,21 @@ DecodedProgram* decode(Context& c, bool fuse) {
             case Opcode::PushGlobalNum:
                 if ((s.record = fastGlobal(c, s.a)) != nullptr) s.kind = Kind::PushGlobalNum;
                 break;
-            case Opcode::PushLocalNum: s.kind = Kind::PushLocalNum; break;
+            case Opcode::PushLocalNum:
+                if (wholeRecords(s.a)) s.kind = Kind::PushLocalNum;
+                break;
             case Opcode::PopGlobal:
                 if ((s.record = fastGlobal(c, s.a)) != nullptr) s.kind = Kind::PopGlobal;
                 break;
-            case Opcode::PopLocal: s.kind = Kind::PopLocal; break;
+            case Opcode::PopLocal:
+                if (wholeRecords(s.a)) s.kind = Kind::PopLocal;
+                break;
             case Opcode::IncGlobal:
                 if ((s.record = fastGlobal(c, s.a)) != nullptr) s.kind = Kind::IncGlobal;
                 break;
-            case Opcode::IncLocal: s.kind = Kind::IncLocal; break;
+            case Opcode::IncLocal:
+                if (wholeRecords(s.a)) s.kind = Kind::IncLocal;
+                break;
             case Opcode::IntAdd: s.kind = Kind::IntAdd; break;
             case Opcode::IntSub: s.kind = Kind::IntSub; break;
             case Opcode::IntMul: s.kind = Kind::IntMul; break;
@@ -190,9 +263,12 @@ DecodedProgram* decode(Context& c, bool fuse) {
         const Slot& n = p->slots[i + 1];
         if (s.opcode == uint16_t(Opcode::PushLabel) && n.opcode == uint16_t(Opcode::Call)) {
             const int64_t off = s.a;
-            if (off >= 0 && off % int64_t(kInstructionSize) == 0 && off + int64_t(kInstructionSize) <= int64_t(c.codeSize)) {
+            // The target and the return are both instructions of the code.
+            if (off >= 0 && off % int64_t(kInstructionSize) == 0 && off + int64_t(kInstructionSize) <= int64_t(c.codeSize) &&
+                (i + 3) * kInstructionSize <= c.codeSize) {
                 s.kind = Kind::CallDirect;
                 s.b = int32_t(off / int64_t(kInstructionSize));
+                s.c = int32_t((i + 2) * kInstructionSize);  // the return address's code offset
             }
         } else if (s.kind == Kind::PushGlobalNum && n.kind == Kind::PushInt) {
             s.kind = Kind::PushGlobalNumPushInt;
@@ -225,7 +301,78 @@ DecodedProgram* decode(Context& c, bool fuse) {
             s.kind = Kind::IncGlobalBra;
         } else if (s.kind == Kind::IncLocal && n.kind == Kind::Bra) {
             s.kind = Kind::IncLocalBra;
+        } else if (s.kind == Kind::PushLocalNum && n.kind == Kind::PushLocalNum) {
+            s.kind = Kind::PushLocalPair;
+            s.b = n.a;
+        } else if (s.kind == Kind::PushGlobalNum && n.kind == Kind::PushGlobalNum) {
+            s.kind = Kind::PushGlobalPair;
+            s.record2 = n.record;
+        } else if (isIntOp(s.kind) && n.kind == Kind::PopLocal) {
+            s.sub = intOpOf(s.kind);
+            s.kind = Kind::IntOpPopLocal;
+            s.b = n.a;
+        } else if (isIntOp(s.kind) && n.kind == Kind::PopGlobal) {
+            s.sub = intOpOf(s.kind);
+            s.kind = Kind::IntOpPopGlobal;
+            s.record = n.record;
+        } else if (s.kind == Kind::PushEax && n.kind == Kind::PopLocal) {
+            s.kind = Kind::EaxToLocal;
+            s.b = n.a;
+        } else if (s.kind == Kind::PushEax && n.kind == Kind::PopGlobal) {
+            s.kind = Kind::EaxToGlobal;
+            s.record = n.record;
         }
+    }
+    // Longer runs, over the pairs just made.
+    for (std::size_t i = 0; i + 2 < count; ++i) {
+        Slot& s = p->slots[i];
+        const Slot& third = p->slots[i + 2];
+        if (third.kind == Kind::IntCompareBranch && i + 3 < count) {
+            // Two pushes, an integer comparison and a branch: a loop or If head.
+            Kind head = s.kind;
+            switch (s.kind) {
+                case Kind::PushIntPushLocalNum: head = Kind::ConstLocalBranch; break;
+                case Kind::PushLocalNumPushInt: head = Kind::LocalConstBranch; break;
+                case Kind::PushIntPushGlobalNum: head = Kind::ConstGlobalBranch; break;
+                case Kind::PushGlobalNumPushInt: head = Kind::GlobalConstBranch; break;
+                case Kind::PushLocalPair: head = Kind::LocalLocalBranch; break;
+                case Kind::PushGlobalPair: head = Kind::GlobalGlobalBranch; break;
+                default: break;
+            }
+            if (head != s.kind) {
+                s.kind = head;
+                s.sub = third.sub;
+                s.c = third.b;
+            }
+        } else if (s.kind == Kind::EnterSetFrame && p->slots[i + 2].kind == Kind::DeclareParam) {
+            // Entry of a function with parameters: all of them taken over in one step.
+            std::size_t k = 0;
+            while (i + 2 + k < count && p->slots[i + 2 + k].kind == Kind::DeclareParam) ++k;
+            s.kind = Kind::EnterFunction;
+            s.c = int32_t(k);
+        } else if (s.kind == Kind::DropLeaveFrame && third.kind == Kind::Ret) {
+            s.kind = Kind::DropLeaveRet;
+        } else if (i + 3 < count) {
+            appendForm(c, p->slots, i);
+        }
+    }
+    // The end of a loop: the increment and the branch back, with the head's comparison of the same
+    // variable with a constant, as one step.
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        Slot& s = p->slots[i];
+        if (s.kind != Kind::IncLocalBra && s.kind != Kind::IncGlobalBra) continue;
+        const int32_t target = p->slots[i + 1].a;
+        const Slot& head = p->slots[std::size_t(target)];
+        const bool local = s.kind == Kind::IncLocalBra;
+        uint8_t order = 0;
+        if (local && head.kind == Kind::ConstLocalBranch && head.b == s.a) order = kConstantFirst;
+        else if (local && head.kind == Kind::LocalConstBranch && head.a == s.a) order = 0;
+        else if (!local && head.kind == Kind::ConstGlobalBranch && head.record == s.record) order = kConstantFirst;
+        else if (!local && head.kind == Kind::GlobalConstBranch && head.record == s.record) order = 0;
+        else continue;
+        s.kind = local ? Kind::IncLocalLoop : Kind::IncGlobalLoop;
+        s.sub = order;
+        s.c = target;
     }
     return p;
 }
@@ -239,9 +386,18 @@ int32_t runFast(Context& c) {
         ORVITEX_FAST_KINDS(ORVITEX_LABEL)
 #undef ORVITEX_LABEL
     };
-#define DISPATCH() goto* pc->handler
+#define ORVITEX_NEXT() goto* pc->handler
 #else
-#define DISPATCH() goto dispatch
+#define ORVITEX_NEXT() goto dispatch
+#endif
+#if defined(ORVITEX_STEP_BUDGET)
+#define DISPATCH()                              \
+    do {                                        \
+        if (--stepBudget < 0) goto budgetSpent; \
+        ORVITEX_NEXT();                         \
+    } while (0)
+#else
+#define DISPATCH() ORVITEX_NEXT()
 #endif
 
     const bool fuse = c.trace == nullptr;
@@ -255,38 +411,59 @@ int32_t runFast(Context& c) {
     }
     Slot* const slots = c.decoded->slots.data();
     const uint32_t codeAddress = toAddress32(c.codeBase);
-    const uint8_t* const stackLo = reinterpret_cast<const uint8_t*>(c.valueStack);
-    const uint8_t* const stackHi = reinterpret_cast<const uint8_t*>(stackEnd(c));
+    uint8_t* const stackLo = reinterpret_cast<uint8_t*>(c.valueStack);
+    const uint32_t stackAddress = toAddress32(c.valueStack);
+    const uint64_t stackBytes = uint64_t(c.varStackSize) * sizeof(ValueRecord);
+    // The frame register is its byte offset from the stack block when it lies at or above the block's start
+    // on its record grid. Any other frame is kept in c.frame and the register holds kFrameOffGrid, which no
+    // 32-bit slot offset brings back into the block: locals then take the slow path, which decides.
+    constexpr int64_t kFrameOffGrid = int64_t(1) << 40;
 
     // Registers in locals: the slot, the value top, the stack base, the push limit and the frame.
     Slot* pc;
     ValueRecord* sp;
     ValueRecord* base;
     ValueRecord* limit;
-    uint32_t frame;
+    int64_t frameRel;
     int32_t status = 0;
     FixedStack& returns = c.returnStack.stack();  // the return stack, its address kept in a register
+    // The return address of the latest direct call and its slot: a return to it needs no lookup.
+    uint32_t lastReturn = 0;
+    Slot* lastReturnSlot = nullptr;
 
-    auto load = [&] {
+    auto setFrame = [&](uint32_t address) ORVITEX_INLINE {
+        const uint32_t rel = address - stackAddress;
+        if (address >= stackAddress && rel % uint32_t(sizeof(ValueRecord)) == 0) {
+            frameRel = rel;
+        } else {
+            frameRel = kFrameOffGrid;
+            c.frame = address;
+        }
+    };
+    auto frameAddress = [&]() ORVITEX_INLINE { return frameRel == kFrameOffGrid ? c.frame : stackAddress + uint32_t(frameRel); };
+    // The frame's offset from the stack block as the register holds it, for a pointer in the block.
+    auto relativeTo = [&](const ValueRecord* p) ORVITEX_INLINE { return int64_t(reinterpret_cast<const uint8_t*>(p) - stackLo); };
+    auto load = [&]() ORVITEX_INLINE {
         sp = c.valueTop;
         base = sp - c.valueCount;
         ValueRecord* const byCount = base + c.varStackSize;
         limit = byCount < stackEnd(c) ? byCount : stackEnd(c);
-        frame = c.frame;
+        if (frameRel == kFrameOffGrid || c.frame != stackAddress + uint32_t(frameRel)) setFrame(c.frame);
     };
-    auto store = [&] {
+    auto store = [&]() ORVITEX_INLINE {
         c.valueTop = sp;
         c.valueCount = int32_t(sp - base);
-        c.frame = frame;
+        if (frameRel != kFrameOffGrid) c.frame = stackAddress + uint32_t(frameRel);
     };
-    auto index = [&] { return std::size_t(pc - slots); };
-    auto localAt = [&](int32_t offset) -> ValueRecord* {
-        const auto* p = reinterpret_cast<const uint8_t*>(fromAddress32<ValueRecord>(frame + uint32_t(offset)));
-        if (p < stackLo || p + sizeof(ValueRecord) > stackHi) return nullptr;
-        return reinterpret_cast<ValueRecord*>(const_cast<uint8_t*>(p));
+    auto index = [&]() ORVITEX_INLINE { return std::size_t(pc - slots); };
+    // A whole record of the value stack at frame + offset (offset a multiple of 10), or null.
+    auto localAt = [&](int32_t offset) ORVITEX_INLINE -> ValueRecord* {
+        const uint64_t rel = uint64_t(frameRel + offset);
+        if (rel >= stackBytes) return nullptr;
+        return reinterpret_cast<ValueRecord*>(stackLo + rel);
     };
     // Slot of a code address, or null when it is not an instruction of the code.
-    auto slotOf = [&](uint32_t address) -> Slot* {
+    auto slotOf = [&](uint32_t address) ORVITEX_INLINE -> Slot* {
         const uint32_t off = address - codeAddress;
         if (address < codeAddress || off % kInstructionSize != 0 || uint64_t(off) + kInstructionSize > c.codeSize)
             return nullptr;
@@ -300,6 +477,7 @@ int32_t runFast(Context& c) {
             return runReference(c);
         pc = slots + off / kInstructionSize;
     }
+    frameRel = kFrameOffGrid;
     load();
 
 #if !defined(__GNUC__) || defined(ORVITEX_VM_SWITCH_DISPATCH)
@@ -366,7 +544,7 @@ op_Nop: {
 }
 
 op_PushInt: {
-    if (sp >= limit) goto op_Slow;
+    if (sp >= limit || typeOf(sp) == VtString) goto op_Slow;
     setValue(sp, uint32_t(pc->a));
     setRecordType(sp, VtInteger);
     ++sp;
@@ -375,7 +553,7 @@ op_PushInt: {
 }
 
 op_PushGlobalNum: {
-    if (sp >= limit) goto op_Slow;
+    if (sp >= limit || typeOf(sp) == VtString || typeOf(pc->record) == VtString) goto op_Slow;
     std::memcpy(sp, pc->record, sizeof(ValueRecord));
     ++sp;
     ++pc;
@@ -384,9 +562,10 @@ op_PushGlobalNum: {
 
 op_PushLocalNum: {
     ValueRecord* v = localAt(pc->a);
-    if (v == nullptr || sp >= limit) goto op_Slow;
+    if (v == nullptr || sp >= limit || typeOf(sp) == VtString) goto op_Slow;
     const uint64_t value = valueOf(v);
     const int16_t type = typeOf(v);
+    if (type == VtString) goto op_Slow;
     setValue(sp, value);
     setRecordType(sp, type);
     ++sp;
@@ -395,7 +574,8 @@ op_PushLocalNum: {
 }
 
 op_PushGlobalNumPushInt: {
-    if (sp + 1 >= limit) goto op_Slow;
+    if (sp + 1 >= limit || typeOf(sp) == VtString || typeOf(sp + 1) == VtString || typeOf(pc->record) == VtString)
+        goto op_Slow;
     std::memcpy(sp, pc->record, sizeof(ValueRecord));
     setValue(sp + 1, uint32_t(pc->b));
     setRecordType(sp + 1, VtInteger);
@@ -406,7 +586,8 @@ op_PushGlobalNumPushInt: {
 
 op_PushLocalNumPushInt: {
     ValueRecord* v = localAt(pc->a);
-    if (v == nullptr || sp + 1 >= limit) goto op_Slow;
+    if (v == nullptr || sp + 1 >= limit || typeOf(v) == VtString || typeOf(sp) == VtString || typeOf(sp + 1) == VtString)
+        goto op_Slow;
     setValue(sp, valueOf(v));
     setRecordType(sp, typeOf(v));
     setValue(sp + 1, uint32_t(pc->b));
@@ -575,7 +756,7 @@ op_BranchIf: {
 }
 
 op_PushEax: {
-    if (sp >= limit || typeOf(&c.eax) == VtString) goto op_Slow;
+    if (sp >= limit || typeOf(&c.eax) == VtString || typeOf(sp) == VtString) goto op_Slow;
     setValue(sp, valueOf(&c.eax));
     setRecordType(sp, typeOf(&c.eax));
     ++sp;
@@ -594,35 +775,33 @@ op_PopEax: {
 }
 
 op_EnterFrame: {
-    if (!returns.fixedStackPush(int32_t(frame))) goto op_Slow;
+    if (!returns.fixedStackPush(int32_t(frameAddress()))) goto op_Slow;
     ++pc;
     DISPATCH();
 }
 
 op_SetFrame: {
-    frame = toAddress32(sp);
+    frameRel = relativeTo(sp);
     ++pc;
     DISPATCH();
 }
 
 op_DeclareParam: {
-    ValueRecord* f = fromAddress32<ValueRecord>(frame);
-    if (f <= base) {
+    if (frameRel <= relativeTo(base)) {
         ++pc;
         DISPATCH();
     }
     ValueRecord* r = localAt(-int32_t(sizeof(ValueRecord)));
     if (r == nullptr || typeOf(r) != pc->a) goto op_Slow;
-    frame -= sizeof(ValueRecord);
+    frameRel -= int64_t(sizeof(ValueRecord));
     ++pc;
     DISPATCH();
 }
 
 op_DropLocals: {
     // The common case: the frame lies on a record at or below the top; values above it go.
-    ValueRecord* f = fromAddress32<ValueRecord>(frame);
-    if (f < base || f > sp || (reinterpret_cast<uint8_t*>(f) - reinterpret_cast<uint8_t*>(base)) % sizeof(ValueRecord) != 0)
-        goto op_Slow;
+    if (frameRel < relativeTo(base) || frameRel > relativeTo(sp)) goto op_Slow;
+    ValueRecord* f = reinterpret_cast<ValueRecord*>(stackLo + frameRel);
     for (ValueRecord* r = f; r < sp; ++r)
         if (typeOf(r) == VtString) goto op_Slow;
     for (ValueRecord* r = f; r < sp; ++r) emptyRecord(r);
@@ -633,7 +812,7 @@ op_DropLocals: {
 
 op_LeaveFrame: {
     if (returns.fixedStackCount() == 0) goto op_Slow;
-    frame = uint32_t(returns.fixedStackPop());
+    setFrame(uint32_t(returns.fixedStackPop()));
     ++pc;
     DISPATCH();
 }
@@ -641,7 +820,7 @@ op_LeaveFrame: {
 op_Ret: {
     if (returns.fixedStackCount() == 0) goto op_Slow;
     const uint32_t entry = uint32_t(returns.fixedStackPeek(kPeekTop));
-    Slot* next = entry == 0 ? nullptr : slotOf(entry);
+    Slot* next = entry == 0 ? nullptr : entry == lastReturn ? lastReturnSlot : slotOf(entry);
     if (entry != 0 && next == nullptr) goto op_Slow;
     (void)returns.fixedStackPop();  // right after the checks, so the compiler folds its empty test into them
     if (uint32_t(pc->a) != kNoResultConversion && typeOf(&c.eax) != int16_t(pc->a)) (void)changeType(&c.eax, pc->a);
@@ -658,27 +837,28 @@ op_Ret: {
 
 op_CallDirect: {
     // !pushint ?f then !call: the address never needs to exist as a value.
-    if (sp >= limit || !returns.fixedStackPush(int32_t(codeAddress + uint32_t((index() + 2) * kInstructionSize)))) goto op_Slow;
+    if (sp >= limit || typeOf(sp) == VtString || !returns.fixedStackPush(int32_t(codeAddress + uint32_t(pc->c))))
+        goto op_Slow;
     emptyRecord(sp);
+    lastReturn = codeAddress + uint32_t(pc->c);
+    lastReturnSlot = pc + 2;
     pc = slots + pc->b;
     DISPATCH();
 }
 
 op_EnterSetFrame: {
-    if (!returns.fixedStackPush(int32_t(frame))) goto op_Slow;
-    frame = toAddress32(sp);
+    if (!returns.fixedStackPush(int32_t(frameAddress()))) goto op_Slow;
+    frameRel = relativeTo(sp);
     pc += 2;
     DISPATCH();
 }
 
 op_DropLeaveFrame: {
-    ValueRecord* f = fromAddress32<ValueRecord>(frame);
-    if (returns.fixedStackCount() == 0 || f < base || f > sp ||
-        (reinterpret_cast<uint8_t*>(f) - reinterpret_cast<uint8_t*>(base)) % sizeof(ValueRecord) != 0)
-        goto op_Slow;
+    if (returns.fixedStackCount() == 0 || frameRel < relativeTo(base) || frameRel > relativeTo(sp)) goto op_Slow;
+    ValueRecord* f = reinterpret_cast<ValueRecord*>(stackLo + frameRel);
     for (ValueRecord* r = f; r < sp; ++r)
         if (typeOf(r) == VtString) goto op_Slow;
-    frame = uint32_t(returns.fixedStackPop());  // before the stores below, as in op_Ret
+    setFrame(uint32_t(returns.fixedStackPop()));  // before the stores below, as in op_Ret
     for (ValueRecord* r = f; r < sp; ++r) emptyRecord(r);
     sp = f;
     pc += 2;
@@ -688,7 +868,8 @@ op_DropLeaveFrame: {
 op_PushLocalNumPopEax: {
     // !pushvar of a numeric local then !popeax: the value goes straight to eax.
     ValueRecord* v = localAt(pc->a);
-    if (v == nullptr || sp >= limit || typeOf(&c.eax) == VtString) goto op_Slow;
+    if (v == nullptr || sp >= limit || typeOf(&c.eax) == VtString || typeOf(v) == VtString || typeOf(sp) == VtString)
+        goto op_Slow;
     setValue(&c.eax, valueOf(v));
     setRecordType(&c.eax, typeOf(v));
     emptyRecord(sp);  // the record the push and pop used
@@ -707,7 +888,7 @@ op_IncTop: {
 
 op_PushLocalNumInc: {
     ValueRecord* v = localAt(pc->a);
-    if (v == nullptr || sp >= limit || !isIntKind(typeOf(v))) goto op_Slow;
+    if (v == nullptr || sp >= limit || !isIntKind(typeOf(v)) || typeOf(sp) == VtString) goto op_Slow;
     const uint64_t value = valueOf(v);
     setValue(sp, (value & kHigh32) | uint32_t(uint32_t(value) + uint32_t(pc->b)));
     setRecordType(sp, typeOf(v));
@@ -717,7 +898,8 @@ op_PushLocalNumInc: {
 }
 
 op_PushIntPushGlobalNum: {
-    if (sp + 1 >= limit) goto op_Slow;
+    if (sp + 1 >= limit || typeOf(sp) == VtString || typeOf(sp + 1) == VtString || typeOf(pc->record) == VtString)
+        goto op_Slow;
     setValue(sp, uint32_t(pc->a));
     setRecordType(sp, VtInteger);
     setValue(sp + 1, valueOf(pc->record));
@@ -729,9 +911,10 @@ op_PushIntPushGlobalNum: {
 
 op_PushIntPushLocalNum: {
     ValueRecord* v = localAt(pc->b);
-    if (v == nullptr || sp + 1 >= limit) goto op_Slow;
+    if (v == nullptr || sp + 1 >= limit || typeOf(sp) == VtString || typeOf(sp + 1) == VtString) goto op_Slow;
     const uint64_t value = valueOf(v);
     const int16_t type = typeOf(v);
+    if (type == VtString) goto op_Slow;
     setValue(sp, uint32_t(pc->a));
     setRecordType(sp, VtInteger);
     setValue(sp + 1, value);
@@ -740,6 +923,229 @@ op_PushIntPushLocalNum: {
     pc += 2;
     DISPATCH();
 }
+
+    // The increment at the end of a loop, then the head's comparison of the variable with its constant
+    // and the branch out or back into the body. The head's pushed records end empty.
+#define ORVITEX_LOOP(kind, VARIABLE)                                                                 \
+    op_##kind: {                                                                                     \
+        ValueRecord* v = VARIABLE;                                                                   \
+        if (v == nullptr || sp + 1 >= limit || !isIntKind(typeOf(v)) || typeOf(sp) == VtString ||    \
+            typeOf(sp + 1) == VtString)                                                              \
+            goto op_Slow;                                                                            \
+        Slot* head = slots + pc->c;                                                                  \
+        const uint64_t old = valueOf(v);                                                             \
+        const int32_t now = int32_t(uint32_t(old) + uint32_t(pc->b));                                \
+        setLow32(v, old, now);                                                                       \
+        const bool truth = (pc->sub & kConstantFirst) ? compareTrue(head->sub, head->a, now)         \
+                                                      : compareTrue(head->sub, now, head->b);        \
+        emptyRecord(sp);                                                                             \
+        emptyRecord(sp + 1);                                                                         \
+        pc = (truth == ((head->sub & kBranchOnTrue) != 0)) ? slots + head->c : head + 4;             \
+        DISPATCH();                                                                                  \
+    }
+    // A local the head reads lies below the top, as the head itself requires.
+    ORVITEX_LOOP(IncLocalLoop, [&]() -> ValueRecord* {
+        ValueRecord* t = localAt(pc->a);
+        return t != nullptr && t < sp ? t : nullptr;
+    }())
+    ORVITEX_LOOP(IncGlobalLoop, pc->record)
+#undef ORVITEX_LOOP
+
+op_PushLocalPair: {
+    // Both below the top, so the first push cannot overwrite the second value.
+    ValueRecord* v = localAt(pc->a);
+    ValueRecord* w = localAt(pc->b);
+    if (v == nullptr || w == nullptr || v >= sp || w >= sp || sp + 1 >= limit || typeOf(v) == VtString ||
+        typeOf(w) == VtString || typeOf(sp) == VtString || typeOf(sp + 1) == VtString)
+        goto op_Slow;
+    std::memcpy(sp, v, sizeof(ValueRecord));
+    std::memcpy(sp + 1, w, sizeof(ValueRecord));
+    sp += 2;
+    pc += 2;
+    DISPATCH();
+}
+
+op_PushGlobalPair: {
+    if (sp + 1 >= limit || typeOf(pc->record) == VtString || typeOf(pc->record2) == VtString ||
+        typeOf(sp) == VtString || typeOf(sp + 1) == VtString)
+        goto op_Slow;
+    std::memcpy(sp, pc->record, sizeof(ValueRecord));
+    std::memcpy(sp + 1, pc->record2, sizeof(ValueRecord));
+    sp += 2;
+    pc += 2;
+    DISPATCH();
+}
+
+#define ORVITEX_INT_OP_STORE(kind, TARGET)                                                           \
+    op_##kind: {                                                                                     \
+        /* !int_add, !int_sub or !int_mul, then !popvar into a variable of lower's numeric type. */  \
+        if (sp - base < 2) goto op_Slow;                                                             \
+        ValueRecord* top = sp - 1;                                                                   \
+        ValueRecord* lower = sp - 2;                                                                 \
+        const int16_t lt = typeOf(lower);                                                            \
+        ValueRecord* v = TARGET;                                                                     \
+        if (v == nullptr || lt == VtString || typeOf(top) == VtString || typeOf(v) != lt ||          \
+            lt < VtByte || lt > VtDouble)                                                            \
+            goto op_Slow;                                                                            \
+        const uint64_t lv = valueOf(lower);                                                          \
+        const uint32_t x = uint32_t(lv), y = uint32_t(valueOf(top));                                 \
+        const uint32_t r = pc->sub == 0 ? x + y : pc->sub == 1 ? x - y : x * y;                      \
+        setValue(v, (lv & kHigh32) | r);                                                             \
+        emptyRecord(top);                                                                            \
+        emptyRecord(lower);                                                                          \
+        sp -= 2;                                                                                     \
+        pc += 2;                                                                                     \
+        DISPATCH();                                                                                  \
+    }
+    // A local target lies below both values, so storing into it never lands on the stack records.
+    ORVITEX_INT_OP_STORE(IntOpPopLocal, [&]() -> ValueRecord* {
+        ValueRecord* t = localAt(pc->b);
+        return t != nullptr && t < sp - 2 ? t : nullptr;
+    }())
+    ORVITEX_INT_OP_STORE(IntOpPopGlobal, pc->record)
+#undef ORVITEX_INT_OP_STORE
+
+op_EaxToLocal: {
+    // !pusheax then !popvar of a numeric local of eax's type.
+    ValueRecord* v = localAt(pc->b);
+    if (v == nullptr || v >= sp || sp >= limit || typeOf(sp) == VtString) goto op_Slow;
+    const int16_t t = typeOf(&c.eax);
+    if (typeOf(v) != t || t < VtByte || t > VtDouble) goto op_Slow;
+    std::memcpy(v, &c.eax, sizeof(ValueRecord));
+    emptyRecord(sp);  // the record the push and pop used
+    pc += 2;
+    DISPATCH();
+}
+
+op_EaxToGlobal: {
+    ValueRecord* v = pc->record;
+    const int16_t t = typeOf(&c.eax);
+    if (sp >= limit || typeOf(v) != t || t < VtByte || t > VtDouble || typeOf(sp) == VtString) goto op_Slow;
+    std::memcpy(v, &c.eax, sizeof(ValueRecord));
+    emptyRecord(sp);
+    pc += 2;
+    DISPATCH();
+}
+
+    // Heads of loops and Ifs: two pushes, an integer comparison and a branch, as one step. The pushed
+    // records end empty, as the comparison and the branch leave them.
+#define ORVITEX_HEAD(kind, LOWER, TOP)                                                               \
+    op_##kind: {                                                                                     \
+        ValueRecord* lowerRecord = nullptr;                                                          \
+        ValueRecord* topRecord = nullptr;                                                            \
+        int32_t x = 0, y = 0;                                                                        \
+        int16_t lt = VtInteger, tt = VtInteger;                                                      \
+        LOWER;                                                                                       \
+        TOP;                                                                                         \
+        (void)lowerRecord;                                                                           \
+        (void)topRecord;                                                                             \
+        if (sp + 1 >= limit || !isIntKind(lt) || tt == VtString || typeOf(sp) == VtString ||         \
+            typeOf(sp + 1) == VtString)                                                              \
+            goto op_Slow;                                                                            \
+        emptyRecord(sp);                                                                             \
+        emptyRecord(sp + 1);                                                                         \
+        pc = (compareTrue(pc->sub, x, y) == ((pc->sub & kBranchOnTrue) != 0)) ? slots + pc->c : pc + 4; \
+        DISPATCH();                                                                                  \
+    }
+#define ORVITEX_CONST(operand, value, type) value = operand
+#define ORVITEX_LOCAL(operand, record, value, type)                                                  \
+    record = localAt(operand);                                                                       \
+    if (record == nullptr || record >= sp) goto op_Slow;                                             \
+    value = int32_t(valueOf(record));                                                                \
+    type = typeOf(record)
+#define ORVITEX_GLOBAL(operand, record, value, type)                                                 \
+    record = operand;                                                                                \
+    value = int32_t(valueOf(record));                                                                \
+    type = typeOf(record)
+    ORVITEX_HEAD(ConstLocalBranch, ORVITEX_CONST(pc->a, x, lt), ORVITEX_LOCAL(pc->b, topRecord, y, tt))
+    ORVITEX_HEAD(LocalConstBranch, ORVITEX_LOCAL(pc->a, lowerRecord, x, lt), ORVITEX_CONST(pc->b, y, tt))
+    ORVITEX_HEAD(ConstGlobalBranch, ORVITEX_CONST(pc->a, x, lt), ORVITEX_GLOBAL(pc->record, topRecord, y, tt))
+    ORVITEX_HEAD(GlobalConstBranch, ORVITEX_GLOBAL(pc->record, lowerRecord, x, lt), ORVITEX_CONST(pc->b, y, tt))
+    ORVITEX_HEAD(LocalLocalBranch, ORVITEX_LOCAL(pc->a, lowerRecord, x, lt), ORVITEX_LOCAL(pc->b, topRecord, y, tt))
+    ORVITEX_HEAD(GlobalGlobalBranch, ORVITEX_GLOBAL(pc->record, lowerRecord, x, lt),
+                 ORVITEX_GLOBAL(pc->record2, topRecord, y, tt))
+#undef ORVITEX_HEAD
+#undef ORVITEX_CONST
+#undef ORVITEX_LOCAL
+#undef ORVITEX_GLOBAL
+
+op_EnterFunction: {
+    // The caller's frame saved, the frame set and every argument already of its parameter's type.
+    const int32_t k = pc->c;
+    if (returns.fixedStackCount() >= returns.fixedStackCapacity() || sp - base < k) goto op_Slow;
+    for (int32_t j = 0; j < k; ++j)
+        if (typeOf(sp - 1 - j) != pc[2 + j].a) goto op_Slow;
+    (void)returns.fixedStackPush(int32_t(frameAddress()));
+    frameRel = relativeTo(sp - k);
+    pc += 2 + k;
+    DISPATCH();
+}
+
+op_DropLeaveRet: {
+    // The end of a function: locals and arguments dropped, the caller's frame back, and the return.
+    const int32_t held = returns.fixedStackCount();
+    if (held < 2 || frameRel < relativeTo(base) || frameRel > relativeTo(sp)) goto op_Slow;
+    ValueRecord* f = reinterpret_cast<ValueRecord*>(stackLo + frameRel);
+    for (ValueRecord* r = f; r < sp; ++r)
+        if (typeOf(r) == VtString) goto op_Slow;
+    const uint32_t savedFrame = uint32_t(returns.entries()[held - 1]);
+    const uint32_t entry = uint32_t(returns.entries()[held - 2]);
+    Slot* next = entry == 0 ? nullptr : entry == lastReturn ? lastReturnSlot : slotOf(entry);
+    if (entry != 0 && next == nullptr) goto op_Slow;
+    (void)returns.fixedStackPop();
+    (void)returns.fixedStackPop();
+    setFrame(savedFrame);
+    for (ValueRecord* r = f; r < sp; ++r) emptyRecord(r);
+    sp = f;
+    pc += 2;  // the !ret
+    if (uint32_t(pc->a) != kNoResultConversion && typeOf(&c.eax) != int16_t(pc->a)) (void)changeType(&c.eax, pc->a);
+    if (entry == 0) {
+        store();
+        c.currentOpcode = pc->opcode;
+        c.operandAddress = c.codeBase + index() * kInstructionSize + kOperandOffset;
+        c.ip = codeAddress + uint32_t((index() + 1) * kInstructionSize);
+        return 0;
+    }
+    pc = next;
+    DISPATCH();
+}
+
+    // "s = s + piece": the string variable's text grows where it stands (amortised linear), where the
+    // four instructions would copy it onto the stack and back. Both pushed records end empty.
+#define ORVITEX_APPEND(kind, TARGET)                                                                 \
+    op_##kind: {                                                                                     \
+        ValueRecord* target = TARGET;                                                                \
+        if (target == nullptr || typeOf(target) != VtString || sp + 1 >= limit ||                    \
+            recordEngineString(target) != recordString(target) || typeOf(sp) == VtString ||          \
+            typeOf(sp + 1) == VtString)                                                              \
+            goto op_Slow; /* a text the engine did not make is copied as the empty one */            \
+        std::u16string_view piece;                                                                   \
+        if (pc->sub == kPieceConstant) {                                                             \
+            if (uint32_t(pc->b) >= c.stringTexts.size()) goto op_Slow;                               \
+            piece = c.stringTexts[uint32_t(pc->b)];                                                  \
+        } else {                                                                                     \
+            ValueRecord* from = pc->sub == kPieceLocal ? localAt(pc->b) : pc->record2;               \
+            if (from == nullptr || from >= sp || typeOf(from) != VtString ||                         \
+                recordEngineString(from) != recordString(from))                                      \
+                goto op_Slow;                                                                        \
+            piece = sysStringView(recordString(from));                                               \
+        }                                                                                            \
+        if (!piece.empty()) {                                                                        \
+            EngineString grown = appendSysString(recordString(target), piece.data(), int32_t(piece.size())); \
+            if (grown == nullptr) goto op_Slow;                                                      \
+            setRecordString(target, grown);                                                          \
+        }                                                                                            \
+        emptyRecord(sp);                                                                             \
+        emptyRecord(sp + 1);                                                                         \
+        pc += 4;                                                                                     \
+        DISPATCH();                                                                                  \
+    }
+    ORVITEX_APPEND(AppendLocal, [&]() -> ValueRecord* {
+        ValueRecord* t = localAt(pc->a);
+        return t != nullptr && t < sp ? t : nullptr;
+    }())
+    ORVITEX_APPEND(AppendGlobal, pc->record)
+#undef ORVITEX_APPEND
 
 op_CallRt: {
     // The descriptor was found at decode time; the call itself is the shared one.
@@ -755,10 +1161,18 @@ op_CallRt: {
     DISPATCH();
 }
 
+#if defined(ORVITEX_STEP_BUDGET)
+budgetSpent:
+    // Between two instructions: every register is in its local.
+    store();
+    c.ip = codeAddress + uint32_t(index() * kInstructionSize);
+    status = kStepBudgetSpent;
+#endif
 leave:
     c.status = status;
     return status;
 #undef DISPATCH
+#undef ORVITEX_NEXT
 }
 
 }  // namespace orvitex::vm

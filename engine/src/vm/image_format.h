@@ -23,6 +23,7 @@ namespace orvitex::vm {
 inline constexpr std::size_t kImageHeaderSize = 42;
 inline constexpr std::size_t kInstructionSize = 10;
 inline constexpr std::size_t kOperandOffset = 2;  // operand bytes within an instruction
+inline constexpr std::size_t kSlotSize = 10;      // a variable slot is one 10-byte value record
 inline constexpr char kImageMagic[8] = {'O', 'r', 'v', 'i', 't', 'e', 'x', '\0'};
 inline constexpr uint16_t kImageVersion = 1;
 inline constexpr uint32_t kDefaultVarStackSize = 1024;

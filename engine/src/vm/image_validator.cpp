@@ -2,9 +2,64 @@
 #include "vm/image_validator.h"
 
 #include <cstring>
+#include <vector>
+
+#include "vm/opcodes.h"
 
 namespace orvitex::vm {
 namespace {
+
+// What the operand check needs to know of each opcode.
+enum class Flow : uint8_t { Next, Branch, CondBranch, Stop, Unknown };
+struct OpcodeFacts {
+    bool global[kOpcodeLimit] = {};
+    Flow flow[kOpcodeLimit] = {};
+    constexpr OpcodeFacts() {
+        for (Flow& f : flow) f = Flow::Unknown;
+        for (const OpcodeInfo& info : kOpcodeTable) {
+            global[info.code] = info.operand == OperandKind::Global || info.operand == OperandKind::GlobalInc;
+            flow[info.code] = Flow::Next;
+        }
+        flow[uint16_t(Opcode::Bra)] = Flow::Branch;
+        flow[uint16_t(Opcode::Bnz)] = flow[uint16_t(Opcode::Bze)] = Flow::CondBranch;
+        flow[uint16_t(Opcode::Ret)] = flow[uint16_t(Opcode::Jmp)] = Flow::Stop;
+    }
+};
+constexpr OpcodeFacts kFacts;
+
+// Every instruction that the code reaches from its start and its exported functions by falling through,
+// by branches and by direct calls (a label's address pushed right before !call or !jmp) must name, when
+// its operand is a global, a whole record of the table. Raw data bytes, which code branches over or
+// reads through a label, are never taken for instructions; code reached only through computed addresses
+// is checked by the machine when it runs.
+bool checkGlobalOperands(const uint8_t* code, uint32_t codeSize, uint32_t globalCount,
+                         const std::vector<uint32_t>& entries) {
+    std::vector<bool> seen(codeSize);
+    std::vector<uint32_t> work;
+    const auto reach = [&](int64_t offset) {
+        if (offset < 0 || offset + int64_t(kInstructionSize) > int64_t(codeSize) || seen[std::size_t(offset)]) return;
+        seen[std::size_t(offset)] = true;
+        work.push_back(uint32_t(offset));
+    };
+    for (const uint32_t entry : entries) reach(entry);
+    while (!work.empty()) {
+        const uint32_t at = work.back();
+        work.pop_back();
+        const uint16_t opcode = instructionOpcode(code + at);
+        const int32_t n = int32_t(loadU32(code + at + kOperandOffset));
+        const int64_t next = int64_t(at) + int64_t(kInstructionSize);
+        const Flow flow = opcode < kOpcodeLimit ? kFacts.flow[opcode] : Flow::Unknown;
+        if (flow == Flow::Unknown) continue;
+        if (kFacts.global[opcode] && (uint32_t(n) % kSlotSize != 0 || uint32_t(n) / kSlotSize >= globalCount)) return false;
+        if (flow == Flow::Branch || flow == Flow::CondBranch) reach(next + n);
+        if (opcode == uint16_t(Opcode::PushLabel) && next + int64_t(kInstructionSize) <= int64_t(codeSize)) {
+            const uint16_t following = instructionOpcode(code + next);
+            if (following == uint16_t(Opcode::Call) || following == uint16_t(Opcode::Jmp)) reach(n);
+        }
+        if (flow == Flow::Next || flow == Flow::CondBranch) reach(next);
+    }
+    return true;
+}
 
 // Offset just past the NUL that ends the text at pos, or 0 when no NUL lies before end.
 std::size_t skipText(const uint8_t* data, std::size_t pos, std::size_t end) {
@@ -14,7 +69,7 @@ std::size_t skipText(const uint8_t* data, std::size_t pos, std::size_t end) {
     return std::size_t(static_cast<const uint8_t*>(nul) - data) + 1;
 }
 
-bool checkExports(const uint8_t* data, std::size_t end, ImageLayout& layout) {
+bool checkExports(const uint8_t* data, std::size_t end, ImageLayout& layout, std::vector<uint32_t>& entries) {
     std::size_t pos = layout.exportsOffset;
     const uint32_t codeSize = layout.header.codeSize;
     for (uint32_t i = 0; i < layout.header.exportCount; ++i) {
@@ -22,6 +77,7 @@ bool checkExports(const uint8_t* data, std::size_t end, ImageLayout& layout) {
         if (fixed == 0 || end - fixed < kExportFixedSize) return false;
         const uint32_t codeOffset = loadU32(data + fixed + kExportCodeOffset);
         if (uint64_t(codeOffset) + kInstructionSize > codeSize) return false;
+        entries.push_back(codeOffset);
         const uint64_t argBytes = uint64_t(loadU32(data + fixed + kExportArgumentCount)) * 2;
         if (argBytes > end - fixed - kExportFixedSize) return false;
         pos = fixed + kExportFixedSize + std::size_t(argBytes);
@@ -82,8 +138,11 @@ ImageCheck validateImage(const uint8_t* data, std::size_t size, ImageLayout& lay
         if (pos == 0) return ImageCheck::Corrupt;
     }
     out.exportsOffset = pos;
-    if (!checkExports(data, size, out)) return ImageCheck::Corrupt;
+    std::vector<uint32_t> entries{0};
+    if (!checkExports(data, size, out, entries)) return ImageCheck::Corrupt;
     if (!checkDebugRecords(data, size, out)) return ImageCheck::Corrupt;
+    if (!checkGlobalOperands(data + kImageHeaderSize, h.codeSize, h.globalCount, entries))
+        return ImageCheck::Corrupt;
     layout = out;
     return ImageCheck::Ok;
 }

@@ -30,7 +30,10 @@ enum class ImageCheck {
 // exported-function record (name terminated, a whole instruction at its code offset inside the
 // code; raw data bytes may put it off the 10-byte grid) and each debug record against size bytes at
 // data; fills layout when the image is valid.
-// A var-stack size above kMaxVarStackSize counts as corrupt. Reads nothing past data + size.
+// A var-stack size above kMaxVarStackSize counts as corrupt, and so does a global operand that is not
+// a whole record of the globals table in an instruction that the code reaches from its start or an
+// export through fall-through, branches and direct calls.
+// Reads nothing past data + size.
 [[nodiscard]] ImageCheck validateImage(const uint8_t* data, std::size_t size, ImageLayout& layout);
 
 // The name of the exported-function record at offset (already validated), and the offset of the

@@ -140,13 +140,10 @@ int32_t concat(Context& c) {
     if (recordType(lower) != VtString || recordType(top) != VtString) return ErrTypeMismatch;
     const std::u16string_view a = sysStringView(recordString(lower)), b = sysStringView(recordString(top));
     if (!b.empty()) {
-        const std::size_t total = a.size() + b.size();
-        if (total > std::size_t(INT32_MAX / 2)) return ErrOutOfMemory;
-        EngineString s = allocSysStringLen(int32_t(total));
+        // Lower's string belongs to its stack record, so it may grow where it stands.
+        if (a.size() + b.size() > std::size_t(INT32_MAX / 2)) return ErrOutOfMemory;
+        EngineString s = appendSysString(recordString(lower), b.data(), int32_t(b.size()));
         if (s == nullptr) return ErrOutOfMemory;
-        if (!a.empty()) std::memcpy(s, a.data(), a.size() * sizeof(char16_t));
-        std::memcpy(s + a.size(), b.data(), b.size() * sizeof(char16_t));
-        freeSysString(recordString(lower));
         setRecordString(lower, s);
     }
     removeTop(c, 1);
@@ -189,35 +186,27 @@ int32_t pushReturn(Context& c, uint32_t entry) {
     return c.returnStack.push(entry) ? 0 : ErrReturnStackFull;
 }
 
+// Stack positions below are record indexes of the stack block, worked out in integers before any
+// pointer is made from them.
 int32_t dropLocals(Context& c) {
-    const ValueRecord* base = c.valueTop - c.valueCount;
-    const int64_t bytes = int64_t(c.frame) - int64_t(toAddress32(base));
+    const int64_t base = (c.valueTop - c.valueStack) - c.valueCount;
+    const int64_t bytes = int64_t(c.frame) - int64_t(toAddress32(c.valueStack)) - base * int64_t(sizeof(ValueRecord));
     if (bytes < 0 || bytes % int64_t(sizeof(ValueRecord)) != 0) return ErrFrame;
     const int64_t k = bytes / int64_t(sizeof(ValueRecord));
-    if (k > int64_t(c.varStackSize) || base + k > stackEnd(c)) return ErrFrame;
+    if (base + k > int64_t(c.varStackSize)) return ErrFrame;
     if (k < c.valueCount) {
         removeTop(c, c.valueCount - int32_t(k));
     } else if (k > c.valueCount) {
-        c.valueTop = fromAddress32<ValueRecord>(c.frame);
+        c.valueTop = c.valueStack + (base + k);
         c.valueCount = int32_t(k);
     }
     return 0;
 }
 
-// 76 / 82: moves the value top by bytes; the stack with its count must stay inside its block.
-int32_t moveTop(Context& c, int64_t bytes) {
-    if (bytes % int64_t(sizeof(ValueRecord)) != 0) return ErrFrame;
-    ValueRecord* top = c.valueTop + bytes / int64_t(sizeof(ValueRecord));
-    if (top - c.valueCount < c.valueStack || top > stackEnd(c)) return ErrFrame;
-    c.valueTop = top;
-    return 0;
-}
-
 int32_t declareParam(Context& c, int32_t type) {
     const ValueRecord* base = c.valueTop - c.valueCount;
-    auto* frame = fromAddress32<ValueRecord>(c.frame);
-    if (frame <= base) return 0;
-    ValueRecord* r = localRecord(c, -int32_t(sizeof(ValueRecord)));  // the whole record inside the stack
+    if (c.frame <= toAddress32(base)) return 0;
+    ValueRecord* r = localRecord(c, -int32_t(sizeof(ValueRecord)));  // a whole record of the stack
     if (r == nullptr) return ErrFrame;
     c.frame -= sizeof(ValueRecord);
     return changeType(r, type);
@@ -225,8 +214,23 @@ int32_t declareParam(Context& c, int32_t type) {
 
 }  // namespace
 
+ValueRecord* sharedRecord(const Context& c, uint32_t address) {
+    for (const uint32_t shared : c.sharedRecords)
+        if (shared == address) return fromAddress32<ValueRecord>(address);
+    return nullptr;
+}
+
+int32_t moveTop(Context& c, int64_t bytes) {
+    if (bytes % int64_t(sizeof(ValueRecord)) != 0) return ErrFrame;
+    const int64_t top = (c.valueTop - c.valueStack) + bytes / int64_t(sizeof(ValueRecord));
+    if (top - c.valueCount < 0 || top > int64_t(c.varStackSize)) return ErrFrame;
+    c.valueTop = c.valueStack + top;
+    return 0;
+}
+
 int32_t pushCopy(Context& c, const ValueRecord& value) {
     if (uint32_t(c.valueCount) >= c.varStackSize || c.valueTop >= stackEnd(c)) return ErrStackFull;
+    clearPushTarget(c);
     std::memset(c.valueTop, 0, sizeof(ValueRecord));
     const int32_t rc = copyValue(c.valueTop, &value, false);
     ++c.valueTop;
@@ -375,8 +379,8 @@ int32_t executeInstruction(Context& c, uint16_t opcode, const uint8_t* operand) 
             ValueRecord* v = global ? globalRecord(c, n) : localRecord(c, n);
             if (v == nullptr) return global ? ErrNullIndex : ErrFrame;
             const uint16_t form = global ? opcode - uint16_t(Opcode::PushGlobal) : opcode - uint16_t(Opcode::PushLocal);
-            if (form == 1) return pushRaw(c, *v);
-            if (form == 0) return pushValueCopy(c, v);
+            // The numeric form pushes the bytes as they are; a string there is copied, never shared.
+            if (form <= 1) return pushValueCopy(c, v);
             if (!isIntegerKind(recordType(v))) return ErrJumpTarget;
             const uint32_t address = uint32_t(recordInt(v));
             if (address == 0) return ErrNullIndex;

@@ -13,10 +13,17 @@ namespace orvitex::vm {
 inline ValueRecord* stackTop(Context& c) { return c.valueTop - 1; }
 inline ValueRecord* stackEnd(Context& c) { return c.valueStack + c.varStackSize; }
 
+// The record a push is about to fill: a string left there above the top (by a stack move or a store into
+// a local above the top) is released, so the push does not leak it.
+inline void clearPushTarget(Context& c) {
+    if (recordType(c.valueTop) == VtString) releaseValue(c.valueTop);
+}
+
 // Pushes the 10 bytes of value as they are (no string copy): ErrStackFull when full.
 inline int32_t pushRaw(Context& c, const ValueRecord& value) {
     if (uint32_t(c.valueCount) >= c.varStackSize || c.valueTop >= stackEnd(c)) return ErrStackFull;
-    std::memcpy(c.valueTop, &value, sizeof(ValueRecord));
+    clearPushTarget(c);
+    std::memmove(c.valueTop, &value, sizeof(ValueRecord));  // value may be that very record
     ++c.valueTop;
     ++c.valueCount;
     return 0;
@@ -29,21 +36,23 @@ inline ValueRecord makeInteger(int32_t v) {
     return r;
 }
 
-// A global's record through its slot offset; null when the address leaves the arena.
+// The shared record at address when Evaluate granted it to c, else null.
+ValueRecord* sharedRecord(const Context& c, uint32_t address);
+
+// A global's record through its slot offset: a whole record of the context's own table, or one of
+// the records Evaluate shared with its temporary code; null for anything else.
 inline ValueRecord* globalRecord(Context& c, int32_t slotOffset) {
-    const uint32_t address = toAddress32(c.globals) + uint32_t(slotOffset);
-    auto* r = fromAddress32<ValueRecord>(address);
-    if (r >= c.globals && r + 1 <= c.globals + c.globalCount) return r;
-    return inArena(r, sizeof(ValueRecord)) ? r : nullptr;
+    const uint32_t offset = uint32_t(slotOffset);
+    if (offset % sizeof(ValueRecord) == 0 && offset / sizeof(ValueRecord) < c.globalCount)
+        return c.globals + offset / sizeof(ValueRecord);
+    return sharedRecord(c, toAddress32(c.globals) + offset);
 }
 
-// A local's record: frame pointer + slot offset; null unless it lies inside the value stack.
+// A local's record: frame pointer + slot offset; null unless that is a whole record of the value stack.
 inline ValueRecord* localRecord(Context& c, int32_t slotOffset) {
-    auto* r = fromAddress32<ValueRecord>(c.frame + uint32_t(slotOffset));
-    const auto* lo = reinterpret_cast<const uint8_t*>(c.valueStack);
-    const auto* p = reinterpret_cast<const uint8_t*>(r);
-    if (p < lo || p + sizeof(ValueRecord) > reinterpret_cast<const uint8_t*>(stackEnd(c))) return nullptr;
-    return r;
+    const uint32_t offset = c.frame + uint32_t(slotOffset) - toAddress32(c.valueStack);
+    if (offset % sizeof(ValueRecord) != 0 || offset / sizeof(ValueRecord) >= c.varStackSize) return nullptr;
+    return c.valueStack + offset / sizeof(ValueRecord);
 }
 
 // Adds amount to a record's low 32 bits (a currency's whole 64-bit value); refuses a string.
@@ -73,6 +82,9 @@ int32_t traceLine(Context& c, uint64_t position);
 int32_t intBinary(Context& c, uint16_t opcode);
 
 void removeTop(Context& c, int32_t n);
+// 76 / 82 and VmStackUp: moves the value top by bytes, whole records only; the counted values must stay
+// inside the stack block (else ErrFrame, nothing moved).
+int32_t moveTop(Context& c, int64_t bytes);
 
 // Inline so the fast interpreter's host calls avoid a call layer.
 inline int32_t callDescriptor(Context& c, const RuntimeFunctionDescriptor* d, int32_t count) {

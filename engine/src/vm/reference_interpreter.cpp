@@ -34,6 +34,12 @@ int32_t runReference(Context& c) {
             status = ErrResumePastEnd;
             break;
         }
+#if defined(ORVITEX_STEP_BUDGET)
+        if (--stepBudget < 0) {
+            status = kStepBudgetSpent;
+            break;
+        }
+#endif
         const uint8_t* at = c.codeBase + offset;
         const uint16_t opcode = loadU16(at);
         c.currentOpcode = opcode;
