@@ -11,6 +11,7 @@ packages=(
   libssl-dev openssl
   clang libclang-rt-14-dev
   xvfb xauth locales openbox xdotool
+  xdg-utils
 )
 missing=()
 for p in "${packages[@]}"; do

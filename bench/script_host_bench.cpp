@@ -1,0 +1,471 @@
+// The script host against Lua 5.4, both in the same run. Each host benchmark reports its time per
+// iteration as a ratio to Lua's ("x_lua"); every workload checks its result before it is timed.
+//   TriggerRun: what the host does for each trigger hit: new context, the four constants, compile a
+//     50-line script file, Main with the chat line, destroy. Lua: new state, open libraries, the
+//     four values as globals, load the same 50 lines from a file, call main, close.
+//   HostCalls: a script loop of 1,000,000 GetInteger calls on a table. Lua: the same loop calling a
+//     C function that does the same lookup in the same table registry.
+// The parts of a trigger run are timed on their own as well (Context, Compile, CallMain), so the
+// figures show where its time goes.
+#include <benchmark/benchmark.h>
+#include <lua.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "lists/server_lists.h"
+#include "platform/text_encoding.h"
+#include "script/engine_binding.h"
+#include "script/runtime_functions.h"
+#include "script/script_host.h"
+#include "session/session.h"
+
+namespace {
+
+using namespace korvane;
+
+void require(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "benchmark check failed: %s\n", what);
+    std::abort();
+  }
+}
+
+constexpr char kChatLine[] = "(Global) Peter: hello everyone";
+constexpr char kExpectedReport[] = "G PETER 2 2302";
+constexpr int kHostCalls = 1000000;
+constexpr int kStoredValue = 7;
+
+const char* const kTriggerScript = R"SRC(; Trigger script: reads the channel, the speaker and the words of a chat line.
+Function FindChar(text As String, c As String, start As Integer) As Integer
+  Dim i, n As Integer
+  n = Len(text)
+  For i = start To n
+    If Mid(text, i, 1) = c
+      Return i
+    EndIf
+  Next
+  Return 0
+EndFunction
+
+Function CountWords(text As String) As Integer
+  Dim i, n, words, inWord As Integer
+  n = Len(text)
+  For i = 1 To n
+    If Mid(text, i, 1) = " "
+      inWord = 0
+    Else
+      If inWord = 0
+        words = words + 1
+      EndIf
+      inWord = 1
+    EndIf
+  Next
+  Return words
+EndFunction
+
+Function Export Main(line As String) As Integer
+  Dim closing, colon, words As Integer
+  Dim channel, speaker, message, report As String
+  closing = FindChar(line, ")", 1)
+  If Left(line, 1) <> "(" Or closing = 0
+    Return 0
+  EndIf
+  channel = Mid(line, 2, closing - 2)
+  colon = FindChar(line, ":", closing)
+  If colon = 0
+    Return 0
+  EndIf
+  speaker = Trim(Mid(line, closing + 1, colon - closing - 1))
+  message = Trim(Mid(line, colon + 1, Len(line) - colon))
+  words = CountWords(message)
+  Select Lcase(channel)
+    Case "global"
+      report = "G"
+    Case "side"
+      report = "S"
+    Default
+      report = "?"
+  EndSelect
+  Debug report + " " + Ucase(speaker) + " " + Str(words) + " " + Str(#Port)
+  Return words
+EndFunction
+)SRC";
+
+const char* const kLuaTriggerScript = R"SRC(-- Trigger script: reads the channel, the speaker and the words of a chat line.
+local function findChar(text, c, start)
+  local n = string.len(text)
+  for i = start, n do
+    if string.sub(text, i, i) == c then
+      return i
+    end
+  end
+  return 0
+end
+
+local function countWords(text)
+  local n = string.len(text)
+  local words, inWord = 0, 0
+  for i = 1, n do
+    if string.sub(text, i, i) == " " then
+      inWord = 0
+    else
+      if inWord == 0 then
+        words = words + 1
+      end
+      inWord = 1
+    end
+  end
+  return words
+end
+
+local function trim(s)
+  return string.match(s, "^%s*(.-)%s*$")
+end
+
+function main(line)
+  local closing = findChar(line, ")", 1)
+  if string.sub(line, 1, 1) ~= "(" or closing == 0 then
+    return 0
+  end
+  local channel = string.sub(line, 2, closing - 1)
+  local colon = findChar(line, ":", closing)
+  if colon == 0 then
+    return 0
+  end
+  local speaker = trim(string.sub(line, closing + 1, colon - 1))
+  local message = trim(string.sub(line, colon + 1))
+  local words = countWords(message)
+  local report
+  local lower = string.lower(channel)
+  if lower == "global" then
+    report = "G"
+  elseif lower == "side" then
+    report = "S"
+  else
+    report = "?"
+  end
+  debug(report .. " " .. string.upper(speaker) .. " " .. tostring(words) .. " " .. tostring(PORT))
+  return words
+end
+)SRC";
+
+const char* const kHostCallScript = R"SRC(Function Export Main(arg As String) As Integer
+  Dim t, i, s As Integer
+  t = CreateTable()
+  SetInteger(t, "score", 7)
+  For i = 1 To 1000000
+    s = s + GetInteger(t, "score")
+  Next
+  FreeTable(t)
+  Return s
+EndFunction
+)SRC";
+
+const char* const kLuaHostCallScript = R"SRC(function main()
+  local t = create_table()
+  set_integer(t, "score", 7)
+  local s = 0
+  for i = 1, 1000000 do
+    s = s + get_integer(t, "score")
+  end
+  free_table(t)
+  return s
+end
+)SRC";
+
+// ---- the host's surroundings: windows that keep nothing but the last Debug line ----
+
+class BenchWindow final : public script::ScriptWindow {
+ public:
+  void appendScriptLine(std::string line, bool scroll) override {
+    if (!scroll) lastDebug = std::move(line);
+  }
+  void appendLogLineNoScroll(std::string) override {}
+  void setStatusField0(std::string) override {}
+  bool showTrayBalloon(std::string, std::string) override { return false; }
+  void consoleOpen(std::string) override {}
+  void consolePrint(std::string) override {}
+  std::string consoleInput() override { return {}; }
+  void consoleClose() override {}
+  bool onUiThread() const override { return true; }
+  void dispatchWhileWaiting() override {}
+  std::string lastDebug;
+};
+
+class NullSessionWindow final : public session::SessionWindow {
+ public:
+  void addLogLine(std::string_view) override {}
+  void clearChat() override {}
+  void appendChatLine(std::string_view, session::Rgb, session::Rgb) override {}
+  void setTitle(std::string_view) override {}
+  void setStatusField(int, std::string_view) override {}
+  void showMessageBox(std::string_view, std::string_view) override {}
+  void setConnectionControls(bool) override {}
+  void enableMainWindow(bool) override {}
+  void closeWindow(int) override {}
+  void runConnectScript() override {}
+};
+
+class NullListsWindow final : public lists::ListsWindow {
+ public:
+  void showBusy(bool) override {}
+  void fillPlayerView(lists::PlayerViewUpdate) override {}
+  void fillBanView(lists::BanViewUpdate) override {}
+  void fillMissionView(std::vector<std::string>) override {}
+  void fillAdminView(std::vector<lists::ListRow>) override {}
+  void removeBanRow(std::string) override {}
+  void addDatabaseRow(std::vector<std::string>) override {}
+  void clearListViews() override {}
+  std::optional<std::string> askText(std::string, std::string) override { return std::nullopt; }
+  void removeSelectedPlayerRow() override {}
+  void closeBanPlayerWindow() override {}
+  void disableBanButton() override {}
+};
+
+struct Host {
+  Host() : host(script::engineBinding(), window, session, lists, {}) {
+    session.setCurrentServer({"127.0.0.1", 2302, "secret"});
+  }
+  BenchWindow window;
+  session::ManualClock clock;
+  NullSessionWindow sessionWindow;
+  NullListsWindow listsWindow;
+  lists::ServerLists lists{listsWindow, {}};
+  session::Session session{{}, clock, sessionWindow};
+  script::ScriptHost host;
+};
+
+Host& host() {
+  static Host* h = new Host();
+  return *h;
+}
+
+struct Files {
+  Files() {
+    folder = std::filesystem::temp_directory_path() / ("korvane-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    write("trigger.bs", kTriggerScript);
+    write("trigger.lua", kLuaTriggerScript);
+    write("hostcalls.bs", kHostCallScript);
+  }
+  ~Files() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+  void write(const char* name, const char* text) {
+    std::ofstream out(folder / name, std::ios::binary);
+    out << text;
+  }
+  std::string path(const char* name) const { return (folder / name).string(); }
+  std::filesystem::path folder;
+};
+
+Files& files() {
+  static Files f;
+  return f;
+}
+
+// ---- timing, as bench/vm_bench.cpp does it ----
+
+double luaSeconds(const std::string& name, const std::function<void()>& once) {
+  static std::map<std::string, double> measured;
+  auto it = measured.find(name);
+  if (it != measured.end()) return it->second;
+  double best = 1e9;
+  for (int i = 0; i < 5; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    once();
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return measured[name] = best;
+}
+
+template <typename Body>
+void timed(benchmark::State& state, double luaPerIteration, Body&& body) {
+  double total = 0;
+  int64_t n = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    body();
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ++n;
+  }
+  state.counters["x_lua"] = (total / double(n)) / luaPerIteration;
+}
+
+// ---- Lua ----
+
+std::string g_luaDebug;
+
+int luaDebug(lua_State* L) {
+  g_luaDebug = luaL_checkstring(L, 1);
+  return 0;
+}
+
+void luaTriggerRun() {
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  lua_register(L, "debug", luaDebug);
+  lua_pushstring(L, "127.0.0.1");
+  lua_setglobal(L, "HOST");
+  lua_pushstring(L, "");
+  lua_setglobal(L, "HOST_DESCRIPTION");
+  lua_pushinteger(L, 2302);
+  lua_setglobal(L, "PORT");
+  lua_pushinteger(L, 0);
+  lua_setglobal(L, "CONNECTED");
+  require(luaL_loadfile(L, files().path("trigger.lua").c_str()) == LUA_OK && lua_pcall(L, 0, 0, 0) == LUA_OK,
+          "lua load");
+  lua_getglobal(L, "main");
+  lua_pushstring(L, kChatLine);
+  require(lua_pcall(L, 1, 1, 0) == LUA_OK && lua_tointeger(L, -1) == 2, "lua main");
+  lua_close(L);
+}
+
+int luaCreateTable(lua_State* L) {
+  lua_pushinteger(L, host().host.tables().createTable());
+  return 1;
+}
+int luaSetInteger(lua_State* L) {
+  host().host.tables().setInteger(static_cast<std::int32_t>(luaL_checkinteger(L, 1)), luaL_checkstring(L, 2),
+                                  static_cast<std::int32_t>(luaL_checkinteger(L, 3)));
+  return 0;
+}
+int luaGetInteger(lua_State* L) {
+  lua_pushinteger(L, host().host.tables().getInteger(static_cast<std::int32_t>(luaL_checkinteger(L, 1)),
+                                                     luaL_checkstring(L, 2)));
+  return 1;
+}
+int luaFreeTable(lua_State* L) {
+  host().host.tables().freeTable(static_cast<std::int32_t>(luaL_checkinteger(L, 1)));
+  return 0;
+}
+
+lua_State* luaHostCallState() {
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  lua_register(L, "create_table", luaCreateTable);
+  lua_register(L, "set_integer", luaSetInteger);
+  lua_register(L, "get_integer", luaGetInteger);
+  lua_register(L, "free_table", luaFreeTable);
+  require(luaL_loadstring(L, kLuaHostCallScript) == LUA_OK && lua_pcall(L, 0, 0, 0) == LUA_OK, "lua load");
+  return L;
+}
+
+lua_Integer luaHostCalls(lua_State* L) {
+  lua_getglobal(L, "main");
+  require(lua_pcall(L, 0, 1, 0) == LUA_OK, "lua main");
+  const lua_Integer r = lua_tointeger(L, -1);
+  lua_pop(L, 1);
+  return r;
+}
+
+// ---- the host ----
+
+const script::EngineBinding& engine() { return script::engineBinding(); }
+
+void hostTriggerRun() { host().host.runScriptFile(files().path("trigger.bs"), kChatLine); }
+
+ExecutionContext* compiledContext(const char* file) {
+  ExecutionContext* c = engine().newExecutionContext();
+  require(c != nullptr, "context");
+  const std::u16string path = platform::utf8ToUtf16(files().path(file));
+  require(c->methods->CompileFile(c, path.c_str(), 0) == 0, "compile");
+  return c;
+}
+
+std::int32_t callMain(ExecutionContext* c, const char* argument) {
+  ValueRecord arg{}, result{};
+  engine().varSetString(&arg, platform::utf8ToUtf16(argument).c_str(), 1);
+  c->methods->ClearStatus(c);
+  require(c->methods->CallFunction(c, u"Main", &arg, 1, &result) == 0, "Main");
+  const std::int32_t value = engine().varGetInteger(&result);
+  engine().varClear(&arg, 0);
+  engine().varClear(&result, 0);
+  return value;
+}
+
+void BM_TriggerRun(benchmark::State& state) {
+  host().window.lastDebug.clear();
+  hostTriggerRun();
+  require(host().window.lastDebug == kExpectedReport, "host trigger result");
+  luaTriggerRun();
+  require(g_luaDebug == kExpectedReport, "lua trigger result");
+  timed(state, luaSeconds("trigger", luaTriggerRun), hostTriggerRun);
+}
+
+void BM_HostCalls(benchmark::State& state) {
+  ExecutionContext* c = compiledContext("hostcalls.bs");
+  require(callMain(c, "") == kHostCalls * kStoredValue, "host calls result");
+  lua_State* L = luaHostCallState();
+  require(luaHostCalls(L) == kHostCalls * kStoredValue, "lua host calls result");
+  const double lua = luaSeconds("hostcalls", [&] { benchmark::DoNotOptimize(luaHostCalls(L)); });
+  timed(state, lua, [&] { benchmark::DoNotOptimize(callMain(c, "")); });
+  state.counters["ns_per_call"] =
+      benchmark::Counter(double(state.iterations()) * kHostCalls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  lua_close(L);
+  c->methods->Destroy(c);
+}
+
+// The parts of a trigger run, each against the whole Lua trigger run.
+void BM_TriggerPart_Context(benchmark::State& state) {
+  timed(state, luaSeconds("trigger", luaTriggerRun), [] {
+    ExecutionContext* c = engine().newExecutionContext();
+    c->methods->Destroy(c);
+  });
+}
+
+void BM_TriggerPart_Compile(benchmark::State& state) {
+  ExecutionContext* c = engine().newExecutionContext();
+  const std::u16string path = platform::utf8ToUtf16(files().path("trigger.bs"));
+  timed(state, luaSeconds("trigger", luaTriggerRun),
+        [&] { require(c->methods->CompileFile(c, path.c_str(), 0) == 0, "compile"); });
+  c->methods->Destroy(c);
+}
+
+void BM_TriggerPart_CallMain(benchmark::State& state) {
+  ExecutionContext* c = compiledContext("trigger.bs");
+  require(callMain(c, kChatLine) == 2, "Main");
+  timed(state, luaSeconds("trigger", luaTriggerRun), [&] { benchmark::DoNotOptimize(callMain(c, kChatLine)); });
+  c->methods->Destroy(c);
+}
+
+void BM_LuaTriggerRun(benchmark::State& state) {
+  for (auto _ : state) luaTriggerRun();
+}
+
+void BM_LuaHostCalls(benchmark::State& state) {
+  lua_State* L = luaHostCallState();
+  for (auto _ : state) benchmark::DoNotOptimize(luaHostCalls(L));
+  lua_close(L);
+}
+
+BENCHMARK(BM_TriggerRun)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LuaTriggerRun)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TriggerPart_Context)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TriggerPart_Compile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TriggerPart_CallMain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HostCalls)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaHostCalls)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+  script::bindEngine(KORVANE_BIN_DIR);
+  require(script::scriptingAvailable(), "engine library");
+  for (const script::Registration& r : script::registerRuntime()) require(r.result == 0, "registration");
+  host();
+  files();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

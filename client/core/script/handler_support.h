@@ -1,0 +1,34 @@
+// How the run-time functions read their arguments and set their results.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "orvitex.h"
+#include "script/engine_binding.h"
+
+namespace korvane::script {
+
+class ScriptHost;
+
+// Argument k of a call: records follow one another without gaps.
+inline const ValueRecord* argumentAt(const ValueRecord* arguments, int k) { return arguments + k; }
+
+inline bool isStringRecord(const ValueRecord* record) { return record != nullptr && record->type == VtString; }
+
+// The text of a string record, as UTF-8; "" for a null record, a null string or any other type (the
+// value bytes of a number are no string).
+std::string scriptArgText(const ValueRecord* record);
+
+// A number as the declared type: other numeric types are converted on a copy first, so a currency or
+// double argument keeps its value instead of being read by its bit pattern. Non-numbers give 0.
+std::int32_t scriptArgInteger(const EngineBinding& engine, const ValueRecord* record);
+float scriptArgFloat(const EngineBinding& engine, const ValueRecord* record);
+
+// Result setters: clear first, return the setter's result.
+std::int32_t setIntegerResult(const EngineBinding& engine, ValueRecord* result, std::int32_t value);
+std::int32_t setFloatResult(const EngineBinding& engine, ValueRecord* result, float value);
+std::int32_t setStringResult(const EngineBinding& engine, ValueRecord* result, std::string_view utf8);
+
+} // namespace korvane::script

@@ -1,0 +1,70 @@
+// The tables and lists scripts keep: a table maps text keys (with case) to integer or text entries;
+// a list holds table handles in order with an iteration position. Both live until freed, across runs.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <variant>
+
+namespace korvane::script {
+
+// Handles are ids shared by tables and lists: 1, 2, 3, ... never reused, never 0. A handle that is
+// of the other kind, freed or never made (0 included) makes every operation a no-op giving 0 / "".
+// Thread-safe: one mutex around the registry and every operation.
+class ScriptTables {
+ public:
+  std::int32_t createTable();
+  void freeTable(std::int32_t table);
+  void setInteger(std::int32_t table, const std::string& key, std::int32_t value);
+  void setString(std::int32_t table, const std::string& key, const std::string& text);
+  // The value of an integer entry, else 0.
+  std::int32_t getInteger(std::int32_t table, const std::string& key);
+  // The text of a string entry, else "".
+  std::string getString(std::int32_t table, const std::string& key);
+
+  std::int32_t createList();
+  void freeList(std::int32_t list);
+  std::int32_t listSize(std::int32_t list);
+  void clearList(std::int32_t list);
+  // Inserts after the current element (at the front when there is none) and makes it current.
+  void addTable(std::int32_t list, std::int32_t table);
+  // The current element's handle; 0 without a current element.
+  std::int32_t getTable(std::int32_t list);
+  // Removes the current element; the one before it becomes current (none when it was the first).
+  void removeTable(std::int32_t list);
+  void resetListIteration(std::int32_t list);
+  // Moves to the next element (from none: the first) and gives 1; at the end 0, staying put.
+  std::int32_t nextTable(std::int32_t list);
+
+  std::size_t liveCount();
+
+ private:
+  struct Entry {
+    bool isString = false;
+    std::int32_t integer = 0;
+    std::string text;
+  };
+  struct Table {
+    std::unordered_map<std::string, Entry> entries;
+  };
+  struct List {
+    std::list<std::int32_t> elements;
+    // end() while there is no current element.
+    std::list<std::int32_t>::iterator current = elements.end();
+  };
+
+  template <typename T>
+  T* find(std::int32_t handle);
+  template <typename T>
+  std::int32_t add();
+
+  std::mutex m_mutex;
+  std::int32_t m_lastHandle = 0;
+  std::map<std::int32_t, std::variant<Table, List>> m_items;
+};
+
+} // namespace korvane::script

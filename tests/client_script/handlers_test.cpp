@@ -1,0 +1,272 @@
+// The run-time functions called as the engine calls them: argument records in, a result record out.
+#include "script_test_support.h"
+
+namespace korvane::script::testing {
+namespace {
+
+// Builds argument records with the engine's own setters and calls a function through its descriptor.
+class Handlers : public ::testing::Test {
+ protected:
+  const EngineBinding& engine = realEngine();
+  HostRig rig{engine};
+
+  void SetUp() override { ASSERT_TRUE(engine.available()); }
+  void TearDown() override {
+    for (ValueRecord& r : m_args) engine.varClear(&r, 0);
+    engine.varClear(&m_result, 0);
+  }
+
+  ValueRecord text(const char16_t* t) {
+    ValueRecord r{};
+    engine.varSetString(&r, t, 1);
+    return r;
+  }
+  ValueRecord integer(std::int32_t v) {
+    ValueRecord r{};
+    engine.varSetInteger(&r, v, 1);
+    return r;
+  }
+  static ValueRecord currency(std::int64_t scaled) {
+    ValueRecord r{};
+    std::memcpy(r.value, &scaled, sizeof scaled);
+    r.type = VtCurrency;
+    return r;
+  }
+  static ValueRecord floating(float v) {
+    ValueRecord r{};
+    std::memcpy(r.value, &v, sizeof v);
+    r.type = VtFloat;
+    return r;
+  }
+  static ValueRecord dbl(double v) {
+    ValueRecord r{};
+    std::memcpy(r.value, &v, sizeof v);
+    r.type = VtDouble;
+    return r;
+  }
+
+  // Calls the function with these records (owned by the fixture afterwards); the result stays in m_result.
+  std::int32_t call(std::u16string_view name, std::vector<ValueRecord> args) {
+    const RuntimeFunctionDescriptor* d = descriptorOf(name);
+    if (d == nullptr) return 1;
+    EXPECT_EQ(static_cast<std::size_t>(d->argumentCount), args.size());
+    for (ValueRecord& r : m_args) engine.varClear(&r, 0);
+    m_args = std::move(args);
+    engine.varClear(&m_result, 0);
+    return d->handler(nullptr, static_cast<std::int32_t>(d->id), static_cast<std::int32_t>(m_args.size()),
+                      m_args.empty() ? nullptr : m_args.data(), &m_result);
+  }
+  std::string resultText() const { return scriptArgText(&m_result); }
+  std::int32_t resultInteger() const {
+    EXPECT_EQ(m_result.type, VtInteger);
+    return engine.varGetInteger(&m_result);
+  }
+
+  std::vector<ValueRecord> m_args;
+  ValueRecord m_result{};
+};
+
+TEST_F(Handlers, TextFunctionsRefuseANumberAndDoNothing) {
+  const char16_t* names[] = {u"ConsoleOpen", u"Print", u"BESendCommand", u"LogOutput", u"SetStatusBarText"};
+  for (const char16_t* name : names) {
+    SCOPED_TRACE(platform::utf16ToUtf8(name));
+    EXPECT_EQ(call(name, {integer(5)}), ErrInvalidValueType);
+    EXPECT_EQ(call(name, {dbl(1.5)}), ErrInvalidValueType);
+  }
+  EXPECT_EQ(call(u"PopUpSysTrayInfo", {integer(5), text(u"text")}), ErrInvalidValueType);
+  EXPECT_TRUE(rig.log.events().empty());
+  // The console stays closed: a later Print opens it.
+  EXPECT_EQ(call(u"Print", {text(u"x")}), 0);
+  EXPECT_EQ(rig.log.events(), (std::vector<std::string>{"console-open: ", "console: x"}));
+}
+
+TEST_F(Handlers, TextArgumentsAreReadOnlyFromStrings) {
+  ValueRecord nullString{};
+  engine.varSetString(&nullString, nullptr, 1);  // type string, null pointer
+  ASSERT_EQ(nullString.type, VtString);
+  EXPECT_EQ(call(u"Debug", {nullString}), 0);
+  EXPECT_EQ(call(u"Debug", {integer(0x41)}), 0);  // no type test, and no number read as a pointer
+  EXPECT_EQ(call(u"Debug", {text(u"caf\u00e9")}), 0);
+  // Only the title's type is tested; a number as the text gives "".
+  EXPECT_EQ(call(u"PopUpSysTrayInfo", {text(u"Title"), integer(7)}), 0);
+  EXPECT_EQ(rig.log.events(),
+            (std::vector<std::string>{"debug: ", "debug: ", "debug: caf\xC3\xA9", "balloon: Title | "}));
+}
+
+TEST_F(Handlers, OutputGoesToItsView) {
+  EXPECT_EQ(call(u"LogOutput", {text(u"to the log")}), 0);
+  EXPECT_EQ(call(u"SetStatusBarText", {text(u"busy")}), 0);
+  EXPECT_EQ(call(u"PopUpSysTrayInfo", {text(u"Korvane"), text(u"done")}), 0);
+  EXPECT_EQ(rig.log.events(),
+            (std::vector<std::string>{"log: to the log", "status: busy", "balloon: Korvane | done"}));
+}
+
+TEST_F(Handlers, StrFFormatsEveryNumericKindByItsValue) {
+  struct Case {
+    const char* what;
+    ValueRecord number;
+    std::int32_t decimals;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"float -1: ten decimals, zeros trimmed", floating(1.5f), -1, "1.5"},
+      {"float, 0 decimals rounds", floating(1.5f), 0, "2"},
+      {"float, 2 decimals", floating(1.5f), 2, "1.50"},
+      {"whole number -1: no point left", floating(2.0f), -1, "2"},
+      {"float widened exactly", floating(0.1f), -1, "0.1000000015"},
+      {"negative decimals other than -1 count as 0", floating(1.25f), -5, "1"},
+      {"currency literal 1.5", currency(15000), 2, "1.50"},
+      {"double 1.5", dbl(1.5), 2, "1.50"},
+      {"integer 3", integer(3), 2, "3.00"},
+      {"negative zero", floating(-0.0f), 1, "0.0"},
+      {"NaN", floating(std::numeric_limits<float>::quiet_NaN()), 2, "NaN"},
+      {"+infinity", dbl(std::numeric_limits<double>::infinity()), 2, "+Infinity"},
+      {"-infinity", floating(-std::numeric_limits<float>::infinity()), -1, "-Infinity"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(call(u"StrF", {c.number, integer(c.decimals)}), 0);
+    EXPECT_EQ(m_result.type, VtString);
+    EXPECT_EQ(resultText(), c.expected);
+  }
+  // The decimals argument is converted too: currency 2.0 is 2 decimals.
+  ASSERT_EQ(call(u"StrF", {floating(1.5f), currency(20000)}), 0);
+  EXPECT_EQ(resultText(), "1.50");
+}
+
+TEST_F(Handlers, StrFDecimalsStopAt512) {
+  for (const std::int32_t decimals : {512, 513}) {
+    SCOPED_TRACE(decimals);
+    ASSERT_EQ(call(u"StrF", {floating(1.5f), integer(decimals)}), 0);
+    EXPECT_EQ(resultText(), "1.5" + std::string(511, '0'));
+  }
+}
+
+TEST_F(Handlers, WriteIntegerAndWriteFloatWriteTheValueOfAnyNumericKind) {
+  TempDir dir;
+  struct Case {
+    const char* what;
+    const char16_t* function;
+    ValueRecord value;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"integer -1", u"WriteInteger", integer(-1), "\xFF\xFF\xFF\xFF"},
+      {"currency 2.5 rounds up", u"WriteInteger", currency(25000), std::string("\x03\0\0\0", 4)},
+      {"double 7.0", u"WriteInteger", dbl(7.0), std::string("\x07\0\0\0", 4)},
+      {"float 1.0", u"WriteFloat", floating(1.0f), std::string("\0\0\x80\x3F", 4)},
+      {"currency literal 1.0", u"WriteFloat", currency(10000), std::string("\0\0\x80\x3F", 4)},
+      {"double 1.0", u"WriteFloat", dbl(1.0), std::string("\0\0\x80\x3F", 4)},
+      {"integer 1", u"WriteFloat", integer(1), std::string("\0\0\x80\x3F", 4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.file("n.bin");
+    const std::int32_t handle = rig.host.files().open(path, FileOpenMode::Create);
+    ASSERT_NE(handle, 0);
+    ASSERT_EQ(call(c.function, {integer(handle), c.value}), 0);
+    rig.host.files().close(handle);
+    EXPECT_EQ(readFile(path), c.bytes);
+  }
+}
+
+TEST_F(Handlers, ConsoleOpensOnceAndReopensAfterClose) {
+  rig.window.typeInput("typed line");
+  EXPECT_EQ(call(u"Print", {text(u"a")}), 0);
+  EXPECT_EQ(call(u"Print", {text(u"b")}), 0);
+  EXPECT_EQ(call(u"Input", {}), 0);
+  EXPECT_EQ(resultText(), "typed line");
+  EXPECT_EQ(call(u"ConsoleClose", {}), 0);
+  EXPECT_EQ(call(u"Input", {}), 0);  // opens again; nothing typed gives ""
+  EXPECT_EQ(m_result.type, VtString);
+  EXPECT_EQ(resultText(), "");
+  EXPECT_EQ(call(u"ConsoleClose", {}), 0);
+  EXPECT_EQ(call(u"ConsoleOpen", {text(u"Title")}), 0);
+  EXPECT_EQ(call(u"Print", {text(u"c")}), 0);
+  EXPECT_EQ(rig.log.events(),
+            (std::vector<std::string>{"console-open: ", "console: a", "console: b", "console-input: typed line",
+                                      "console-close", "console-open: ", "console-input: ", "console-close",
+                                      "console-open: Title", "console: c"}));
+}
+
+TEST_F(Handlers, TablesAndListsThroughTheirFunctions) {
+  ASSERT_EQ(call(u"CreateTable", {}), 0);
+  const std::int32_t table = resultInteger();
+  ASSERT_EQ(call(u"SetInteger", {integer(table), text(u"score"), currency(30000)}), 0);  // 3.0 as currency
+  ASSERT_EQ(call(u"GetInteger", {integer(table), text(u"score")}), 0);
+  EXPECT_EQ(resultInteger(), 3);
+  ASSERT_EQ(call(u"SetString", {integer(table), text(u"name"), text(u"Anna")}), 0);
+  ASSERT_EQ(call(u"GetString", {integer(table), text(u"name")}), 0);
+  EXPECT_EQ(resultText(), "Anna");
+  ASSERT_EQ(call(u"CreateList", {}), 0);
+  const std::int32_t list = resultInteger();
+  ASSERT_EQ(call(u"AddTable", {integer(list), integer(table)}), 0);
+  ASSERT_EQ(call(u"ListSize", {integer(list)}), 0);
+  EXPECT_EQ(resultInteger(), 1);
+  ASSERT_EQ(call(u"GetTable", {integer(list)}), 0);
+  EXPECT_EQ(resultInteger(), table);
+  ASSERT_EQ(call(u"FreeTable", {integer(table)}), 0);
+  ASSERT_EQ(call(u"GetString", {integer(table), text(u"name")}), 0);
+  EXPECT_EQ(resultText(), "");
+  ASSERT_EQ(call(u"FreeList", {integer(list)}), 0);
+  EXPECT_EQ(rig.host.tables().liveCount(), 0u);
+}
+
+TEST_F(Handlers, FilesThroughTheirFunctions) {
+  TempDir dir;
+  const std::u16string path = platform::utf8ToUtf16(dir.file("notes.txt"));
+  ASSERT_EQ(call(u"CreateFile", {text(path.c_str())}), 0);
+  const std::int32_t handle = resultInteger();
+  ASSERT_NE(handle, 0);
+  ASSERT_EQ(call(u"WriteString", {integer(handle), text(u"line one")}), 0);
+  ASSERT_EQ(call(u"WriteInteger", {integer(handle), integer(258)}), 0);
+  ASSERT_EQ(call(u"FileLength", {integer(handle)}), 0);
+  EXPECT_EQ(resultInteger(), 14);
+  ASSERT_EQ(call(u"FileSeek", {integer(handle), integer(0)}), 0);
+  ASSERT_EQ(call(u"ReadString", {integer(handle)}), 0);
+  EXPECT_EQ(resultText(), "line one");
+  ASSERT_EQ(call(u"ReadInteger", {integer(handle)}), 0);
+  EXPECT_EQ(resultInteger(), 258);
+  ASSERT_EQ(call(u"EndOfFile", {integer(handle)}), 0);
+  EXPECT_EQ(resultInteger(), 1);
+  ASSERT_EQ(call(u"ReadFloat", {integer(handle)}), 0);  // past the end: 0.0, as a float
+  EXPECT_EQ(m_result.type, VtFloat);
+  EXPECT_EQ(engine.varGetFloat(&m_result), 0.0f);
+  ASSERT_EQ(call(u"CloseFile", {integer(handle)}), 0);
+  ASSERT_EQ(call(u"FileLength", {integer(handle)}), 0);
+  EXPECT_EQ(resultInteger(), -1);
+}
+
+TEST_F(Handlers, FileReadsPastTheEndCountAsZeroAndBadUtf8AsReplacement) {
+  TempDir dir;
+  writeFile(dir.file("in.bin"), std::string("caf\xE9\n\x01\x02", 7));
+  const std::u16string path = platform::utf8ToUtf16(dir.file("in.bin"));
+  ASSERT_EQ(call(u"ReadFile", {text(path.c_str())}), 0);
+  const std::int32_t handle = resultInteger();
+  ASSERT_EQ(call(u"ReadString", {integer(handle)}), 0);
+  EXPECT_EQ(resultText(), "caf\xEF\xBF\xBD");
+  ASSERT_EQ(call(u"ReadInteger", {integer(handle)}), 0);  // two bytes left, two missing
+  EXPECT_EQ(resultInteger(), 0x0201);
+  ASSERT_EQ(call(u"ReadString", {integer(handle)}), 0);
+  EXPECT_EQ(resultText(), "");
+}
+
+TEST_F(Handlers, FilesLeftOpenAreClosedByHandleMinusOneAndAtQuit) {
+  TempDir dir;
+  const std::u16string a = platform::utf8ToUtf16(dir.file("a.txt"));
+  const std::u16string b = platform::utf8ToUtf16(dir.file("b.txt"));
+  ASSERT_EQ(call(u"OpenFile", {text(a.c_str())}), 0);
+  const std::int32_t first = resultInteger();
+  ASSERT_EQ(call(u"WriteString", {integer(first), text(u"from an earlier run")}), 0);
+  ASSERT_EQ(call(u"CloseFile", {integer(-1)}), 0);
+  EXPECT_EQ(readFile(dir.file("a.txt")), "from an earlier run\r\n");
+  EXPECT_EQ(rig.host.files().openCount(), 0u);
+
+  ASSERT_EQ(call(u"CreateFile", {text(b.c_str())}), 0);
+  ASSERT_EQ(call(u"WriteString", {integer(resultInteger()), text(u"unsaved")}), 0);
+  closeAllFiles();
+  EXPECT_EQ(readFile(dir.file("b.txt")), "unsaved\r\n");
+}
+
+} // namespace
+} // namespace korvane::script::testing
