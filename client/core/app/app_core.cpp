@@ -59,6 +59,7 @@ AppCore::AppCore(AppPaths paths, AppConfig config, AppWindows windows, session::
       m_windows(windows),
       m_clock(baseClock),
       m_savedServers(m_paths.favsPath(), windows.savedServers),
+      m_savedSource(m_savedServers),
       m_database(m_paths.databasePath()),
       m_lists(windows.lists, lists::ListsSettings{m_config.settings.showPlayerId != 0}, &m_database),
       m_queue(m_session, m_lists),
@@ -83,8 +84,9 @@ AppCore::~AppCore() {
 }
 
 void AppCore::loadSavedServers() {
-  if (!m_paths.dataFolderCreated) (void)m_savedServers.load();
-  savedServersChanged();
+  if (m_paths.dataFolderCreated) return;
+  std::lock_guard lock(m_savedSource.guard());
+  (void)m_savedServers.load();
 }
 
 void AppCore::createDatabaseFile() { (void)m_database.createFileIfMissing(); }

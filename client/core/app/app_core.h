@@ -111,8 +111,8 @@ public:
   lists::ServerLists &lists() { return m_lists; }
   lists::ActionQueue &queue() { return m_queue; }
   config::SavedServers &savedServers() { return m_savedServers; }
-  // GUI thread: hands the saved servers' current list to the session (after every change).
-  void savedServersChanged() { m_savedSource.update(m_savedServers.servers()); }
+  // Held by the GUI thread while it changes the saved servers; the session reads them under it.
+  std::mutex &savedServersGuard() { return m_savedSource.guard(); }
   // The players database while it is on, else null.
   players::PlayersDatabase *database() { return m_databaseOn ? &m_database : nullptr; }
   script::ScriptHost &scriptHost() { return m_scriptHost; }

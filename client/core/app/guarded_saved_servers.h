@@ -1,5 +1,5 @@
-// The saved servers as the session reads them: a copy under a lock, since a reconnect on the
-// network thread looks servers up while the GUI thread edits the list.
+// The saved servers as the session reads them: copies taken under a lock, since a reconnect on the
+// network thread looks servers up while the GUI thread may edit the list.
 #pragma once
 
 #include "config/saved_servers.h"
@@ -12,15 +12,17 @@ namespace korvane::app {
 
 class GuardedSavedServers final : public session::SavedServerSource {
 public:
-  // GUI thread: takes a copy of the list as it is now (after start-up and after every change).
-  void update(const std::vector<config::SavedServer> &servers);
+  explicit GuardedSavedServers(const config::SavedServers &servers) : m_servers(servers) {}
+
+  // Held by the GUI thread while it changes the list (loading it, the Server Manager's edits).
+  std::mutex &guard() { return m_guard; }
 
   // Any thread.
   std::vector<session::SavedServer> savedServers() const override;
 
 private:
-  mutable std::mutex m_mutex;
-  std::vector<session::SavedServer> m_servers;
+  const config::SavedServers &m_servers;
+  mutable std::mutex m_guard;
 };
 
 } // namespace korvane::app
