@@ -1,0 +1,75 @@
+// Log and script views over GtkTextView: lines are inserted at the buffer's end without moving the
+// cursor, the selection or the scroll position.
+#include "log_view.h"
+
+#include "ban_search.h"
+#include "ui_ids.h"
+
+#include <gtk/gtk.h>
+
+namespace korvane::ui {
+namespace {
+
+const wxColour kViewText(255, 255, 255);
+const wxColour kViewBack(30, 30, 30);
+
+GtkTextView *textViewOf(wxTextCtrl &control) { return GTK_TEXT_VIEW(control.GetConnectWidget()); }
+
+} // namespace
+
+LogView::LogView(wxWindow *parent, int number, bool detectLinks)
+    : wxTextCtrl(parent, wxIdOf(number), wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                 wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxBORDER_NONE | (detectLinks ? wxTE_AUTO_URL : 0)) {
+  SetBackgroundColour(kViewBack);
+  SetForegroundColour(kViewText);
+  GtkTextBuffer *buffer = gtk_text_view_get_buffer(textViewOf(*this));
+  GtkTextIter end;
+  gtk_text_buffer_get_end_iter(buffer, &end);
+  m_endMark = gtk_text_buffer_create_mark(buffer, nullptr, &end, FALSE);
+  if (detectLinks) {
+    Bind(wxEVT_TEXT_URL, [this](wxTextUrlEvent &event) {
+      if (!event.GetMouseEvent().LeftDown()) return;
+      const std::string link = GetRange(event.GetURLStart(), event.GetURLEnd()).utf8_string();
+      if (onLinkClicked) onLinkClicked(cutCodePoints(link, kMaxLinkCodePoints));
+    });
+  }
+}
+
+void LogView::appendLine(std::string_view utf8, bool scroll) {
+  GtkTextBuffer *buffer = gtk_text_view_get_buffer(textViewOf(*this));
+  GtkTextIter insertIter, boundIter, end;
+  gtk_text_buffer_get_iter_at_mark(buffer, &insertIter, gtk_text_buffer_get_insert(buffer));
+  gtk_text_buffer_get_iter_at_mark(buffer, &boundIter, gtk_text_buffer_get_selection_bound(buffer));
+  const int insertOffset = gtk_text_iter_get_offset(&insertIter);
+  const int boundOffset = gtk_text_iter_get_offset(&boundIter);
+
+  std::string text;
+  text.reserve(utf8.size() + 1);
+  if (m_hasLine) text += '\n';
+  text.append(utf8);
+  m_hasLine = true;
+  gtk_text_buffer_get_end_iter(buffer, &end);
+  gtk_text_buffer_insert(buffer, &end, text.data(), static_cast<gint>(text.size()));
+
+  // A cursor or selection edge at the old end moved along with the text: put it back.
+  gtk_text_buffer_get_iter_at_mark(buffer, &insertIter, gtk_text_buffer_get_insert(buffer));
+  gtk_text_buffer_get_iter_at_mark(buffer, &boundIter, gtk_text_buffer_get_selection_bound(buffer));
+  if (gtk_text_iter_get_offset(&insertIter) != insertOffset || gtk_text_iter_get_offset(&boundIter) != boundOffset) {
+    gtk_text_buffer_get_iter_at_offset(buffer, &insertIter, insertOffset);
+    gtk_text_buffer_get_iter_at_offset(buffer, &boundIter, boundOffset);
+    gtk_text_buffer_select_range(buffer, &insertIter, &boundIter);
+  }
+  if (scroll) scrollToEnd();
+}
+
+void LogView::scrollToEnd() { gtk_text_view_scroll_mark_onscreen(textViewOf(*this), m_endMark); }
+
+void LogView::clearLines() {
+  GtkTextBuffer *buffer = gtk_text_view_get_buffer(textViewOf(*this));
+  gtk_text_buffer_set_text(buffer, "", 0);
+  m_hasLine = false;
+}
+
+std::string LogView::allText() const { return GetValue().utf8_string(); }
+
+} // namespace korvane::ui

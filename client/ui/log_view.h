@@ -1,0 +1,37 @@
+// The log and script views: read-only rich text controls that take whole lines at their end.
+#pragma once
+
+#include <wx/textctrl.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+struct _GtkTextMark;
+
+namespace korvane::ui {
+
+// Longest link text handed on from a click.
+inline constexpr std::size_t kMaxLinkCodePoints = 255;
+
+class LogView : public wxTextCtrl {
+public:
+  // With `detectLinks`, web addresses in the text are marked and a left click on one is reported
+  // to `onLinkClicked` (its text cut to kMaxLinkCodePoints code points).
+  LogView(wxWindow *parent, int number, bool detectLinks);
+
+  // Adds the text as a new last line. The selection and, unless `scrollToEnd`, the scroll
+  // position stay as they are. GUI thread.
+  void appendLine(std::string_view utf8, bool scrollToEnd);
+  void clearLines();
+  std::string allText() const;
+
+  std::function<void(const std::string &link)> onLinkClicked;
+
+private:
+  void scrollToEnd();
+  bool m_hasLine = false;
+  _GtkTextMark *m_endMark = nullptr;
+};
+
+} // namespace korvane::ui

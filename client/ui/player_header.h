@@ -1,0 +1,17 @@
+// The player list's column header in the dark theme: a renderer that draws the headers of the
+// player list itself and leaves every other window to the platform's renderer.
+#pragma once
+
+#include <wx/dc.h>
+#include <wx/renderer.h>
+#include <wx/window.h>
+
+namespace korvane::ui {
+
+// Installs the renderer for headers whose list has the player list's id (once per process).
+void installPlayerHeaderRenderer();
+
+// The drawing rule, for tests: the rectangle the title is drawn in for a header button at `rect`.
+wxRect playerHeaderTitleRect(const wxRect &rect, bool pressed);
+
+} // namespace korvane::ui

@@ -1,0 +1,54 @@
+// The report lists of the main window: virtual wxListCtrls over rows of texts, with a colour for a
+// row's text or its first cell, and one image for every row.
+#pragma once
+
+#include "lists/lists_window.h"
+
+#include <wx/listctrl.h>
+
+#include <string>
+#include <vector>
+
+namespace korvane::ui {
+
+class ReportList : public wxListCtrl {
+public:
+  // `number` is the gadget number; `gridLines` draws rules between rows and columns.
+  ReportList(wxWindow *parent, int number, bool gridLines, const wxPoint &pos = wxDefaultPosition,
+             const wxSize &size = wxDefaultSize);
+
+  void addColumn(const wxString &title, int width);
+  std::vector<int> columnWidths() const;
+
+  // Replaces every row; the selection is cleared.
+  void setRows(std::vector<lists::ListRow> rows);
+  void appendRow(lists::ListRow row);
+  // Removes a row; the selection stays with the rows it was on.
+  void removeRow(int row);
+  void clearRows() { setRows({}); }
+  int rowCount() const { return static_cast<int>(m_rows.size()); }
+  const lists::ListRow &row(int index) const { return m_rows[index]; }
+  std::string cellText(int row, int column) const;
+
+  int selectedRow() const; // the first selected row, -1 when none
+  void selectRow(int row); // selects only this row and shows it
+
+  // Image list index shown on every row (-1 for none).
+  void setRowImage(int imageIndex) { m_rowImage = imageIndex; }
+
+  // The window that shows the rows (under the column header).
+  wxWindow *itemWindow() const;
+
+protected:
+  wxString OnGetItemText(long item, long column) const override;
+  int OnGetItemImage(long item) const override;
+  wxItemAttr *OnGetItemColumnAttr(long item, long column) const override;
+
+private:
+  long nextSelected(long after) const;
+  std::vector<lists::ListRow> m_rows;
+  int m_rowImage = -1;
+  mutable wxItemAttr m_attr;
+};
+
+} // namespace korvane::ui
