@@ -81,9 +81,9 @@ TEST(IniFile, RewriteKeepsSpellingCommentsAndUnknownLinesAndAddsWhatIsMissing) {
             "[GUI]\n"
             "; only a comment\n");
   ini.writeInteger("General", "AutoRefreshTime", 30);
-  ini.writeText("General", "AdminName", "J\xC3\xB6rg");
+  ASSERT_EQ(ini.writeText("General", "AdminName", "J\xC3\xB6rg"), Status::Ok);
   ini.writeInteger("gui", "Splitter", -3);
-  ini.writeText("Database", "Enable", "1");
+  ASSERT_EQ(ini.writeText("Database", "Enable", "1"), Status::Ok);
   const std::string want = "\xEF\xBB\xBF\r\n"
                            "; head comment\r\n"
                            "[general]\r\n"

@@ -188,10 +188,11 @@ TEST(SaveSettings, FailsWhenEitherFileCannotBeWritten) {
   // The Spy file's folder is missing.
   EXPECT_EQ(saveSettings(dir.file("settings.ini"), dir.file("none/kvspysettings.ini"), sampleValues()),
             Status::WriteError);
-  // "settings.ini" is a folder: the Spy file is still written, the save fails.
+  // "settings.ini" is a folder: the save fails and the Spy file is not written either.
   ASSERT_EQ(::mkdir(dir.file("folder.ini").c_str(), 0700), 0);
+  writeBytes(dir.file("kvspysettings.ini"), "old spy file");
   EXPECT_NE(saveSettings(dir.file("folder.ini"), dir.file("kvspysettings.ini"), sampleValues()), Status::Ok);
-  EXPECT_EQ(readBytes(dir.file("kvspysettings.ini")), readBytes(dataFile("kvspysettings.golden")));
+  EXPECT_EQ(readBytes(dir.file("kvspysettings.ini")), "old spy file");
 }
 
 TEST(SaveAdminName, CreatesTheFileOrReplacesOnlyTheName) {

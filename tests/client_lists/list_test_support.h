@@ -136,6 +136,8 @@ public:
   void removeSelectedPlayerRow() override { dialogSteps.push_back("remove selected player row"); }
   void closeBanPlayerWindow() override { dialogSteps.push_back("close Ban Player window"); }
   void disableBanButton() override { dialogSteps.push_back("disable Ban button"); }
+  void closeKickPlayerWindow() override { dialogSteps.push_back("close Kick Player window"); }
+  void disableKickButton() override { dialogSteps.push_back("disable Kick button"); }
 };
 
 // A players database that remembers GUIDs and reports the first sighting of each as new.

@@ -85,6 +85,58 @@ TEST(ListPlayerCommands, BanFromDialogQueuesTheBanForThePlayersCurrentNumber) {
   }
 }
 
+TEST(ListPlayerCommands, KickFromDialogAndRefusedInput) {
+  // Each case runs on a fresh rig whose server lists kThreePlayers; `sent` is what follows the login.
+  struct Case {
+    const char *label;
+    std::function<BanDialogResult(ListsRig &)> run;
+    BanDialogResult result;
+    std::vector<std::string> steps;
+    std::vector<std::string> sent;
+  };
+  const std::string reason40(40, 'k');
+  const Case cases[] = {
+      {"kick, reason cut to 32",
+       [&](ListsRig &r) { return kickPlayerFromDialog(r.session, r.lists, r.queue, {fx::kGuidC, reason40}); },
+       BanDialogResult::Queued, {"remove selected player row", "close Kick Player window"},
+       {"players", "kick 12 " + std::string(32, 'k')}},
+      {"kick, player left",
+       [](ListsRig &r) { return kickPlayerFromDialog(r.session, r.lists, r.queue, {"ffff", "x"}); },
+       BanDialogResult::PlayerLeft, {"disable Kick button"}, {"players"}},
+      {"kick, line break in reason",
+       [](ListsRig &r) { return kickPlayerFromDialog(r.session, r.lists, r.queue, {fx::kGuidC, "a\nb"}); },
+       BanDialogResult::BadReason, {}, {}},
+      {"ban, line break in reason",
+       [](ListsRig &r) { return banPlayerFromDialog(r.session, r.lists, r.queue, {fx::kGuidC, "a\rb", true, ""}); },
+       BanDialogResult::BadReason, {}, {}},
+      {"ban, days not a number",
+       [](ListsRig &r) { return banPlayerFromDialog(r.session, r.lists, r.queue, {fx::kGuidC, "r", false, "1x"}); },
+       BanDialogResult::BadDays, {}, {}},
+      {"ban, huge days clamp",
+       [](ListsRig &r) {
+         return banPlayerFromDialog(r.session, r.lists, r.queue, {fx::kGuidC, "r", false, "9999999"});
+       },
+       BanDialogResult::Queued, {"remove selected player row", "close Ban Player window"},
+       {"players", "ban 12 2147483520 r"}},
+      {"ban, command one byte over the limit",
+       [](ListsRig &r) {
+         // "ban 12 0 " is 9 bytes; 1012 more make 1021.
+         return banPlayerFromDialog(r.session, r.lists, r.queue, {fx::kGuidC, std::string(1012, 'r'), true, ""});
+       },
+       BanDialogResult::TooLong, {}, {"players"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    ListsRig rig;
+    rig.connect();
+    rig.wire->replies["players"] = fx::kThreePlayers;
+    EXPECT_EQ(c.run(rig), c.result);
+    EXPECT_EQ(rig.window.dialogSteps, c.steps);
+    rig.pump();
+    EXPECT_EQ(rig.textsFrom(kFirstActionSequence), c.sent);
+  }
+}
+
 TEST(ListPlayerCommands, NoFreshPlayerListMeansNoBanAndNoMessage) {
   // The list of an earlier refresh is all there is; the server never answers the new "players".
   // Player numbers are reused as players come and go, so an old number may name someone else.

@@ -15,7 +15,7 @@ constexpr char kSpyLogClass[] = "kvSpySettings->Log";
 constexpr char kTriggersPrefix[] = "kvSpySettings->Triggers->";
 constexpr char kScriptClass[] = "kvScriptSettings";
 
-constexpr mode_t kClassFileMode = 0666;
+constexpr mode_t kNewClassFileMode = 0600;
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
@@ -92,8 +92,7 @@ Status checkSpySettingsValues(const SpySettingsValues &values) {
   return ok ? Status::Ok : Status::QuoteInValue;
 }
 
-Status writeSpySettings(const std::string &path, const SpySettingsValues &values) {
-  if (Status s = checkSpySettingsValues(values); s != Status::Ok) return s;
+std::string formatSpySettings(const SpySettingsValues &values) {
   std::string out(kUtf8Bom);
   out += "class kvSpySettings{\r\n";
   out += "  class Log{\r\n";
@@ -116,7 +115,12 @@ Status writeSpySettings(const std::string &path, const SpySettingsValues &values
   }
   out += "  }\r\n";
   out += "}\r\n";
-  return writeWholeFile(path, out, kClassFileMode);
+  return out;
+}
+
+Status writeSpySettings(const std::string &path, const SpySettingsValues &values) {
+  if (Status s = checkSpySettingsValues(values); s != Status::Ok) return s;
+  return rewriteFileKeepingMode(path, formatSpySettings(values), kNewClassFileMode);
 }
 
 } // namespace korvane::config

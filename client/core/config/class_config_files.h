@@ -57,7 +57,11 @@ struct SpySettingsValues {
 // QuoteInValue when a text holds a double quote, CR or LF, which the format cannot carry.
 [[nodiscard]] Status checkSpySettingsValues(const SpySettingsValues &values);
 
-// Creates "kvspysettings.ini" anew (UTF-8 with byte-order mark, CR LF) after checking the values.
+// The bytes of "kvspysettings.ini" for checked values: UTF-8 with byte-order mark, CR LF.
+std::string formatSpySettings(const SpySettingsValues &values);
+
+// Writes "kvspysettings.ini" anew after checking the values, through a temporary file renamed over
+// the old one (its mode kept; 0600 for a new file), so a failed write leaves the old file whole.
 [[nodiscard]] Status writeSpySettings(const std::string &path, const SpySettingsValues &values);
 
 } // namespace korvane::config

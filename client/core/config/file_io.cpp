@@ -7,10 +7,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <vector>
 
 namespace korvane::config {
 namespace {
+
+// Counts down to the write that fails (failNthWriteForTests); 0 = no failure planned.
+std::atomic<int> g_writesUntilFailure{0};
+
+bool injectedWriteFailure() {
+  int left = g_writesUntilFailure.load();
+  while (left > 0 && !g_writesUntilFailure.compare_exchange_weak(left, left - 1)) {
+  }
+  return left == 1;
+}
 
 // Closes a descriptor on every path out of a function.
 class Fd {
@@ -34,6 +45,10 @@ private:
 };
 
 bool writeAll(int fd, std::string_view bytes) {
+  if (injectedWriteFailure()) {
+    errno = ENOSPC;
+    return false;
+  }
   while (!bytes.empty()) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
@@ -45,7 +60,18 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// Flushes a folder's entries, so a rename in it survives a crash. Best effort: not every file
+// system can sync a folder.
+void syncFolderOf(const std::string &path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() >= 0) (void)::fsync(fd.get());
+}
+
 } // namespace
+
+void failNthWriteForTests(int k) { g_writesUntilFailure.store(k > 0 ? k : 0); }
 
 Status readWholeFile(const std::string &path, std::string &bytes) {
   bytes.clear();
@@ -74,39 +100,60 @@ Status writeWholeFile(const std::string &path, std::string_view bytes, mode_t mo
   return fd.close() ? Status::Ok : Status::WriteError;
 }
 
-Status appendOnNewLine(const std::string &path, std::string_view bytes, mode_t mode) {
-  Fd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, mode));
-  if (fd.get() < 0) return Status::WriteError;
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return Status::WriteError;
-  std::string out;
-  if (st.st_size > 0) {
-    char last = 0;
-    if (::pread(fd.get(), &last, 1, st.st_size - 1) != 1) return Status::WriteError;
-    if (last != '\n' && last != '\r') out = "\r\n";
-  }
-  out.append(bytes);
-  if (!writeAll(fd.get(), out)) {
-    if (::ftruncate(fd.get(), st.st_size) != 0) return Status::WriteError;
-    return Status::WriteError;
-  }
-  return fd.close() ? Status::Ok : Status::WriteError;
+FileReplacement::~FileReplacement() {
+  if (!m_tmpPath.empty()) ::unlink(m_tmpPath.c_str());
 }
 
-Status replaceFileAtomically(const std::string &path, std::string_view bytes, mode_t mode,
-                             const std::function<void()> &beforeRename) {
+Status FileReplacement::prepare(const std::string &path, std::string_view bytes, mode_t mode, bool keepMode) {
+  if (!m_tmpPath.empty()) ::unlink(m_tmpPath.c_str());
+  m_tmpPath.clear();
+  m_path = path;
+
+  struct stat old {};
+  const bool exists = ::stat(path.c_str(), &old) == 0;
+  if (exists && (!S_ISREG(old.st_mode) || (old.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0)) {
+    return Status::WriteError;
+  }
+  if (exists && keepMode) mode = old.st_mode & 07777;
+
   std::string tmpl = path + ".XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
   Fd fd(::mkostemp(name.data(), O_CLOEXEC));
   if (fd.get() < 0) return Status::WriteError;
-  std::string tmpPath(name.data());
+  m_tmpPath = name.data();
+  // The owner is kept where the system allows it (a privileged run rewriting a user's file).
+  if (exists && keepMode && old.st_uid != ::geteuid()) (void)::fchown(fd.get(), old.st_uid, old.st_gid);
   bool ok = ::fchmod(fd.get(), mode) == 0 && writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
   ok = fd.close() && ok;
-  if (ok && beforeRename) beforeRename();
-  if (ok && ::rename(tmpPath.c_str(), path.c_str()) == 0) return Status::Ok;
-  ::unlink(tmpPath.c_str());
+  if (ok) return Status::Ok;
+  ::unlink(m_tmpPath.c_str());
+  m_tmpPath.clear();
   return Status::WriteError;
+}
+
+Status FileReplacement::commit() {
+  if (m_tmpPath.empty()) return Status::WriteError;
+  const bool renamed = ::rename(m_tmpPath.c_str(), m_path.c_str()) == 0;
+  if (!renamed) ::unlink(m_tmpPath.c_str());
+  m_tmpPath.clear();
+  if (!renamed) return Status::WriteError;
+  syncFolderOf(m_path);
+  return Status::Ok;
+}
+
+Status rewriteFileKeepingMode(const std::string &path, std::string_view bytes, mode_t newFileMode) {
+  FileReplacement replacement;
+  if (Status s = replacement.prepare(path, bytes, newFileMode, true); s != Status::Ok) return s;
+  return replacement.commit();
+}
+
+Status replaceFileAtomically(const std::string &path, std::string_view bytes, mode_t mode,
+                             const std::function<void()> &beforeRename) {
+  FileReplacement replacement;
+  if (Status s = replacement.prepare(path, bytes, mode, false); s != Status::Ok) return s;
+  if (beforeRename) beforeRename();
+  return replacement.commit();
 }
 
 } // namespace korvane::config

@@ -10,8 +10,10 @@
 namespace korvane::config {
 namespace {
 
-// Settings files are meant to be readable by the user's other tools, as on the original platform.
-constexpr mode_t kIniFileMode = 0666;
+// A new settings file is the user's own; an existing one keeps the mode it has.
+constexpr mode_t kNewIniFileMode = 0600;
+
+bool hasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
 std::string_view trimBlanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -87,10 +89,11 @@ std::string IniFile::readText(std::string_view group, std::string_view key, std:
   return v ? *v : std::string(def);
 }
 
-void IniFile::writeText(std::string_view group, std::string_view key, std::string_view value) {
+Status IniFile::writeText(std::string_view group, std::string_view key, std::string_view value) {
+  if (hasLineBreak(group) || hasLineBreak(key) || hasLineBreak(value)) return Status::LineBreakInValue;
   if (size_t i = findLine(group, key); i != std::string::npos) {
     m_lines[i].text = value;
-    return;
+    return Status::Ok;
   }
   // After the last key of the group's first section, so comments that lead into the next group stay
   // with it; right after the group line when the group has no keys yet.
@@ -114,10 +117,12 @@ void IniFile::writeText(std::string_view group, std::string_view key, std::strin
   } else {
     m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(keyLine));
   }
+  return Status::Ok;
 }
 
 void IniFile::writeInteger(std::string_view group, std::string_view key, int32_t value) {
-  writeText(group, key, std::to_string(value));
+  // A number has no line break; only a group or key with one is refused, and ours have none.
+  (void)writeText(group, key, std::to_string(value));
 }
 
 std::string IniFile::serialize() const {
@@ -141,7 +146,7 @@ std::string IniFile::serialize() const {
 }
 
 Status IniFile::save(const std::string &path) const {
-  return writeWholeFile(path, serialize(), kIniFileMode);
+  return rewriteFileKeepingMode(path, serialize(), kNewIniFileMode);
 }
 
 } // namespace korvane::config

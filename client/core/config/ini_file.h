@@ -27,13 +27,16 @@ public:
   std::string readText(std::string_view group, std::string_view key, std::string_view def) const;
 
   // Replaces the key's value (keeping the key's spelling), or adds the key after the last key of
-  // its group, or adds the group at the end of the document.
-  void writeText(std::string_view group, std::string_view key, std::string_view value);
+  // its group, or adds the group at the end of the document. LineBreakInValue, and nothing changes,
+  // when the group, key or value holds CR or LF: the rest would become lines of their own.
+  [[nodiscard]] Status writeText(std::string_view group, std::string_view key, std::string_view value);
   void writeInteger(std::string_view group, std::string_view key, int32_t value);
 
   // The whole file as written: mark, an empty line, then the lines, one empty line before every
   // group but the first. Empty lines of the file read are not kept.
   std::string serialize() const;
+  // Replaces the file through a temporary file (FileReplacement): a failed write leaves the old file
+  // whole. An existing file keeps its mode; a new one is made 0600.
   [[nodiscard]] Status save(const std::string &path) const;
 
 private:
@@ -50,12 +53,13 @@ private:
 };
 
 // Loads `path` (a missing file is an empty document), lets `change` edit it and writes it back.
-// ReadError when the file exists but cannot be read: then nothing is written.
+// ReadError when the file exists but cannot be read, or the status of a change that failed: then
+// nothing is written.
 template <typename Change>
 [[nodiscard]] Status updateIniFile(const std::string &path, Change &&change) {
   IniFile ini;
   if (Status s = ini.load(path); s != Status::Ok && s != Status::NotFound) return s;
-  change(ini);
+  if (Status s = change(ini); s != Status::Ok) return s;
   return ini.save(path);
 }
 

@@ -75,14 +75,15 @@ Status SavedServers::addSavedServer() {
   SavedServer server;
   server.description = newServerName(n);
   server.port = kNewServerPort;
-  // A short last record, or an empty line after the last one, was read as a whole entry: complete it
-  // with empty lines so the new record starts on a record of its own.
-  std::string record = formatSavedServers({server});
-  std::string existing;
-  if (readWholeFile(m_path, existing) == Status::Ok) {
-    for (size_t n = splitLines(existing).size(); n % kLinesPerServer != 0; ++n) record.insert(0, "\r\n");
-  }
-  if (Status s = appendOnNewLine(m_path, record, kFavsFileMode); s != Status::Ok) return s;
+  // The record goes after what the file holds now. A short last record, or an empty line after the
+  // last one, was read as a whole entry: complete it with empty lines so the new record starts on a
+  // record of its own.
+  std::string content;
+  if (Status s = readWholeFile(m_path, content); s != Status::Ok && s != Status::NotFound) return Status::WriteError;
+  if (!content.empty() && content.back() != '\n' && content.back() != '\r') content += "\r\n";
+  for (size_t lines = splitLines(content).size(); lines % kLinesPerServer != 0; ++lines) content += "\r\n";
+  content += formatSavedServers({server});
+  if (Status s = replaceFileAtomically(m_path, content, kFavsFileMode); s != Status::Ok) return s;
 
   server.button = m_view.insertServerButton(addedButtonText(server.description));
   m_servers.push_back(std::move(server));
@@ -94,6 +95,9 @@ Status SavedServers::addSavedServer() {
 }
 
 Status SavedServers::updateSavedServer(size_t selected, const SavedServerFields &fields) {
+  for (const std::string *field : {&fields.description, &fields.host, &fields.port, &fields.password}) {
+    if (field->find_first_of("\r\n") != std::string::npos) return Status::LineBreakInValue;
+  }
   if (selected < m_servers.size()) {
     SavedServer &s = m_servers[selected];
     s.description = trimSpaces(fields.description);

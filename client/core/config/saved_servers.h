@@ -57,7 +57,8 @@ public:
   // list, the toolbar and the file; nothing when the file cannot be opened or written.
   [[nodiscard]] Status addSavedServer();
   // Stores the edited fields into the entry at `selected` (the Server Manager's selected item),
-  // then rewrites the file from the list, even when `selected` is no entry.
+  // then rewrites the file from the list, even when `selected` is no entry. LineBreakInValue, and
+  // nothing changes, when a field holds CR or LF: the file keeps four lines per server.
   [[nodiscard]] Status updateSavedServer(size_t selected, const SavedServerFields &fields);
   // Removes the entry at `selected` and its button, then rewrites the file from the list.
   [[nodiscard]] Status removeSavedServer(size_t selected);

@@ -1,6 +1,7 @@
 // Reading "settings.ini" with its defaults and range rules, and its three writers.
 #include "config/settings.h"
 
+#include "config/file_io.h"
 #include "config/ini_file.h"
 #include "config/number_text.h"
 
@@ -10,6 +11,9 @@ namespace {
 constexpr char kGeneral[] = "General";
 constexpr char kDatabase[] = "Database";
 constexpr char kGui[] = "GUI";
+
+// A new settings file is the user's own; an existing one keeps its mode.
+constexpr mode_t kNewSettingsFileMode = 0600;
 
 std::string numberedKey(const char *key, size_t index) { return key + std::to_string(index); }
 
@@ -58,27 +62,37 @@ Settings readSettings(const std::string &path) {
 }
 
 Status saveSettings(const std::string &settingsPath, const std::string &spyPath, const SettingsWindowValues &v) {
-  // Refuse unwritable Spy values before touching either file, so the user can correct them and save again.
+  // Refuse unwritable values before touching either file, so the user can correct them and save again.
   if (Status s = checkSpySettingsValues(v.spy); s != Status::Ok) return s;
-  Status result = updateIniFile(settingsPath, [&v](IniFile &ini) {
-    ini.writeInteger(kGeneral, "AutoRefreshEnable", v.autoRefreshEnable);
-    ini.writeInteger(kGeneral, "AutoRefreshTime", v.autoRefreshTime);
-    ini.writeInteger(kGeneral, "ReConnectDelay", v.reConnectDelay);
-    ini.writeInteger(kGeneral, "NetworkModule", v.networkModule);
-    ini.writeText(kGeneral, "AdminName", v.adminName);
-    ini.writeInteger(kGeneral, "CheckForUpdates", v.checkForUpdates);
-    ini.writeInteger(kDatabase, "Enable", v.databaseEnable);
-    ini.writeInteger(kGui, "EnableGrid", v.enableGrid);
-    ini.writeInteger(kGui, "ShowPlayerID", v.showPlayerId);
-    ini.writeInteger(kGui, "SplitterVertical", v.splitterVertical);
-  });
-  // The Spy file is written even when "settings.ini" failed; either failure fails the save.
-  Status spy = writeSpySettings(spyPath, v.spy);
-  return spy != Status::Ok ? spy : result;
+  IniFile ini;
+  if (Status s = ini.load(settingsPath); s != Status::Ok && s != Status::NotFound) return s;
+  ini.writeInteger(kGeneral, "AutoRefreshEnable", v.autoRefreshEnable);
+  ini.writeInteger(kGeneral, "AutoRefreshTime", v.autoRefreshTime);
+  ini.writeInteger(kGeneral, "ReConnectDelay", v.reConnectDelay);
+  ini.writeInteger(kGeneral, "NetworkModule", v.networkModule);
+  // Only the document in memory has changed so far.
+  if (Status s = ini.writeText(kGeneral, "AdminName", v.adminName); s != Status::Ok) return s;
+  ini.writeInteger(kGeneral, "CheckForUpdates", v.checkForUpdates);
+  ini.writeInteger(kDatabase, "Enable", v.databaseEnable);
+  ini.writeInteger(kGui, "EnableGrid", v.enableGrid);
+  ini.writeInteger(kGui, "ShowPlayerID", v.showPlayerId);
+  ini.writeInteger(kGui, "SplitterVertical", v.splitterVertical);
+
+  // Both new files are written and synced before either replaces its old one, so a failed write
+  // leaves both files as they were.
+  FileReplacement settingsFile, spyFile;
+  if (Status s = settingsFile.prepare(settingsPath, ini.serialize(), kNewSettingsFileMode, true); s != Status::Ok) {
+    return s;
+  }
+  if (Status s = spyFile.prepare(spyPath, formatSpySettings(v.spy), kNewSettingsFileMode, true); s != Status::Ok) {
+    return s;
+  }
+  if (Status s = settingsFile.commit(); s != Status::Ok) return s;
+  return spyFile.commit();
 }
 
 Status saveAdminName(const std::string &settingsPath, const std::string &name) {
-  return updateIniFile(settingsPath, [&name](IniFile &ini) { ini.writeText(kGeneral, "AdminName", name); });
+  return updateIniFile(settingsPath, [&name](IniFile &ini) { return ini.writeText(kGeneral, "AdminName", name); });
 }
 
 Status saveGuiLayout(const std::string &settingsPath, const GuiLayout &g) {
@@ -100,6 +114,7 @@ Status saveGuiLayout(const std::string &settingsPath, const GuiLayout &g) {
       ini.writeInteger(kGui, numberedKey("DataBaseListColumn", i), g.dataBaseListColumn[i]);
     }
     ini.writeInteger(kGui, "Autoscroll", g.autoscroll);
+    return Status::Ok;
   });
 }
 

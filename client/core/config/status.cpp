@@ -11,6 +11,7 @@ const char *statusText(Status status) {
   case Status::WriteError: return "The file cannot be written.";
   case Status::AlreadyLoaded: return "A configuration file is loaded already.";
   case Status::QuoteInValue: return "A value must not contain a double quote or a line break.";
+  case Status::LineBreakInValue: return "A value must not contain a line break.";
   }
   return "Unknown error.";
 }

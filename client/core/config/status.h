@@ -10,6 +10,7 @@ enum class Status {
   WriteError,     // it cannot be created, written or renamed into place
   AlreadyLoaded,  // a class-configuration file is loaded already
   QuoteInValue,   // a value holds a character the class-configuration format cannot carry
+  LineBreakInValue, // a value of a line-based file (INI, "favs.dat") holds CR or LF
 };
 
 // A short English text for the status, for logs and message boxes.

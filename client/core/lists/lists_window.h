@@ -73,6 +73,9 @@ public:
   virtual void removeSelectedPlayerRow() = 0;
   virtual void closeBanPlayerWindow() = 0;
   virtual void disableBanButton() = 0;
+  // The same for the Kick Player window.
+  virtual void closeKickPlayerWindow() = 0;
+  virtual void disableKickButton() = 0;
 };
 
 } // namespace korvane::lists

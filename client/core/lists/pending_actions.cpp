@@ -1,8 +1,8 @@
 // The pending actions and their queue.
 #include "lists/pending_actions.h"
 
+#include "lists/dialog_input.h"
 #include "lists/reply_parsers.h"
-#include "platform/text_encoding.h"
 
 #include <string>
 
@@ -24,10 +24,6 @@ void sendWithStatus(Session &session, std::string_view command, std::string_view
   session.sendCommandWithTicket(command, nullptr, 0, status);
 }
 
-// Kick and ban texts go in the ANSI code page and get no ticket: their replies are ignored.
-void sendAnsiWithoutTicket(Session &session, const std::string &utf8Text) {
-  session.sendCommandBytes(platform::utf8ToAnsi(utf8Text));
-}
 
 bool validCode(ActionCode code) {
   const auto value = static_cast<std::int32_t>(code);
@@ -102,11 +98,11 @@ void runPendingAction(Session &session, ServerLists &lists, const PendingAction 
         "The server is shutting down now. Please reconnect.");
     break;
   case ActionCode::Kick:
-    sendAnsiWithoutTicket(session, "kick " + number(action.playerNumber) + " " + action.reason);
+    // Kick and ban texts go in the ANSI code page and get no ticket: their replies are ignored.
+    session.sendCommandBytes(kickCommandBytes(action.playerNumber, action.reason));
     break;
   case ActionCode::Ban:
-    sendAnsiWithoutTicket(session, "ban " + number(action.playerNumber) + " " + number(action.banMinutes) + " " +
-                                       action.reason);
+    session.sendCommandBytes(banCommandBytes(action.playerNumber, action.banMinutes, action.reason));
     break;
   case ActionCode::RequestBans:
     lists.requestBans(session, kRefreshView);
@@ -129,8 +125,7 @@ void runPendingAction(Session &session, ServerLists &lists, const PendingAction 
     sendWithStatus(session, "#unlock", "The server has been unlocked.");
     break;
   case ActionCode::AddBan:
-    sendWithStatus(session,
-                   "addban " + action.guidOrIp + " " + number(action.banMinutes) + " " + action.reason,
+    sendWithStatus(session, addBanCommandBytes(action.guidOrIp, action.banMinutes, action.reason),
                    "GUID/IP has been banned.");
     break;
   case ActionCode::LoadBans:

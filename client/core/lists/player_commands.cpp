@@ -1,28 +1,20 @@
 // The synchronous player refresh, the Ban Player window's Ban button and private messages.
 #include "lists/player_commands.h"
 
+#include "lists/dialog_input.h"
 #include "lists/reply_parsers.h"
 
 #include <algorithm>
-#include <limits>
 #include <mutex>
 
 namespace korvane::lists {
 
 namespace {
 
-constexpr std::int64_t kMinutesPerDay = 1440;
-
 bool ticketWaiting(const Session &session, int sequence) {
   const std::vector<session::PendingRequest> tickets = session.pendingRequests();
   return std::any_of(tickets.begin(), tickets.end(),
                      [sequence](const session::PendingRequest &t) { return t.sequence == sequence; });
-}
-
-std::int32_t banMinutesFromDays(std::string_view days) {
-  const std::int64_t minutes = std::int64_t{readNumber(days)} * kMinutesPerDay;
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(minutes, std::numeric_limits<std::int32_t>::min(),
-                                                            std::numeric_limits<std::int32_t>::max()));
 }
 
 // The player with this GUID in a freshly received list. Without a fresh list there is none: player
@@ -62,15 +54,38 @@ WaitResult refreshPlayersSync(Session &session, ServerLists &lists) {
 
 BanDialogResult banPlayerFromDialog(Session &session, ServerLists &lists, ActionQueue &queue,
                                     const BanDialogInput &input) {
-  const std::int32_t minutes = input.permanent ? 0 : banMinutesFromDays(input.days);
+  if (hasLineBreak(input.reason)) return BanDialogResult::BadReason;
+  std::int32_t minutes = 0;
+  if (!input.permanent) {
+    const std::optional<std::int32_t> timed = banMinutesFromDays(input.days);
+    if (!timed) return BanDialogResult::BadDays;
+    minutes = *timed;
+  }
   const std::optional<PlayerEntry> player = currentPlayer(session, lists, input.guid);
   if (!player) {
     lists.window().disableBanButton();
     return BanDialogResult::PlayerLeft;
   }
+  if (!commandFits(banCommandBytes(player->number, minutes, input.reason))) return BanDialogResult::TooLong;
   queue.queue(banAction(player->number, minutes, input.reason));
   lists.window().removeSelectedPlayerRow();
   lists.window().closeBanPlayerWindow();
+  return BanDialogResult::Queued;
+}
+
+BanDialogResult kickPlayerFromDialog(Session &session, ServerLists &lists, ActionQueue &queue,
+                                     const KickDialogInput &input) {
+  if (hasLineBreak(input.reason)) return BanDialogResult::BadReason;
+  const std::string reason = cutKickReason(input.reason);
+  const std::optional<PlayerEntry> player = currentPlayer(session, lists, input.guid);
+  if (!player) {
+    lists.window().disableKickButton();
+    return BanDialogResult::PlayerLeft;
+  }
+  if (!commandFits(kickCommandBytes(player->number, reason))) return BanDialogResult::TooLong;
+  queue.queue(kickAction(player->number, reason));
+  lists.window().removeSelectedPlayerRow();
+  lists.window().closeKickPlayerWindow();
   return BanDialogResult::Queued;
 }
 

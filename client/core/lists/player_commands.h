@@ -35,16 +35,33 @@ struct BanDialogInput {
   std::string guid;       // the player the window was opened for
   std::string reason;
   bool permanent = false;  // "Ban permanently."
-  std::string days;        // the days field's text
+  std::string days;        // the days field's text (see banMinutesFromDays)
 };
 
 enum class BanDialogResult {
   Queued,      // action 6 queued, the player's row removed and the window closed
   PlayerLeft,  // no player of a fresh list has the GUID: the Ban button is disabled, the window stays open
+  BadReason,   // the reason holds a line break: nothing is asked or queued, the window stays open
+  BadDays,     // the days field is not a number: likewise
+  TooLong,     // the command would not fit a packet: nothing is queued, the window stays open
 };
 
+// Refreshes the player list and queues the ban for the player's current number; the window's
+// outcome goes through ListsWindow (closeBanPlayerWindow, disableBanButton). Bad input is refused
+// before the refresh; the result tells the window which field to name.
 BanDialogResult banPlayerFromDialog(Session &session, ServerLists &lists, ActionQueue &queue,
                                     const BanDialogInput &input);
+
+// What the Kick Player window holds when its Kick button is pressed.
+struct KickDialogInput {
+  std::string guid;    // the player the window was opened for
+  std::string reason;  // cut to kMaxKickReasonChars characters
+};
+
+// The kick counterpart of banPlayerFromDialog: action 5 for the player's current number, then
+// removeSelectedPlayerRow and closeKickPlayerWindow; disableKickButton when the player has left.
+BanDialogResult kickPlayerFromDialog(Session &session, ServerLists &lists, ActionQueue &queue,
+                                     const KickDialogInput &input);
 
 // Asks for a message to the selected player ("Message - " + name) and sends "say " + number + " " +
 // text to the current player with that GUID. True when it was sent.

@@ -1,0 +1,3 @@
+list(APPEND KORVANE_CORE_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/server_forms.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/settings_form.cpp)
