@@ -114,4 +114,13 @@ void WxListsWindow::disableBanButton() {
   if (wxWindow *button = gadget(kBanPlayerWindow, kBanPlayerButton)) button->Disable();
 }
 
+void WxListsWindow::closeKickPlayerWindow() {
+  enableWindow(kMainWindow, true);
+  closeWindow(kKickPlayerWindow);
+}
+
+void WxListsWindow::disableKickButton() {
+  if (wxWindow *button = gadget(kKickPlayerWindow, kKickButton)) button->Disable();
+}
+
 } // namespace korvane::ui

@@ -22,6 +22,8 @@ public:
   void removeSelectedPlayerRow() override;
   void closeBanPlayerWindow() override;
   void disableBanButton() override;
+  void closeKickPlayerWindow() override;
+  void disableKickButton() override;
 };
 
 } // namespace korvane::ui

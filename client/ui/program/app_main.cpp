@@ -1,0 +1,20 @@
+// korvane: the program's entry. The parameters are read as they are ("/c" is no option wx knows).
+#include "app/crash_report.h"
+#include "program/application.h"
+#include "program/crash_box.h"
+
+#include <string>
+#include <vector>
+
+int main(int argc, char **argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  // The fault handler starts the program again to show its report: "--crash-report FILE".
+  if (!args.empty() && args[0] == korvane::app::crash::kCrashReportOption) {
+    if (args.size() < 2) return 2;
+    const std::string screenshot = args.size() >= 4 && args[2] == "--screenshot" ? args[3] : std::string();
+    return korvane::ui::showCrashReport(argv[0], args[1], screenshot);
+  }
+  korvane::ui::ApplicationOptions options;
+  options.args = std::move(args);
+  return korvane::ui::runApplication(argv[0], std::move(options));
+}
