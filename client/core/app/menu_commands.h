@@ -57,6 +57,9 @@ public:
   // command runs. Numbers without a command do nothing.
   void run(int number);
 
+  // The players database once it is open; null while it is off.
+  void setDatabase(players::PlayersDatabase *database) { m_env.database = database; }
+
   // The database page's search (its "Search for" list index, its text, "Exact match"). Index 0
   // names no column: nothing happens.
   void searchDatabase(int searchForIndex, const std::string &text, bool exact);
