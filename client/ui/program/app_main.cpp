@@ -8,11 +8,12 @@
 
 int main(int argc, char **argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  // The fault handler starts the program again to show its report: "--crash-report FILE".
+  // The fault handler starts the program again to show its report: "--crash-report
+  // [--screenshot PNG] FILE", the file last.
   if (!args.empty() && args[0] == korvane::app::crash::kCrashReportOption) {
-    if (args.size() < 2) return 2;
-    const std::string screenshot = args.size() >= 4 && args[2] == "--screenshot" ? args[3] : std::string();
-    return korvane::ui::showCrashReport(argv[0], args[1], screenshot);
+    if (args.size() == 2) return korvane::ui::showCrashReport(argv[0], args[1], "");
+    if (args.size() == 4 && args[1] == "--screenshot") return korvane::ui::showCrashReport(argv[0], args[3], args[2]);
+    return 2;
   }
   korvane::ui::ApplicationOptions options;
   options.args = std::move(args);
