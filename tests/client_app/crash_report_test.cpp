@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -227,6 +228,48 @@ TEST(CrashReport, AddressesKeepAllSixtyFourBits) {
                               "Code Address:    $7F123456789A\n"
                               "Module:    OrvitexLIBx64.so\n"
                               "Target Address:  $FFFF800000000000\n");
+}
+
+// With a display the handler starts the program's box for the report, and the faulting process
+// still ends at once by its signal. The box saves its picture and ends.
+TEST(CrashReport, WithADisplayTheBoxShowsTheReport) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer keeps the fault signals for itself";
+#endif
+  const char *display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no display";
+  TempDir dir;
+  const std::string picture = std::string(KORVANE_SCREENSHOT_DIR) + "/crash_report_box.png";
+  std::filesystem::create_directories(KORVANE_SCREENSHOT_DIR);
+  std::filesystem::remove(picture);
+  // The box, orphaned when the faulting child dies, is reaped here.
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::freopen(dir.file("stderr.txt").c_str(), "w", stderr);
+    installCrashHandler({{dir.file(kCrashFileName)},
+                         {std::string(KORVANE_BIN_DIR) + "/korvane", kCrashReportOption, "--screenshot", picture},
+                         programPath()});
+    korvane_crash_write_low();
+    std::_Exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+
+  // The box process: ends by itself once its picture is saved.
+  int boxStatus = -1;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  pid_t box = 0;
+  while ((box = ::waitpid(-1, &boxStatus, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+  ASSERT_GT(box, 0) << "the box did not end";
+  ASSERT_TRUE(WIFEXITED(boxStatus));
+  EXPECT_EQ(WEXITSTATUS(boxStatus), 0);
+  EXPECT_GT(std::filesystem::file_size(picture), 0u);
 }
 
 } // namespace
