@@ -10,6 +10,7 @@
 #include "program/program.h"
 #include "rcon_server.h"
 #include "report_list.h"
+#include "ui_hooks.h"
 #include "ui_ids.h"
 #include "window_registry.h"
 
@@ -192,6 +193,20 @@ TEST(EndToEnd, CommandLineConnectListsPlayersAndAChatLineReachesTheServer) {
               ASSERT_TRUE(waitUntil([&] {
                 return w.chatView->control()->GetText().Contains("RCon admin #0: (Global) [Tester] hello there");
               }));
+              // A right click on a chat selection offers the chat view's copy menu; copying it takes the text.
+              std::vector<int> popups;
+              uiHooks().popupMenu = [&](const PopupRequest &request) {
+                popups.push_back(request.popup);
+                return kMenuCopyChat;
+              };
+              wxStyledTextCtrl *chat = w.chatView->control();
+              wxContextMenuEvent noSelection(wxEVT_CONTEXT_MENU, chat->GetId());
+              chat->ProcessWindowEvent(noSelection);
+              chat->SetSelection(0, 3);
+              wxContextMenuEvent onSelection(wxEVT_CONTEXT_MENU, chat->GetId());
+              chat->ProcessWindowEvent(onSelection);
+              EXPECT_EQ(popups, std::vector<int>{kChatPopup});
+              resetUiHooks();
               screenshot(*w.frame, "main_window_connected");
               closeMainWindow();
             }),
@@ -232,6 +247,30 @@ constexpr char kGuiGroupTail[] = "BanListColumn0 = 220\r\nBanListColumn1 = 220\r
                                  "MissionListColumn = 650\r\n"
                                  "DataBaseListColumn0 = 130\r\nDataBaseListColumn1 = 130\r\nDataBaseListColumn2 = 130\r\n"
                                  "DataBaseListColumn3 = 130\r\nDataBaseListColumn4 = 130\r\nAutoscroll = 1\r\n";
+
+TEST(Settings, PlaceholderItemsAppendToTheirMaskFields) {
+  ProgramRig rig;
+  rig.writeProgramFile("settings.ini", kSettings);
+  EXPECT_EQ(rig.run([] {
+              dispatch(UiEvent{EventKind::Menu, kMainWindow, kMenuSettings, 0});
+              ASSERT_NE(window(kSettingsWindow), nullptr);
+              const struct {
+                int menu;
+                int field;
+                const char *ending;
+              } items[] = {{kMenuMaskServerDescription, kSettingsFileMask, "<ServerDescription>"},
+                           {kMenuDateYYYY, kSettingsDateMask, "%yyyy"},
+                           {kMenuTimeSS, kSettingsTimeMask, "%ss"}};
+              for (const auto &item : items) {
+                auto *field = gadgetAs<wxTextCtrl>(kSettingsWindow, item.field);
+                ASSERT_NE(field, nullptr);
+                const wxString before = field->GetValue();
+                dispatch(UiEvent{EventKind::Menu, kSettingsWindow, item.menu, 0});
+                EXPECT_EQ(field->GetValue(), before + item.ending) << item.menu;
+              }
+            }),
+            0);
+}
 
 TEST(Quit, WritesTheGuiGroupExactly) {
   struct Case {
