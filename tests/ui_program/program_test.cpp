@@ -21,6 +21,8 @@
 
 #include <filesystem>
 
+#include <sys/wait.h>
+
 namespace korvane::ui::testing {
 namespace {
 
@@ -247,6 +249,45 @@ constexpr char kGuiGroupTail[] = "BanListColumn0 = 220\r\nBanListColumn1 = 220\r
                                  "MissionListColumn = 650\r\n"
                                  "DataBaseListColumn0 = 130\r\nDataBaseListColumn1 = 130\r\nDataBaseListColumn2 = 130\r\n"
                                  "DataBaseListColumn3 = 130\r\nDataBaseListColumn4 = 130\r\nAutoscroll = 1\r\n";
+
+// A connect from a dialog or "/c", or a reconnect's end, enables window 0 only when no window 1 to
+// 8 is open and no reconnect waits.
+TEST(MainWindowLock, StaysDisabledUnderAnOpenDialogOrAWaitingReconnect) {
+  ProgramRig rig;
+  rig.writeProgramFile("settings.ini", kSettings);
+  EXPECT_EQ(rig.run([] {
+              wxTopLevelWindow *main = window(kMainWindow);
+              session::SessionWindow &sessionWindow = program()->sessionWindow;
+              dispatch(UiEvent{EventKind::Menu, kMainWindow, kMenuQuickConnect, 0});
+              ASSERT_NE(window(kQuickConnectWindow), nullptr);
+              EXPECT_FALSE(main->IsEnabled());
+              sessionWindow.enableMainWindow(true);
+              EXPECT_FALSE(main->IsEnabled()) << "window 3 is still open";
+              sessionWindow.closeWindow(kQuickConnectWindow);
+              EXPECT_TRUE(waitUntil([&] { return main->IsEnabled(); }));
+
+              sessionWindow.enableMainWindow(false);  // a reconnect waits
+              dispatch(UiEvent{EventKind::Menu, kMainWindow, kMenuServerManager, 0});
+              ASSERT_NE(window(kServerManagerWindow), nullptr);
+              dispatch(UiEvent{EventKind::Close, kServerManagerWindow, kServerManagerWindow, 0});
+              EXPECT_TRUE(waitUntil([] { return window(kServerManagerWindow) == nullptr; }));
+              EXPECT_FALSE(main->IsEnabled()) << "the reconnect still waits";
+              sessionWindow.enableMainWindow(true);
+              EXPECT_TRUE(main->IsEnabled());
+            }),
+            0);
+}
+
+TEST(StartUp, WithoutADisplayTheProgramSaysSoAndFails) {
+  TempFolder folder;
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY APPDATA=" + folder.path() + " " KORVANE_BIN_DIR
+                              "/korvane 2>" + folder.file("stderr.txt");
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 0);
+  EXPECT_NE(readFile(folder.file("stderr.txt")).find("korvane: cannot open the display"), std::string::npos)
+      << readFile(folder.file("stderr.txt"));
+}
 
 TEST(Settings, PlaceholderItemsAppendToTheirMaskFields) {
   ProgramRig rig;
