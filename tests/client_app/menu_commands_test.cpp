@@ -63,7 +63,9 @@ struct MenuRig {
     saved = {{"Test", "127.0.0.9", 2310, "pw", kServerButton}};
 
     EXPECT_TRUE(web.start());
-    web.setAnswer("/iplocation/", {.body = "<html>Country Name: Germany<br></html>"});
+    korvane::testing::HttpAnswer page;
+    page.body = "<html>Country Name: Germany<br></html>";
+    web.setAnswer("/iplocation/", page);
     std::ofstream(dir.file("Update")) << "#!/bin/sh\nexit 0\n";
     ::chmod(dir.file("Update").c_str(), 0755);
   }

@@ -17,7 +17,7 @@ inline constexpr int kChatImage = 9;
 inline constexpr int kScriptImage = 12;
 
 struct CommandBoxEntry {
-  std::string text;
+  std::string text{};
   int image = kNoImage;
   bool operator==(const CommandBoxEntry &) const = default;
 };
@@ -26,9 +26,9 @@ struct CommandBoxEntry {
 // clear the log view, queue the action, run the script, append the entry, empty the box.
 struct CommandBoxOutcome {
   bool clearLog = false;
-  std::optional<lists::PendingAction> action;
-  std::optional<std::string> scriptPath;  // run at once on the GUI thread with an empty argument
-  std::optional<CommandBoxEntry> newEntry;
+  std::optional<lists::PendingAction> action = std::nullopt;
+  std::optional<std::string> scriptPath = std::nullopt;  // run at once on the GUI thread, empty argument
+  std::optional<CommandBoxEntry> newEntry = std::nullopt;
   bool emptyBox = false;
   bool operator==(const CommandBoxOutcome &) const = default;
 };
