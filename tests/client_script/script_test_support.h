@@ -166,6 +166,8 @@ class NullListsWindow final : public lists::ListsWindow {
   void removeSelectedPlayerRow() override {}
   void closeBanPlayerWindow() override {}
   void disableBanButton() override {}
+  void closeKickPlayerWindow() override {}
+  void disableKickButton() override {}
 };
 
 // The engine library of this build, loaded and registered once per process before any context.
