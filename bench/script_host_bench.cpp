@@ -1,5 +1,6 @@
-// The script host against Lua 5.4, both in the same run. Each host benchmark reports its time per
-// iteration as a ratio to Lua's ("x_lua"); every workload checks its result before it is timed.
+// The script host against Lua 5.4, both in the same run, iteration by iteration. Each host benchmark
+// reports its time per iteration as a ratio to Lua's ("x_lua"); every workload checks its result
+// before it is timed.
 //   TriggerRun: what the host does for each trigger hit: new context, the four constants, compile a
 //     50-line script file, Main with the chat line, destroy. Lua: new state, open libraries, the
 //     four values as globals, load the same 50 lines from a file, call main, close.
@@ -16,7 +17,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <string>
 
 #include "lists/server_lists.h"
@@ -272,32 +272,27 @@ Files& files() {
   return f;
 }
 
-// ---- timing, as bench/vm_bench.cpp does it ----
+// ---- timing ----
 
-double luaSeconds(const std::string& name, const std::function<void()>& once) {
-  static std::map<std::string, double> measured;
-  auto it = measured.find(name);
-  if (it != measured.end()) return it->second;
-  double best = 1e9;
-  for (int i = 0; i < 5; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    once();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-  }
-  return measured[name] = best;
-}
-
-template <typename Body>
-void timed(benchmark::State& state, double luaPerIteration, Body&& body) {
-  double total = 0;
-  int64_t n = 0;
+// Runs the host's body and Lua's in turn each iteration, so both see the same machine load; the
+// benchmark's time is the host's alone, x_lua the ratio of the two totals.
+template <typename HostBody, typename LuaBody>
+void sideBySide(benchmark::State& state, HostBody&& hostBody, LuaBody&& luaBody) {
+  using Clock = std::chrono::steady_clock;
+  double hostTotal = 0;
+  double luaTotal = 0;
   for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    body();
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    ++n;
+    const auto t0 = Clock::now();
+    hostBody();
+    const auto t1 = Clock::now();
+    luaBody();
+    const auto t2 = Clock::now();
+    const double hostSeconds = std::chrono::duration<double>(t1 - t0).count();
+    hostTotal += hostSeconds;
+    luaTotal += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(hostSeconds);
   }
-  state.counters["x_lua"] = (total / double(n)) / luaPerIteration;
+  state.counters["x_lua"] = hostTotal / luaTotal;
 }
 
 // ---- Lua ----
@@ -398,7 +393,7 @@ void BM_TriggerRun(benchmark::State& state) {
   require(host().window.lastDebug == kExpectedReport, "host trigger result");
   luaTriggerRun();
   require(g_luaDebug == kExpectedReport, "lua trigger result");
-  timed(state, luaSeconds("trigger", luaTriggerRun), hostTriggerRun);
+  sideBySide(state, hostTriggerRun, luaTriggerRun);
 }
 
 void BM_HostCalls(benchmark::State& state) {
@@ -406,34 +401,36 @@ void BM_HostCalls(benchmark::State& state) {
   require(callMain(c, "") == kHostCalls * kStoredValue, "host calls result");
   lua_State* L = luaHostCallState();
   require(luaHostCalls(L) == kHostCalls * kStoredValue, "lua host calls result");
-  const double lua = luaSeconds("hostcalls", [&] { benchmark::DoNotOptimize(luaHostCalls(L)); });
-  timed(state, lua, [&] { benchmark::DoNotOptimize(callMain(c, "")); });
+  sideBySide(state, [&] { benchmark::DoNotOptimize(callMain(c, "")); },
+             [&] { benchmark::DoNotOptimize(luaHostCalls(L)); });
   state.counters["ns_per_call"] =
       benchmark::Counter(double(state.iterations()) * kHostCalls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   lua_close(L);
   c->methods->Destroy(c);
 }
 
-// The parts of a trigger run, each against the whole Lua trigger run.
+// The parts of a trigger run, each against the whole Lua trigger run (x_lua: its share of Lua's time).
 void BM_TriggerPart_Context(benchmark::State& state) {
-  timed(state, luaSeconds("trigger", luaTriggerRun), [] {
-    ExecutionContext* c = engine().newExecutionContext();
-    c->methods->Destroy(c);
-  });
+  sideBySide(
+      state,
+      [] {
+        ExecutionContext* c = engine().newExecutionContext();
+        c->methods->Destroy(c);
+      },
+      luaTriggerRun);
 }
 
 void BM_TriggerPart_Compile(benchmark::State& state) {
   ExecutionContext* c = engine().newExecutionContext();
   const std::u16string path = platform::utf8ToUtf16(files().path("trigger.bs"));
-  timed(state, luaSeconds("trigger", luaTriggerRun),
-        [&] { require(c->methods->CompileFile(c, path.c_str(), 0) == 0, "compile"); });
+  sideBySide(state, [&] { require(c->methods->CompileFile(c, path.c_str(), 0) == 0, "compile"); }, luaTriggerRun);
   c->methods->Destroy(c);
 }
 
 void BM_TriggerPart_CallMain(benchmark::State& state) {
   ExecutionContext* c = compiledContext("trigger.bs");
   require(callMain(c, kChatLine) == 2, "Main");
-  timed(state, luaSeconds("trigger", luaTriggerRun), [&] { benchmark::DoNotOptimize(callMain(c, kChatLine)); });
+  sideBySide(state, [&] { benchmark::DoNotOptimize(callMain(c, kChatLine)); }, luaTriggerRun);
   c->methods->Destroy(c);
 }
 
@@ -447,12 +444,12 @@ void BM_LuaHostCalls(benchmark::State& state) {
   lua_close(L);
 }
 
-BENCHMARK(BM_TriggerRun)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TriggerRun)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LuaTriggerRun)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TriggerPart_Context)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TriggerPart_Compile)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TriggerPart_CallMain)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_HostCalls)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TriggerPart_Context)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TriggerPart_Compile)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TriggerPart_CallMain)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HostCalls)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LuaHostCalls)->Unit(benchmark::kMillisecond);
 
 } // namespace

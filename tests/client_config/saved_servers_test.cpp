@@ -185,7 +185,8 @@ TEST(SavedServers, AddAfterAFileWithoutFinalLineBreakStartsANewLine) {
 
 TEST(SavedServers, AddAfterAnIncompleteLastRecordKeepsTheFileInStepWithTheList) {
   // The reader takes a short last record, or an empty line after the last one, as a whole entry; the
-  // added record must not slide into that entry's missing fields on the next start.
+  // added record must not slide into that entry's missing fields on the next start. A lone CR already
+  // ends a line, so nothing is put between it and the new record.
   const std::string record = "New Server (0)\r\n\r\n2302\r\n\r\n";
   struct Case {
     const char *name;
@@ -196,6 +197,7 @@ TEST(SavedServers, AddAfterAnIncompleteLastRecordKeepsTheFileInStepWithTheList) 
        "Main\r\nh\r\n1\r\np\r\nCut\r\nhost\r\n\r\n\r\n" + record},
       {"trailing empty line", "Main\r\nh\r\n1\r\np\r\n\r\n", "Main\r\nh\r\n1\r\np\r\n\r\n\r\n\r\n\r\n" + record},
       {"truncated, no final break", "Main\nh", "Main\nh\r\n\r\n\r\n" + record},
+      {"complete record ending in a lone CR", "Main\r\nh\r\n1\r\npw\r", "Main\r\nh\r\n1\r\npw\r" + record},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

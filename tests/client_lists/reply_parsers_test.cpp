@@ -107,10 +107,18 @@ TEST_F(ListParsersDated, ShortOrGarbledBansRepliesGiveFewerRows) {
 }
 
 TEST(ListParsers, MissionsKeepEveryPieceIncludingTheLast) {
-  EXPECT_EQ(parseMissionLines(fx::kMissions),
-            (std::vector<std::string>{"co10_escape.Altis", "wasteland.Stratis", ""}));
-  EXPECT_EQ(parseMissionLines(fx::kMissionsHeader + "one.Altis"), std::vector<std::string>{"one.Altis"});
-  EXPECT_TRUE(parseMissionLines("Missions on").empty());
+  struct Case { const char *label; std::string reply; std::vector<std::string> rows; };
+  const Case cases[] = {
+      {"two missions", fx::kMissions, {"co10_escape.Altis", "wasteland.Stratis", ""}},
+      {"no final line feed", fx::kMissionsHeader + "one.Altis", {"one.Altis"}},
+      {"header only", fx::kMissionsHeader, {""}},
+      {"one byte short of the header", fx::kMissionsHeader.substr(0, 19), {}},
+      {"shorter than the header", "Missions on", {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(parseMissionLines(c.reply), c.rows);
+  }
 }
 
 TEST(ListParsers, AdminsTakeTheAddressField) {

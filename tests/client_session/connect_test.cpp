@@ -114,6 +114,8 @@ TEST(ConnectServer, FailuresShowOneMessageBox) {
   const Case cases[] = {
       {"connection not made", true, 1},
       {"login refused", false, 0},
+      {"login verdict 2", false, 2},
+      {"login verdict 0xFF", false, 0xFF},
       {"no answer", false, std::nullopt},
   };
   for (const Case& c : cases) {

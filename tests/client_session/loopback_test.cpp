@@ -166,21 +166,29 @@ TEST(Loopback, PasswordAndKickTextGoInTheAnsiCodePage) {
   EXPECT_EQ(texts[5], "say -1 L\xC3\xA4uft");
 }
 
-TEST(Loopback, ForeignSenderAndBadChecksumAreIgnored) {
-  Loopback lb;
-  ASSERT_TRUE(lb.started);
-  lb.session.connectServer(ConnectOrigin::ScriptOrReconnect);
-  ASSERT_TRUE(lb.session.connected());
-  std::string forged = testing::messageDatagram(77, "(Side) from a foreign port");
-  lb.server.sendRaw(forged, true);
-  std::string corrupt = testing::messageDatagram(78, "(Side) bad checksum");
-  corrupt[5] ^= 0x40;
-  lb.server.sendRaw(corrupt);
-  ASSERT_TRUE(lb.server.sendMessage("(Side) genuine").has_value());
-  ASSERT_TRUE(lb.pumpUntil([&] { return !lb.eventsWith("chat:").empty(); }));
-  EXPECT_EQ(lb.eventsWith("chat:"), (std::vector<std::string>{"(Side) genuine|251,211,69|0,0,0"}));
-  ASSERT_TRUE(lb.pumpUntil([&] { return !lb.server.acknowledgements().empty(); }));
-  EXPECT_EQ(lb.server.acknowledgements(), (std::vector<std::uint8_t>{0}));
+TEST(Loopback, ForeignSenderBadChecksumAndOversizeAreIgnored) {
+  for (const int module : {kRawSocketModule, kStandardModule}) {
+    SCOPED_TRACE(networkModuleName(module));
+    Loopback lb(module);
+    ASSERT_TRUE(lb.started);
+    lb.session.connectServer(ConnectOrigin::ScriptOrReconnect);
+    ASSERT_TRUE(lb.session.connected());
+    std::string forged = testing::messageDatagram(77, "(Side) from a foreign port");
+    lb.server.sendRaw(forged, true);
+    std::string corrupt = testing::messageDatagram(78, "(Side) bad checksum");
+    corrupt[5] ^= 0x40;
+    lb.server.sendRaw(corrupt);
+    // The receive buffer holds 2048 bytes: a datagram one byte longer is dropped, one that fills it is taken.
+    const std::string fill = "(Side) " + std::string(kPacketBufferSize - kMinDatagramSize - 7, 'x');
+    const std::string oversized = testing::messageDatagram(79, fill + "y");
+    ASSERT_EQ(oversized.size(), kPacketBufferSize + 1);
+    lb.server.sendRaw(oversized);
+    ASSERT_TRUE(lb.server.sendMessage(fill).has_value());
+    ASSERT_TRUE(lb.pumpUntil([&] { return !lb.eventsWith("chat:").empty(); }));
+    EXPECT_EQ(lb.eventsWith("chat:"), (std::vector<std::string>{fill + "|251,211,69|0,0,0"}));
+    ASSERT_TRUE(lb.pumpUntil([&] { return !lb.server.acknowledgements().empty(); }));
+    EXPECT_EQ(lb.server.acknowledgements(), (std::vector<std::uint8_t>{0}));
+  }
 }
 
 TEST(Loopback, FixtureFolderRepliesArriveInParts) {

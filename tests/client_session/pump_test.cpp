@@ -97,25 +97,38 @@ TEST(PumpMessages, AcknowledgedBeforeTheViewWrite) {
 }
 
 TEST(PumpMessages, ResentMessageAcknowledgedEveryTimeShownOnce) {
-  Harness h;
-  RecordingHooks hooks;
-  h.session.setMessageHooks(&hooks);
-  h.connect();
-  auto deliver = [&h](std::uint8_t sequence, std::string_view text) {
-    h.net->push(messageDatagram(sequence, text));
-    h.pump();
+  struct Delivery {
+    std::int64_t afterMs;  // clock advance before this copy arrives
+    std::uint8_t sequence;
+    const char* text;
   };
-  deliver(4, "(Side) a: one");
-  h.clock.advance(1000);
-  deliver(4, "(Side) a: one");  // re-sent: same number and text
-  deliver(5, "(Side) a: one");  // another message with the same text
-  h.clock.advance(10001);
-  deliver(5, "(Side) a: one");  // more than 10 s after the last copy: a new message
-  deliver(4, "(Side) a: two");  // same number, new text
-  const std::vector<std::string> acknowledgements = h.eventsWith("send:");
-  EXPECT_EQ(acknowledgements.size(), 5u);
-  EXPECT_EQ(h.eventsWith("chat:").size(), 4u);
-  EXPECT_EQ(hooks.triggers.size(), 4u);
+  struct Case {
+    const char* name;
+    std::vector<Delivery> deliveries;
+    std::size_t shown;
+  };
+  const Case cases[] = {
+      {"re-sent after 1000 ms", {{0, 4, "(Side) a: one"}, {1000, 4, "(Side) a: one"}}, 1},
+      {"re-sent exactly 10000 ms later", {{0, 4, "(Side) a: one"}, {10000, 4, "(Side) a: one"}}, 1},
+      {"10001 ms later is a new message", {{0, 4, "(Side) a: one"}, {10001, 4, "(Side) a: one"}}, 2},
+      {"another sequence, same text", {{0, 4, "(Side) a: one"}, {0, 5, "(Side) a: one"}}, 2},
+      {"same sequence, new text", {{0, 4, "(Side) a: one"}, {0, 4, "(Side) a: two"}}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    RecordingHooks hooks;
+    h.session.setMessageHooks(&hooks);
+    h.connect();
+    for (const Delivery& d : c.deliveries) {
+      h.clock.advance(d.afterMs);
+      h.net->push(messageDatagram(d.sequence, d.text));
+      h.pump();
+    }
+    EXPECT_EQ(h.eventsWith("send:").size(), c.deliveries.size()) << "every copy is acknowledged";
+    EXPECT_EQ(h.eventsWith("chat:").size(), c.shown);
+    EXPECT_EQ(hooks.triggers.size(), c.shown);
+  }
 }
 
 TEST(PumpMessages, SpyLogOnlyForSavedServersTriggersAlways) {
@@ -145,6 +158,11 @@ TEST(PumpFilters, DroppedDatagramsChangeNothing) {
   std::string oversized = messageDatagram(3, std::string(kPacketBufferSize, 'a'));
   std::string notBe = messageDatagram(3, "(Side) x");
   notBe[1] = 'F';
+  // "BE" and a checksum that matches, but no 0xFF marker at byte 6.
+  std::string noMarker = messageDatagram(3, "(Side) x");
+  noMarker[6] = static_cast<char>(0xFE);
+  const std::uint32_t crc = crc32Of(asBytes(std::string_view(noMarker).substr(6)));
+  for (int i = 0; i < 4; ++i) noMarker[2 + i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
   struct Case {
     const char* name;
     std::string bytes;
@@ -156,6 +174,7 @@ TEST(PumpFilters, DroppedDatagramsChangeNothing) {
       {"longer than 2048 bytes", oversized, true},
       {"shorter than 9 bytes", messageDatagram(3, "").substr(0, 8), true},
       {"not BE", notBe, true},
+      {"byte 6 not 0xFF", noMarker, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -131,13 +131,29 @@ TEST(TicketExpiry, NewTicketOnASequenceReplacesTheOldOne) {
 }
 
 TEST(TicketExpiry, StatusTextKeepsAtMost255Units) {
-  Harness h;
-  connectClean(h);
-  {
-    std::lock_guard lock(h.session.networkMutex());
-    h.session.sendCommandWithTicket("#mission x", nullptr, 0, std::string(300, 'm'));
+  const std::string pair = "\xF0\x9F\x98\x80";  // U+1F600: D83D DE00
+  const std::string last = "\xF4\x8F\xBF\xBF";  // U+10FFFF: DBFF DFFF
+  struct Case {
+    const char* name;
+    std::string text;  // 300 UTF-16 units each
+    std::string kept;
+  };
+  const Case cases[] = {
+      {"plain text", std::string(300, 'm'), std::string(255, 'm')},
+      {"pair ends at unit 255", std::string(253, 'a') + pair + std::string(45, 'b'), std::string(253, 'a') + pair},
+      {"pair straddles unit 255", std::string(254, 'a') + pair + std::string(44, 'b'), std::string(254, 'a')},
+      {"U+10FFFF straddles unit 255", std::string(254, 'a') + last + std::string(44, 'b'), std::string(254, 'a')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    connectClean(h);
+    {
+      std::lock_guard lock(h.session.networkMutex());
+      h.session.sendCommandWithTicket("#mission x", nullptr, 0, c.text);
+    }
+    EXPECT_EQ(h.session.pendingRequests().at(0).statusText, c.kept);
   }
-  EXPECT_EQ(h.session.pendingRequests().at(0).statusText, std::string(255, 'm'));
 }
 
 void expireFive(Harness& h) {

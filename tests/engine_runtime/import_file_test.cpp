@@ -185,6 +185,8 @@ TEST(ImportFileTest, MalformedDataIsRefused) {
         {"text without terminator", withHeader(bytesOf({0x00, '#', 'a'})), ErrBadMagic, 0},
         {"constant without type", withHeader(bytesOf({0x00, '#', 'a', 0x00, 0x05})), ErrBadMagic, 0},
         {"value cut short", withHeader(bytesOf({0x00, '#', 'a', 0x00, 0x05, 0x00, 1, 2, 3})), ErrBadMagic, 0},
+        {"value missing its last byte", withHeader(bytesOf({0x00, '#', 'a', 0x00, 0x05, 0x00, 1, 2, 3, 4, 5, 6, 7})),
+         ErrBadMagic, 0},
         {"text value without terminator", withHeader(bytesOf({0x00, '#', 'a', 0x00, 0x09, 0x00, 'x'})), ErrBadMagic, 0},
         {"constant type 4", withHeader(bytesOf({0x00, '#', 'a', 0x00, 0x04, 0x00, 0, 0, 0, 0, 0, 0, 0, 0})),
          ErrBadMagic, 0},

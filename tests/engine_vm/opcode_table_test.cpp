@@ -59,6 +59,13 @@ const OpCase kCases[] = {
          b.pushStr("hi").op(Opcode::PopIdxString).op(Opcode::PushIdxString);
          b.pushStr("").op(Opcode::PopIdxString).op(Opcode::PushIdxInteger);  // frees "hi", slot back to 0
      }, {S(u"hi"), I(0)}},
+    {"PushIdxStringFailingPushFreesItsCopy", {}, [](ImageBuilder& b) {
+         const int32_t g = b.global(VtString);
+         b.varStackSize(1).pushStr("hi").op(Opcode::PopGlobal, g).op(Opcode::PushGlobalAddr, g).op(Opcode::PopIdx);
+         // The value top moves to the end of its block with the count still 0: the count allows the
+         // push, the block does not.
+         b.op(Opcode::StackDown, uint64_t(int64_t(-10))).op(Opcode::PushIdxString);
+     }, {}, ErrStackFull},
     {"PushCurrency", {}, one(Opcode::PushCur, uint64_t(-25000)), {Cur(-25000)}},
     {"PushIntNegative", {}, one(Opcode::PushInt, uint64_t(int64_t(-3))), {I(-3)}},
     {"PushRealAndString", {}, [](ImageBuilder& b) { b.pushReal(0.25).pushStr("abc"); }, {D(0.25), S(u"abc")}},
@@ -180,6 +187,8 @@ const OpCase kCases[] = {
     {"BnzTakenOnTrue", {S(u"t")}, [](ImageBuilder& b) { b.branch(Opcode::Bnz, "x").pushInt(1).label("x").pushInt(2); }, {I(2)}},
     {"BzeFallsThroughOnTrue", {D(0.5)}, [](ImageBuilder& b) { b.branch(Opcode::Bze, "x").pushInt(1).label("x").pushInt(2); }, {I(1), I(2)}},
     {"BzeOnEmptyRefused", {E()}, one(Opcode::Bze, 0), {E()}, ErrInvalidValueType},
+    {"BnzTakenPastCodeIsJumpTarget", {I(1)}, one(Opcode::Bnz, 1000), {I(1)}, ErrJumpTarget},
+    {"BzeTakenPastCodeIsJumpTarget", {I(0)}, one(Opcode::Bze, 1000), {I(0)}, ErrJumpTarget},
     {"JmpToLabelAddress", {}, [](ImageBuilder& b) { b.pushLabel("x").op(Opcode::Jmp).pushInt(1).label("x").pushInt(2); }, {I(2)}},
     {"JmpOnStringIsJumpTarget", {S(u"1")}, one(Opcode::Jmp), {S(u"1")}, ErrJumpTarget},
     {"JmpToNonCodeAddressIsJumpTarget", {I(4096)}, one(Opcode::Jmp), {I(4096)}, ErrJumpTarget},
@@ -203,19 +212,85 @@ class OpcodeTable : public ::testing::TestWithParam<Interpreter> {};
 TEST_P(OpcodeTable, EveryCaseLeavesItsState) {
     for (const OpCase& k : kCases) {
         SCOPED_TRACE(k.name);
-        ImageBuilder b;
-        k.code(b);
-        b.ret();
-        ContextHandle c(GetParam());
-        ASSERT_EQ(c.load(b.build()), 0);
-        EXPECT_EQ(c.run(k.start), k.status);
-        EXPECT_EQ(c->status, k.status);
-        EXPECT_EQ(stackOf(*c), k.stack);
-        if (k.eax) {
-            EXPECT_EQ(fromRecord(c->eax), *k.eax);
+        const int64_t blocks = arenaLiveBlocks();
+        {
+            ImageBuilder b;
+            k.code(b);
+            b.ret();
+            ContextHandle c(GetParam());
+            ASSERT_EQ(c.load(b.build()), 0);
+            EXPECT_EQ(c.run(k.start), k.status);
+            EXPECT_EQ(c->status, k.status);
+            EXPECT_EQ(stackOf(*c), k.stack);
+            if (k.eax) {
+                EXPECT_EQ(fromRecord(c->eax), *k.eax);
+            }
+            if (k.idx) {
+                EXPECT_EQ(int32_t(c->idx), *k.idx);
+            }
         }
-        if (k.idx) {
-            EXPECT_EQ(int32_t(c->idx), *k.idx);
+        EXPECT_EQ(arenaLiveBlocks(), blocks) << "the context gave back every block the case made";
+    }
+}
+
+// Values each instruction takes from the value stack. Written out here rather than read from
+// opcodes.def, so that a wrong count there shows; !pop, !callrt and 77 take a count from their
+// operand or the frame and have cases of their own.
+int valuesTaken(Opcode op) {
+    switch (op) {
+        case Opcode::PopEax: case Opcode::PopIdx:
+        case Opcode::PopIdxByte: case Opcode::PopIdxWord: case Opcode::PopIdxCharacter: case Opcode::PopIdxLong:
+        case Opcode::PopIdxInteger: case Opcode::PopIdxFloat: case Opcode::PopIdxDouble: case Opcode::PopIdxCurrency:
+        case Opcode::PopIdxString: case Opcode::PopIdxVar:
+        case Opcode::PopGlobal: case Opcode::PopGlobalRef: case Opcode::PopLocal: case Opcode::PopLocalRef:
+        case Opcode::Neg: case Opcode::Dec: case Opcode::Inc:
+        case Opcode::Bnz: case Opcode::Bze: case Opcode::Call: case Opcode::Jmp:
+        case Opcode::CType: case Opcode::Dup:
+            return 1;
+        case Opcode::Add: case Opcode::Sub: case Opcode::Mul: case Opcode::Div: case Opcode::DivR:
+        case Opcode::IntAdd: case Opcode::IntSub: case Opcode::IntMul: case Opcode::IntDiv: case Opcode::IntDivR:
+        case Opcode::Mod:
+        case Opcode::Equ: case Opcode::Lt: case Opcode::Lte: case Opcode::Gte: case Opcode::Gt: case Opcode::Neq:
+        case Opcode::IntEqu: case Opcode::IntLt: case Opcode::IntLte: case Opcode::IntGte: case Opcode::IntGt:
+        case Opcode::IntNeq:
+        case Opcode::And: case Opcode::Or: case Opcode::Xor: case Opcode::Con:
+            return 2;
+        case Opcode::Pop: case Opcode::DropLocals: case Opcode::CallRt:
+            return kVariable;
+        default:
+            return 0;
+    }
+}
+
+// An operand every opcode accepts at load: a type for the typed forms, "no conversion" for !ret.
+uint64_t plainOperand(OperandKind kind) {
+    switch (kind) {
+        case OperandKind::Type: return VtInteger;
+        case OperandKind::RetType: return kNoResultConversion;
+        default: return 0;
+    }
+}
+
+TEST_P(OpcodeTable, EveryOpcodeChecksTheValuesItTakes) {
+    for (const OpcodeInfo& info : kOpcodeTable) {
+        const int taken = valuesTaken(Opcode(info.code));
+        if (taken == kVariable) continue;
+        SCOPED_TRACE(info.name);
+        for (const int given : {taken - 1, taken}) {
+            if (given < 0) continue;
+            ImageBuilder b;
+            b.global(VtInteger);
+            b.op(Opcode(info.code), plainOperand(info.operand)).ret();
+            ContextHandle c(GetParam());
+            ASSERT_EQ(c.load(b.build()), 0);
+            const std::vector<V> start(std::size_t(given), I(1));
+            const int32_t rc = c.run(start);
+            if (given < taken) {
+                EXPECT_EQ(rc, ErrStackUnderflow);
+                EXPECT_EQ(stackOf(*c), start);
+            } else {
+                EXPECT_NE(rc, ErrStackUnderflow) << "with " << given << " values";
+            }
         }
     }
 }
