@@ -12,6 +12,7 @@ namespace {
 
 const wxColour kViewText(255, 255, 255);
 const wxColour kViewBack(30, 30, 30);
+constexpr int kTextMargin = 4; // pixels between the text and the view's edges
 
 GtkTextView *textViewOf(wxTextCtrl &control) { return GTK_TEXT_VIEW(control.GetConnectWidget()); }
 
@@ -22,10 +23,11 @@ LogView::LogView(wxWindow *parent, int number, bool detectLinks)
                  wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxBORDER_NONE | (detectLinks ? wxTE_AUTO_URL : 0)) {
   SetBackgroundColour(kViewBack);
   SetForegroundColour(kViewText);
-  GtkTextBuffer *buffer = gtk_text_view_get_buffer(textViewOf(*this));
-  GtkTextIter end;
-  gtk_text_buffer_get_end_iter(buffer, &end);
-  m_endMark = gtk_text_buffer_create_mark(buffer, nullptr, &end, FALSE);
+  gtk_text_view_set_left_margin(textViewOf(*this), kTextMargin);
+  gtk_text_view_set_right_margin(textViewOf(*this), kTextMargin);
+  m_vertical = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(GetHandle()));
+  m_rangeHandler = g_signal_connect(m_vertical, "changed", G_CALLBACK(onRangeChanged), this);
+  m_valueHandler = g_signal_connect(m_vertical, "value-changed", G_CALLBACK(onValueChanged), this);
   if (detectLinks) {
     Bind(wxEVT_TEXT_URL, [this](wxTextUrlEvent &event) {
       if (!event.GetMouseEvent().LeftDown()) return;
@@ -59,15 +61,46 @@ void LogView::appendLine(std::string_view utf8, bool scroll) {
     gtk_text_buffer_get_iter_at_offset(buffer, &boundIter, boundOffset);
     gtk_text_buffer_select_range(buffer, &insertIter, &boundIter);
   }
-  if (scroll) scrollToEnd();
+  if (scroll) {
+    scrollToEnd();
+  } else {
+    m_followEnd = false;
+  }
 }
 
-void LogView::scrollToEnd() { gtk_text_view_scroll_mark_onscreen(textViewOf(*this), m_endMark); }
+LogView::~LogView() {
+  g_signal_handler_disconnect(m_vertical, m_rangeHandler);
+  g_signal_handler_disconnect(m_vertical, m_valueHandler);
+}
+
+void LogView::scrollToEnd() {
+  m_followEnd = true;
+  snapToEnd();
+}
+
+void LogView::snapToEnd() {
+  m_snapping = true;
+  gtk_adjustment_set_value(m_vertical, gtk_adjustment_get_upper(m_vertical) - gtk_adjustment_get_page_size(m_vertical));
+  m_snapping = false;
+}
+
+void LogView::onRangeChanged(GtkAdjustment *, void *data) {
+  auto *view = static_cast<LogView *>(data);
+  if (view->m_followEnd) view->snapToEnd();
+}
+
+void LogView::onValueChanged(GtkAdjustment *adjustment, void *data) {
+  auto *view = static_cast<LogView *>(data);
+  if (view->m_snapping) return;
+  const double bottom = gtk_adjustment_get_upper(adjustment) - gtk_adjustment_get_page_size(adjustment);
+  if (gtk_adjustment_get_value(adjustment) < bottom - 1) view->m_followEnd = false;
+}
 
 void LogView::clearLines() {
   GtkTextBuffer *buffer = gtk_text_view_get_buffer(textViewOf(*this));
   gtk_text_buffer_set_text(buffer, "", 0);
   m_hasLine = false;
+  m_followEnd = false;
 }
 
 std::string LogView::allText() const { return GetValue().utf8_string(); }

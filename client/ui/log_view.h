@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-struct _GtkTextMark;
+struct _GtkAdjustment;
 
 namespace korvane::ui {
 
@@ -19,6 +19,7 @@ public:
   // With `detectLinks`, web addresses in the text are marked and a left click on one is reported
   // to `onLinkClicked` (its text cut to kMaxLinkCodePoints code points).
   LogView(wxWindow *parent, int number, bool detectLinks);
+  ~LogView() override;
 
   // Adds the text as a new last line. The selection and, unless `scrollToEnd`, the scroll
   // position stay as they are. GUI thread.
@@ -29,9 +30,17 @@ public:
   std::function<void(const std::string &link)> onLinkClicked;
 
 private:
+  // Scrolls to the end and keeps it there while GTK lays out the new lines (which changes the
+  // scroll range later), until the user scrolls away or a line comes in without scrolling.
   void scrollToEnd();
+  void snapToEnd();
+  static void onRangeChanged(_GtkAdjustment *adjustment, void *view);
+  static void onValueChanged(_GtkAdjustment *adjustment, void *view);
   bool m_hasLine = false;
-  _GtkTextMark *m_endMark = nullptr;
+  bool m_followEnd = false;
+  bool m_snapping = false;
+  _GtkAdjustment *m_vertical = nullptr;
+  unsigned long m_rangeHandler = 0, m_valueHandler = 0;
 };
 
 } // namespace korvane::ui

@@ -6,6 +6,7 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/toplevel.h>
+#include <wx/utils.h>
 
 #include <gtk/gtk.h>
 
@@ -25,10 +26,28 @@ void settleEvents() {
   }
 }
 
+bool settleWindowSize(wxTopLevelWindow &window) {
+  // Long enough for a loaded machine; each round also waits a few milliseconds for the X server.
+  constexpr int kRounds = 400;
+  constexpr int kPauseMs = 5;
+  for (int round = 0; round < kRounds; ++round) {
+    settleEvents();
+    GtkWidget *widget = window.GetHandle();
+    GdkWindow *gdkWindow = widget ? gtk_widget_get_window(widget) : nullptr;
+    if (gdkWindow && gdk_window_is_viewable(gdkWindow) && gdk_window_get_width(gdkWindow) == window.GetSize().x &&
+        gdk_window_get_height(gdkWindow) == window.GetSize().y) {
+      settleEvents();
+      return true;
+    }
+    wxMilliSleep(kPauseMs);
+  }
+  return false;
+}
+
 bool saveWindowPng(wxTopLevelWindow &window, const std::string &path) {
   window.Refresh();
   window.Update();
-  settleEvents();
+  settleWindowSize(window);
   GtkWidget *widget = window.GetHandle();
   GdkWindow *gdkWindow = widget ? gtk_widget_get_window(widget) : nullptr;
   if (!gdkWindow) return false;

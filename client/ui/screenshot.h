@@ -13,5 +13,8 @@ bool saveWindowPng(wxTopLevelWindow &window, const std::string &path);
 
 // Runs the event loop's pending work (events, idle handlers, posted jobs) a few rounds.
 void settleEvents();
+// Settles until the X server shows the window at the size wx gave it (a resize travels through
+// the X server), or until a limit of rounds is reached. False when it never matched.
+bool settleWindowSize(wxTopLevelWindow &window);
 
 } // namespace korvane::ui

@@ -199,6 +199,7 @@ void WxScriptWindow::openConsole(const std::string &title, bool setTitle) {
                               wxTE_MULTILINE | wxTE_READONLY | wxTE_RICH2 | wxBORDER_NONE);
     m_input = new wxTextCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
     m_input->SetMaxLength(kConsoleInputLimit);
+    m_output->SetMargins(4);
     for (wxTextCtrl *text : {m_output, m_input}) {
       text->SetFont(mono);
       text->SetBackgroundColour(palette::kView);

@@ -19,6 +19,8 @@ namespace korvane::ui::testing {
 
 void settle() { settleEvents(); }
 
+void settleResize(wxTopLevelWindow &window) { EXPECT_TRUE(settleWindowSize(window)); }
+
 void closeAllWindows() {
   for (int round = 0; round < 3; ++round) {
     std::vector<wxWindow *> windows(wxTopLevelWindows.begin(), wxTopLevelWindows.end());

@@ -21,6 +21,8 @@ namespace korvane::ui::testing {
 
 // Runs pending events, idle handlers and posted jobs a few rounds.
 void settle();
+// Settles until the X server shows the window at its new size.
+void settleResize(wxTopLevelWindow &window);
 // Destroys every top-level window and settles.
 void closeAllWindows();
 // Saves a window as <build>/screenshots/<name>.png and checks the picture: the window's size and

@@ -203,7 +203,7 @@ TEST_F(MainWindowTest, UpdateNoticeShowsAtTheRightEdgeAndItsLinkPostsTheUpdateCo
   // A removed bar stays removed; layout goes on without it.
   dispatch(UiEvent{EventKind::UpdateAvailable, kMainWindow, 0, 0});
   w.frame->SetClientSize(800, 560);
-  settle();
+  settleResize(*w.frame);
   EXPECT_EQ(gadget(kMainWindow, kUpdateBar), nullptr);
 }
 
