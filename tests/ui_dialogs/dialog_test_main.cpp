@@ -1,0 +1,76 @@
+// Main of the dialog tests: a wx application on the test display with GoogleTest inside it; every
+// Gtk or Gdk warning fails the running test.
+#include "dialog_test_support.h"
+
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+std::atomic<int> g_warningsOutsideTests{0};
+
+bool isGtkWarning(const char *domain, GLogLevelFlags level) {
+  if (!domain || (std::strncmp(domain, "Gtk", 3) != 0 && std::strncmp(domain, "Gdk", 3) != 0)) return false;
+  return (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) != 0;
+}
+
+void report(const char *domain, GLogLevelFlags level, const char *message) {
+  std::fprintf(stderr, "[%s] %s\n", domain ? domain : "?", message ? message : "");
+  if (!isGtkWarning(domain, level)) return;
+  if (testing::UnitTest::GetInstance()->current_test_info()) {
+    ADD_FAILURE() << "GTK warning: [" << domain << "] " << (message ? message : "");
+  } else {
+    ++g_warningsOutsideTests;
+  }
+}
+
+void logHandler(const gchar *domain, GLogLevelFlags level, const gchar *message, gpointer) {
+  report(domain, level, message);
+}
+
+GLogWriterOutput logWriter(GLogLevelFlags level, const GLogField *fields, gsize count, gpointer) {
+  const char *domain = nullptr;
+  const char *message = nullptr;
+  for (gsize i = 0; i < count; ++i) {
+    if (std::strcmp(fields[i].key, "GLIB_DOMAIN") == 0) domain = static_cast<const char *>(fields[i].value);
+    if (std::strcmp(fields[i].key, "MESSAGE") == 0) message = static_cast<const char *>(fields[i].value);
+  }
+  if ((level & (G_LOG_LEVEL_DEBUG | G_LOG_LEVEL_INFO)) == 0) report(domain, level, message);
+  return G_LOG_WRITER_HANDLED;
+}
+
+class TestApp : public wxApp {
+public:
+  bool OnInit() override { return true; }
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+  g_log_set_writer_func(logWriter, nullptr, nullptr);
+  g_log_set_default_handler(logHandler, nullptr);
+  testing::InitGoogleTest(&argc, argv);
+  // Listing the tests (CTest's discovery at build time) needs no display.
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  wxApp::SetInstance(new TestApp());
+  if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+    std::fprintf(stderr, "cannot start the wx application (no display?)\n");
+    return 1;
+  }
+  const int result = RUN_ALL_TESTS();
+  korvane::ui::dialogs::testing::destroyAllWindows();
+  wxTheApp->OnExit();
+  wxEntryCleanup();
+  if (g_warningsOutsideTests.load() > 0) {
+    std::fprintf(stderr, "%d GTK warning(s) outside the tests\n", g_warningsOutsideTests.load());
+    return 1;
+  }
+  return result;
+}
