@@ -104,7 +104,13 @@ void chatViewRightClick(const UiEvent &) {
   if (w && w->chatView && !w->chatView->selectedText().empty()) showPopup(kChatPopup, kMainWindow);
 }
 
+// Typing in the command box, the "Search for" list and "Autoscroll" act only when they are read.
+void nothingToDo(const UiEvent &) {}
+
 const DispatchRow kRows[] = {
+    {EventKind::Control, kMainWindow, kCommandBox, nothingToDo},
+    {EventKind::Control, kMainWindow, kDatabaseSearchField, nothingToDo},
+    {EventKind::Control, kMainWindow, kAutoscroll, nothingToDo},
     {EventKind::Control, kMainWindow, kPlayerList, showListPopup},
     {EventKind::Control, kMainWindow, kBanList, showListPopup},
     {EventKind::Control, kMainWindow, kDatabaseList, showListPopup},
