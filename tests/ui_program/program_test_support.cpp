@@ -7,6 +7,7 @@
 #include "window_registry.h"
 
 #include <wx/image.h>
+#include <wx/log.h>
 #include <wx/toplevel.h>
 
 #include <stdlib.h>
@@ -80,20 +81,35 @@ void closeMainWindow() {
   if (wxTopLevelWindow *main = window(kMainWindow)) main->Close();
 }
 
-std::string screenshot(wxTopLevelWindow &window, const std::string &name) {
-  const std::filesystem::path folder = std::filesystem::path(KORVANE_SCREENSHOT_DIR);
-  std::filesystem::create_directories(folder);
-  const std::string path = (folder / (name + ".png")).string();
-  EXPECT_TRUE(saveWindowPng(window, path)) << path;
-  wxImage image;
-  EXPECT_TRUE(image.LoadFile(path, wxBITMAP_TYPE_PNG)) << path;
-  if (!image.IsOk()) return path;
+namespace {
+
+// How many colours the picture shows, up to two.
+std::size_t coloursOf(const wxImage &image) {
   std::set<unsigned> colours;
   const unsigned char *data = image.GetData();
   for (int i = 0; i < image.GetWidth() * image.GetHeight() && colours.size() < 2; i += 97) {
     colours.insert((data[3 * i] << 16) | (data[3 * i + 1] << 8) | data[3 * i + 2]);
   }
-  EXPECT_GT(colours.size(), 1u) << path << " shows one colour only";
+  return colours.size();
+}
+
+} // namespace
+
+std::string screenshot(wxTopLevelWindow &window, const std::string &name) {
+  const std::filesystem::path folder = std::filesystem::path(KORVANE_SCREENSHOT_DIR);
+  std::filesystem::create_directories(folder);
+  const std::string path = (folder / (name + ".png")).string();
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  // On a busy display the window may be mapped before it is painted: take the picture again.
+  constexpr int kAttempts = 40;
+  // A failed read is retried, not reported in a box.
+  wxLogNull quiet;
+  wxImage image;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (saveWindowPng(window, path) && image.LoadFile(path, wxBITMAP_TYPE_PNG) && coloursOf(image) > 1) return path;
+    waitUntil([] { return false; }, 25);
+  }
+  ADD_FAILURE() << path << (image.IsOk() ? " shows one colour only" : " was not saved");
   return path;
 }
 
