@@ -1,6 +1,7 @@
 // Helpers of the program's tests.
 #include "program_test_support.h"
 
+#include "program/desktop_leaks.h"
 #include "screenshot.h"
 #include "script/engine_binding.h"
 #include "ui_ids.h"
@@ -18,6 +19,8 @@
 #include <set>
 #include <sstream>
 #include <thread>
+
+extern "C" const char *__lsan_default_suppressions() { return korvane::ui::kDesktopLeakSuppressions; }
 
 namespace korvane::ui::testing {
 

@@ -2,9 +2,14 @@
 #include "app/crash_report.h"
 #include "program/application.h"
 #include "program/crash_box.h"
+#include "program/desktop_leaks.h"
 
 #include <string>
 #include <vector>
+
+#if defined(KORVANE_SANITIZE)
+extern "C" const char *__lsan_default_suppressions() { return korvane::ui::kDesktopLeakSuppressions; }
+#endif
 
 int main(int argc, char **argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
