@@ -53,6 +53,8 @@ public:
   void removeSelectedPlayerRow() override {}
   void closeBanPlayerWindow() override {}
   void disableBanButton() override {}
+  void closeKickPlayerWindow() override {}
+  void disableKickButton() override {}
 };
 
 void parsePlayers(benchmark::State &state, std::int32_t argument) {

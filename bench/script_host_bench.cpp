@@ -227,6 +227,8 @@ class NullListsWindow final : public lists::ListsWindow {
   void removeSelectedPlayerRow() override {}
   void closeBanPlayerWindow() override {}
   void disableBanButton() override {}
+  void closeKickPlayerWindow() override {}
+  void disableKickButton() override {}
 };
 
 struct Host {

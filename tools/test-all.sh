@@ -10,8 +10,10 @@ run_suite() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@"
   cmake --build "$dir" -j "$jobs"
-  # GUI tests need a display; xvfb-run gives every run its own.
-  xvfb-run -a ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300
+  # GUI tests need a display; xvfb-run gives every run its own, 24-bit so that colours compare
+  # exactly. Classic scroll bars keep the windows' geometry fixed.
+  GTK_OVERLAY_SCROLLING=0 xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300
 }
 
 run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -44,19 +44,19 @@ MainWindow *g_main = nullptr;
 constexpr int kSeparator = -1;
 constexpr int kNoImage = -1;
 
-struct MenuItemSpec {
+struct MenuItemRow {
   int number; // kSeparator for a separator
   const char *kitText;
   int image;
 };
 
-struct MenuSpec {
+struct MenuTable {
   const char *title;
-  std::vector<MenuItemSpec> items;
+  std::vector<MenuItemRow> items;
 };
 
-const std::vector<MenuSpec> &menuBarSpec() {
-  static const std::vector<MenuSpec> spec = {
+const std::vector<MenuTable> &menuBarTable() {
+  static const std::vector<MenuTable> table = {
       {"Server",
        {{kMenuServerManager, "\\cCCCCCCServer Manager...$Ctrl+F", 0},
         {kMenuQuickConnect, "\\cCCCCCCQuick Connect...$Ctrl+Q", kNoImage},
@@ -97,16 +97,16 @@ const std::vector<MenuSpec> &menuBarSpec() {
         {kSeparator, "", kNoImage},
         {kMenuAbout, "\\cCCCCCCAbout Korvane", 4}}},
   };
-  return spec;
+  return table;
 }
 
-struct PopupSpec {
+struct PopupTable {
   int number;
-  std::vector<MenuItemSpec> items;
+  std::vector<MenuItemRow> items;
 };
 
-const std::vector<PopupSpec> &popupSpec() {
-  static const std::vector<PopupSpec> spec = {
+const std::vector<PopupTable> &popupTables() {
+  static const std::vector<PopupTable> table = {
       {kPlayerPopup,
        {{kMenuPlayerCopyAll, "\\cCCCCCCCopy all", kNoImage},
         {kMenuPlayerCopyName, "\\cCCCCCCCopy name", kNoImage},
@@ -140,38 +140,38 @@ const std::vector<PopupSpec> &popupSpec() {
       {kLogPopup, {{kMenuCopyLog, "\\cCCCCCCCopy to Clipboard", kNoImage}}},
       {kChatPopup, {{kMenuCopyChat, "\\cCCCCCCCopy to Clipboard", kNoImage}}},
   };
-  return spec;
+  return table;
 }
 
-void fillMenu(wxMenu &menu, const std::vector<MenuItemSpec> &items) {
-  for (const MenuItemSpec &spec : items) {
-    if (spec.number == kSeparator) {
+void fillMenu(wxMenu &menu, const std::vector<MenuItemRow> &items) {
+  for (const MenuItemRow &row : items) {
+    if (row.number == kSeparator) {
       menu.AppendSeparator();
       continue;
     }
-    auto *item = new wxMenuItem(&menu, wxIdOf(spec.number), wxString::FromUTF8(menuLabel(spec.kitText)));
-    if (spec.image != kNoImage) item->SetBitmap(programImage(spec.image));
+    auto *item = new wxMenuItem(&menu, wxIdOf(row.number), wxString::FromUTF8(menuLabel(row.kitText)));
+    if (row.image != kNoImage) item->SetBitmap(programImage(row.image));
     menu.Append(item);
-    registerMenuItem(spec.number, item, spec.kitText);
+    registerMenuItem(row.number, item, row.kitText);
   }
 }
 
 void buildMenuBar(wxFrame &frame) {
   auto *bar = new wxMenuBar();
-  for (const MenuSpec &spec : menuBarSpec()) {
+  for (const MenuTable &table : menuBarTable()) {
     auto *menu = new wxMenu();
-    fillMenu(*menu, spec.items);
-    bar->Append(menu, spec.title);
+    fillMenu(*menu, table.items);
+    bar->Append(menu, table.title);
   }
   frame.SetMenuBar(bar);
   setShortcut(kMainWindow, WXK_F5, wxMOD_NONE, kMenuRefresh);
 }
 
 void buildPopups() {
-  for (const PopupSpec &spec : popupSpec()) {
+  for (const PopupTable &popup : popupTables()) {
     auto menu = std::make_unique<wxMenu>();
-    fillMenu(*menu, spec.items);
-    registerPopup(spec.number, std::move(menu));
+    fillMenu(*menu, popup.items);
+    registerPopup(popup.number, std::move(menu));
   }
 }
 
@@ -182,9 +182,9 @@ void buildRebar(MainWindow &w) {
   auto *rebar = new wxPanel(w.frame, wxIdOf(kRebar), wxPoint(0, 0), wxDefaultSize, wxBORDER_NONE | wxTAB_TRAVERSAL);
   rebar->SetBackgroundColour(palette::kBar);
   w.rebar = rebar;
-  w.mainToolbar = new ToolRow(rebar, kMainToolbar, palette::kBar);
+  w.mainToolbar = new ToolRow(rebar, kMainToolbar, palette::kBar, palette::kBar);
   w.mainToolbar->addButton(kMenuDonate, "\\cFFFFFFSupport Korvane with a Donation", programImage(17));
-  w.serversToolbar = new ToolRow(rebar, kServersToolbar, palette::kBar);
+  w.serversToolbar = new ToolRow(rebar, kServersToolbar, palette::kBar, palette::kTabFace);
   w.serversToolbar->SetMinSize(wxSize(-1, w.frame->FromDIP(kServersBandMinHeight)));
   auto *rows = new wxBoxSizer(wxVERTICAL);
   rows->Add(w.mainToolbar, 0, wxEXPAND | wxLEFT, 2);
@@ -328,7 +328,6 @@ void buildUpperPanel(MainWindow &w) {
   for (const char *item : {"GUID", "IP", "Server"}) w.databaseSearchField->Append(item);
   w.databaseSearchText = new wxTextCtrl(database, wxIdOf(kDatabaseSearchText));
   w.exactMatch = new wxCheckBox(database, wxIdOf(kExactMatch), "Exact match");
-  w.exactMatch->SetForegroundColour(palette::kText);
 
   for (int i = 1; i < 4; ++i) w.pages[i]->Hide();
 }

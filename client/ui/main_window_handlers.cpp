@@ -7,6 +7,10 @@
 #include "ui_ids.h"
 #include "ui_jobs.h"
 
+#include <gtk/gtk.h>
+
+#include <vector>
+
 namespace korvane::ui {
 namespace {
 
@@ -61,12 +65,19 @@ void setPageSwitchHook(std::function<void(int tabBar, int index)> hook) { g_page
 void showPage(int tabBar, int index) {
   MainWindow *w = mainWindow();
   if (!w) return;
+  std::vector<wxWindow *> pages;
   if (tabBar == kUpperTabBar) {
-    for (int i = 0; i < 4; ++i) w->upperPage(i)->Show(i == index);
+    for (int i = 0; i < 4; ++i) pages.push_back(w->upperPage(i));
   } else if (tabBar == kLowerTabBar) {
-    for (int i = 0; i < 5; ++i) {
-      if (wxWindow *view = w->lowerView(i)) view->Show(i == index);
-    }
+    for (int i = 0; i < 5; ++i) pages.push_back(w->lowerView(i));
+  }
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (pages[i] && static_cast<int>(i) != index) pages[i]->Hide();
+  }
+  if (index >= 0 && static_cast<size_t>(index) < pages.size() && pages[index]) {
+    pages[index]->Show();
+    // GTK gives a page shown at an unchanged size no room until asked to place it again.
+    gtk_widget_queue_resize(pages[index]->GetHandle());
   }
 }
 

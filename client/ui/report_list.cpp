@@ -98,6 +98,15 @@ wxString ReportList::OnGetItemText(long item, long column) const {
 
 int ReportList::OnGetItemImage(long) const { return m_rowImage; }
 
+wxItemAttr *ReportList::OnGetItemAttr(long item) const {
+  if (item < 0 || item >= rowCount()) return nullptr;
+  const lists::ListRow &r = m_rows[item];
+  const std::optional<session::Rgb> &colour = r.rowColour ? r.rowColour : r.firstCellColour;
+  if (!colour) return nullptr;
+  m_attr.SetTextColour(toColour(*colour));
+  return &m_attr;
+}
+
 wxItemAttr *ReportList::OnGetItemColumnAttr(long item, long column) const {
   if (item < 0 || item >= rowCount()) return nullptr;
   const lists::ListRow &r = m_rows[item];

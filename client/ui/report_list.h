@@ -1,5 +1,6 @@
 // The report lists of the main window: virtual wxListCtrls over rows of texts, with a colour for a
-// row's text or its first cell, and one image for every row.
+// row's text or its first cell, and one image for every row. GTK's list draws one colour per row:
+// there a first-cell colour colours the row's text.
 #pragma once
 
 #include "lists/lists_window.h"
@@ -42,6 +43,7 @@ public:
 protected:
   wxString OnGetItemText(long item, long column) const override;
   int OnGetItemImage(long item) const override;
+  wxItemAttr *OnGetItemAttr(long item) const override;
   wxItemAttr *OnGetItemColumnAttr(long item, long column) const override;
 
 private:

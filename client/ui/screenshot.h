@@ -7,8 +7,9 @@ class wxTopLevelWindow;
 
 namespace korvane::ui {
 
-// Lets pending layout and paint events run, then saves what the window shows (its inside, menu
-// bar and status bar included, without the window manager's frame) as a PNG. False on failure.
+// Lets pending layout and paint events run, then draws the window (its inside, menu bar and status
+// bar included, without the window manager's frame) into an image and saves it as a PNG. False on
+// failure.
 bool saveWindowPng(wxTopLevelWindow &window, const std::string &path);
 
 // Runs the event loop's pending work (events, idle handlers, posted jobs) a few rounds.

@@ -10,13 +10,15 @@
 namespace korvane::ui {
 namespace {
 
-constexpr int kButtonGap = 2;
+constexpr int kButtonGap = 4;
+constexpr int kButtonPadding = 6; // around a button's text, inside its face
 const wxColour kDefaultButtonText(204, 204, 204);
 
 } // namespace
 
-ToolRow::ToolRow(wxWindow *parent, int number, const wxColour &background)
-    : wxPanel(parent, wxIdOf(number), wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxTAB_TRAVERSAL) {
+ToolRow::ToolRow(wxWindow *parent, int number, const wxColour &background, const wxColour &buttonFace)
+    : wxPanel(parent, wxIdOf(number), wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxTAB_TRAVERSAL),
+      m_face(buttonFace) {
   SetBackgroundColour(background);
   auto *sizer = new wxBoxSizer(wxHORIZONTAL);
   SetSizer(sizer);
@@ -34,9 +36,10 @@ void ToolRow::addButton(int number, const std::string &kitText, const wxBitmap &
   // Button numbers run past wx's window id range: the number travels in the menu event only.
   auto *button = new wxButton(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                               wxBU_EXACTFIT | wxBORDER_NONE);
-  button->SetBackgroundColour(GetBackgroundColour());
+  button->SetBackgroundColour(m_face);
   applyText(button, kitText);
   if (image.IsOk()) button->SetBitmap(image, wxLEFT);
+  button->SetMinSize(button->GetBestSize() + wxSize(2 * kButtonPadding, 0));
   button->Bind(wxEVT_BUTTON, [this, number](wxCommandEvent &) {
     wxCommandEvent menu(wxEVT_MENU, wxIdOf(number));
     menu.SetEventObject(this);
@@ -53,6 +56,8 @@ bool ToolRow::changeButton(int number, const std::string &kitText) {
     if (e.number != number) continue;
     e.kitText = kitText;
     applyText(e.button, kitText);
+    e.button->SetMinSize(wxDefaultSize);
+    e.button->SetMinSize(e.button->GetBestSize() + wxSize(2 * kButtonPadding, 0));
     Layout();
     return true;
   }

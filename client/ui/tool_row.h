@@ -13,7 +13,8 @@ namespace korvane::ui {
 
 class ToolRow : public wxPanel {
 public:
-  ToolRow(wxWindow *parent, int number, const wxColour &background);
+  // Buttons are drawn flat in `buttonFace` on the row's `background`.
+  ToolRow(wxWindow *parent, int number, const wxColour &background, const wxColour &buttonFace);
 
   // Adds a button at the end; its text carries the kit's markup (colour, end code).
   void addButton(int number, const std::string &kitText, const wxBitmap &image = wxNullBitmap);
@@ -40,6 +41,7 @@ private:
     bool hasImage;
   };
   std::vector<Entry> m_buttons;
+  wxColour m_face;
 };
 
 } // namespace korvane::ui

@@ -1,5 +1,5 @@
 // The lists layer's window: the player, ban, mission, admin and database views of window 0, their
-// status fields, the busy animation and the Ban Player window's outcomes.
+// status fields, the busy animation and the Kick and Ban Player windows' outcomes.
 #pragma once
 
 #include "lists/lists_window.h"
@@ -7,7 +7,7 @@
 namespace korvane::ui {
 
 // Calls from the GUI thread act at once; the view calls from other threads post one job each with
-// their arguments, and never wait. askText and the Ban Player calls are GUI-thread only.
+// their arguments, and never wait. askText and the Kick and Ban Player calls are GUI-thread only.
 class WxListsWindow final : public lists::ListsWindow {
 public:
   void showBusy(bool busy) override;

@@ -1,6 +1,7 @@
 // The saved-servers toolbar and band on wx.
 #include "wx_saved_servers_view.h"
 
+#include "dialogs/server_manager_dialog.h"
 #include "dispatch.h"
 #include "main_window.h"
 #include "main_window_utils.h"
@@ -28,10 +29,14 @@ void WxSavedServersView::removeServerButton(size_t index) {
 
 void WxSavedServersView::showServersBand(bool show) { ui::showServersBand(show); }
 
-// --- Server Manager: filled in with window 4 (the Server Manager's author). ---
-void WxSavedServersView::fillServerManagerList(const std::vector<std::string> &) {}
-void WxSavedServersView::selectServerManagerItem(size_t) {}
-void WxSavedServersView::setServerManagerItemText(size_t, const std::string &) {}
+// --- The Server Manager's list (window 4), when it is open. ---
+void WxSavedServersView::fillServerManagerList(const std::vector<std::string> &descriptions) {
+  dialogs::fillServerManagerList(descriptions);
+}
+void WxSavedServersView::selectServerManagerItem(size_t index) { dialogs::selectServerManagerItem(index); }
+void WxSavedServersView::setServerManagerItemText(size_t index, const std::string &text) {
+  dialogs::setServerManagerItemText(index, text);
+}
 
 void WxSavedServersView::postServerManagerSelection() {
   post(kServerManagerWindow, [] {

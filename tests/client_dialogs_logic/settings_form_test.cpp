@@ -82,7 +82,10 @@ TEST(SettingsForm, ValuesTheFilesCannotHoldAreNamed) {
        "The field \"File Pattern\" must not contain a double quote!"},
       {"line break in path", [](SettingsForm &f) { f.logPath = "a\nb"; },
        "The field \"Path\" must not contain a line break!"},
-      {"quote in a trigger row", [](SettingsForm &f) { f.triggers = {{"Log", "p", "", "", "x\"y"}}; },
+      {"quote in a trigger row",
+       [](SettingsForm &f) {
+         f.triggers = {{"Log", "p", "", "", "x\"y"}};
+       },
        "The field \"Trigger 1: Run Script\" must not contain a double quote!"},
   };
   for (const Case &c : cases) {
@@ -113,7 +116,8 @@ TEST(TriggerEditor, RefusedFieldsAreNamed) {
     std::string problem;
   };
   const Case cases[] = {
-      {{0, "(", "", "", ""}, "The pattern is not a valid regular expression: missing closing parenthesis (at offset 1)"},
+      {{0, "(", "", "", ""},
+       "The pattern is not a valid regular expression: missing closing parenthesis (at offset 1)"},
       {{0, "\r\n", "", "", ""}, "Please enter a pattern!"},
       {{0, "p", "file:///x", "", ""}, "The Call URL must begin with http:// or https://!"},
       {{0, "p", "ftp://x", "", ""}, "The Call URL must begin with http:// or https://!"},

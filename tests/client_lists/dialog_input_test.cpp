@@ -13,15 +13,22 @@ TEST(DialogInput, BanMinutesFromDaysNeverOverflowsOrTurnsPermanent) {
     std::optional<std::int32_t> minutes;
   };
   const Case cases[] = {
-      {"", 10080},          {"0", 10080},        {"000", 10080},
-      {"1", 1440},          {"7", 10080},        {"0001", 1440},
-      {"1491307", 2147482080},                   // one day below the limit
-      {"1491308", kMaxBanMinutes},               // the limit
-      {"1491309", kMaxBanMinutes},               // 32-bit days x 1440 would wrap negative here
-      {"2982616", kMaxBanMinutes},               // would wrap to a small positive number
+      {"", 10080},
+      {"0", 10080},
+      {"000", 10080},
+      {"1", 1440},
+      {"7", 10080},
+      {"0001", 1440},
+      {"1491307", 2147482080},     // one day below the limit
+      {"1491308", kMaxBanMinutes}, // the limit
+      {"1491309", kMaxBanMinutes}, // 32-bit days x 1440 would wrap negative here
+      {"2982616", kMaxBanMinutes}, // would wrap to a small positive number
       {"9999999", kMaxBanMinutes},
       {"99999999999999999999999", kMaxBanMinutes},
-      {"1a", std::nullopt}, {"-1", std::nullopt}, {" 1", std::nullopt}, {"1.5", std::nullopt},
+      {"1a", std::nullopt},
+      {"-1", std::nullopt},
+      {" 1", std::nullopt},
+      {"1.5", std::nullopt},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.days);
@@ -54,9 +61,20 @@ TEST(DialogInput, AddBanTargetIsOneWord) {
     bool valid;
   };
   const Case cases[] = {
-      {"0123456789abcdef0123456789abcdef", true}, {"198.51.100.7", true}, {"\xC3\xA9t\xC3\xA9", true},
-      {"", false}, {"a b", false}, {"a\tb", false}, {" a", false}, {"a\r", false}, {"a\n", false},
-      {"a\x7F", false}, {"a\xC2\xA0" "b", false}, {"a\xC2\x85", false},
+      {"0123456789abcdef0123456789abcdef", true},
+      {"198.51.100.7", true},
+      {"\xC3\xA9t\xC3\xA9", true},
+      {"", false},
+      {"a b", false},
+      {"a\tb", false},
+      {" a", false},
+      {"a\r", false},
+      {"a\n", false},
+      {"a\x7F", false},
+      {"a\xC2\xA0"
+       "b",
+       false},
+      {"a\xC2\x85", false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(::testing::PrintToString(std::string(c.target)));

@@ -68,8 +68,8 @@ TEST_F(QuickConnect, TheSameIndexAgainLeavesTheFieldsAndEachOpeningStartsAfresh)
 }
 
 TEST_F(QuickConnect, DuplicateDescriptionsEachKeepTheirOwnPassword) {
-  writeFixtures({{"Same", "127.0.0.1", m_server.port(), "first", -1},
-                 {"Same", "127.0.0.1", m_server.port(), "second", -1}});
+  writeFixtures(
+      {{"Same", "127.0.0.1", m_server.port(), "first", -1}, {"Same", "127.0.0.1", m_server.port(), "second", -1}});
   init();
   openByMenu(kMenuQuickConnect);
   chooseItem(kQuickConnectWindow, kQuickConnectHost, 1);
@@ -77,6 +77,62 @@ TEST_F(QuickConnect, DuplicateDescriptionsEachKeepTheirOwnPassword) {
   m_server.setPassword("second");
   click(kQuickConnectWindow, kQuickConnectConnect);
   EXPECT_TRUE(m_session.connected());
+}
+
+// Each refused with a box naming the field; nothing is sent or written.
+TEST_F(QuickConnect, BadInputIsRefusedWithABox) {
+  struct Case {
+    int field;
+    std::string text;
+    const char *box;
+  };
+  const Case cases[] = {
+      {kQuickConnectPort, "", "Please enter a port between 1 and 65535!"},
+      {kQuickConnectPort, "0", "Please enter a port between 1 and 65535!"},
+      {kQuickConnectPort, "70000", "Please enter a port between 1 and 65535!"},
+      {kQuickConnectHost, "", "Please enter a host name!"},
+      {kQuickConnectHost, "127.0.0.1\r\nx", "The host name must not contain a line break!"},
+      {kQuickConnectPassword, "secret\n", "The password must not contain a line break!"},
+  };
+  openByMenu(kMenuQuickConnect);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.text));
+    chooseItem(kQuickConnectWindow, kQuickConnectHost, 0);
+    chooseItem(kQuickConnectWindow, kQuickConnectHost, 1); // another index, so the fields fill again
+    setText(kQuickConnectWindow, c.field, c.text);
+    m_boxes.clear();
+    click(kQuickConnectWindow, kQuickConnectConnect);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{c.box});
+    EXPECT_TRUE(isDialogOpen(kQuickConnectWindow));
+  }
+  EXPECT_EQ(m_server.loginAttempts(), 0u);
+}
+
+TEST_F(ServerManager, BadInputIsRefusedWithABox) {
+  struct Case {
+    int field;
+    std::string text;
+    const char *box;
+  };
+  const Case cases[] = {
+      {kServerManagerPort, "0", "Please enter a port between 1 and 65535!"},
+      {kServerManagerPort, "70000", "Please enter a port between 1 and 65535!"},
+      {kServerManagerDescription, "Main\r\nevil.example\r\n1\r\npw", "The description must not contain a line break!"},
+      {kServerManagerHost, "h\n", "The host name must not contain a line break!"},
+      {kServerManagerPassword, "p\r", "The password must not contain a line break!"},
+  };
+  const std::string before = readFile(m_favsPath);
+  openByMenu(kMenuServerManager);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.text));
+    selectRow(kServerManagerWindow, kServerManagerList, 1);
+    setText(kServerManagerWindow, c.field, c.text);
+    m_boxes.clear();
+    click(kServerManagerWindow, kServerManagerSave);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{c.box});
+  }
+  EXPECT_EQ(readFile(m_favsPath), before);
+  EXPECT_EQ(m_servers->servers()[1].description, "Training");
 }
 
 TEST_F(ServerManager, AddEditSaveWriteTheFileAndSelectingFillsTheFields) {

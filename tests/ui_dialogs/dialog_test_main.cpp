@@ -1,16 +1,21 @@
 // Main of the dialog tests: a wx application on the test display with GoogleTest inside it; every
-// Gtk or Gdk warning fails the running test.
+// Gtk or Gdk warning and every wx assertion fails the running test.
 #include "dialog_test_support.h"
 
 #include <wx/app.h>
+#include <wx/image.h>
 #include <wx/init.h>
 
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+#include <stdlib.h>
 
 namespace {
 
@@ -46,6 +51,16 @@ GLogWriterOutput logWriter(GLogLevelFlags level, const GLogField *fields, gsize 
   return G_LOG_WRITER_HANDLED;
 }
 
+void failOnAssert(const wxString &file, int line, const wxString &func, const wxString &cond, const wxString &msg) {
+  const std::string text = (file + ":" + std::to_string(line) + " " + func + ": " + cond + " " + msg).utf8_string();
+  std::fprintf(stderr, "wx assertion: %s\n", text.c_str());
+  if (testing::UnitTest::GetInstance()->current_test_info()) {
+    ADD_FAILURE() << "wx assertion: " << text;
+  } else {
+    ++g_warningsOutsideTests;
+  }
+}
+
 class TestApp : public wxApp {
 public:
   bool OnInit() override { return true; }
@@ -53,17 +68,26 @@ public:
 
 } // namespace
 
+// The font library keeps its caches until the process ends; they are no leak of this program.
+extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int main(int argc, char **argv) {
+  // No accessibility bus on the test display (its bridge would keep what it read until exit).
+  setenv("NO_AT_BRIDGE", "1", 1);
   g_log_set_writer_func(logWriter, nullptr, nullptr);
   g_log_set_default_handler(logHandler, nullptr);
   testing::InitGoogleTest(&argc, argv);
   // Listing the tests (CTest's discovery at build time) needs no display.
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  wxSetAssertHandler(failOnAssert);
   wxApp::SetInstance(new TestApp());
   if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
     std::fprintf(stderr, "cannot start the wx application (no display?)\n");
     return 1;
   }
+  wxInitAllImageHandlers();
+  // Pictures show the final state of a change, not a frame of its transition.
+  g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
   const int result = RUN_ALL_TESTS();
   korvane::ui::dialogs::testing::destroyAllWindows();
   wxTheApp->OnExit();

@@ -5,6 +5,7 @@
 #include "config/file_io.h"
 #include "dialogs/server_manager_dialog.h"
 #include "fixtures.h"
+#include "screenshot.h"
 #include "ui_ids.h"
 #include "ui_jobs.h"
 #include "window_registry.h"
@@ -13,14 +14,11 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
-#include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
-
-#include <gtk/gtk.h>
 
 #include <filesystem>
 #include <fstream>
@@ -36,64 +34,61 @@ constexpr int kMaxPumpSteps = 20000;
 // Each simulated millisecond of a wait yields this long in real time, so the server can answer.
 constexpr std::int64_t kRealYieldUs = 200;
 
-const char kSettingsIni[] =
-    "; Korvane settings\r\n"
-    "[General]\r\n"
-    "AutoRefreshEnable = 1\r\n"
-    "AutoRefreshTime = 30\r\n"
-    "ReConnect = 1\r\n"
-    "ReConnectDelay = 5\r\n"
-    "NetworkModule = 1\r\n"
-    "AdminName = Boss\r\n"
-    "DebugMode = 0\r\n"
-    "CheckForUpdates = 1\r\n"
-    "[Database]\r\n"
-    "Enable = 0\r\n"
-    "[GUI]\r\n"
-    "; layout of the main window\r\n"
-    "EnableGrid = 1\r\n"
-    "ShowPlayerID = 0\r\n"
-    "SplitterVertical = 1\r\n"
-    "WindowWidth = 1024\r\n";
+const char kSettingsIni[] = "; Korvane settings\r\n"
+                            "[General]\r\n"
+                            "AutoRefreshEnable = 1\r\n"
+                            "AutoRefreshTime = 30\r\n"
+                            "ReConnect = 1\r\n"
+                            "ReConnectDelay = 5\r\n"
+                            "NetworkModule = 1\r\n"
+                            "AdminName = Boss\r\n"
+                            "DebugMode = 0\r\n"
+                            "CheckForUpdates = 1\r\n"
+                            "[Database]\r\n"
+                            "Enable = 0\r\n"
+                            "[GUI]\r\n"
+                            "; layout of the main window\r\n"
+                            "EnableGrid = 1\r\n"
+                            "ShowPlayerID = 0\r\n"
+                            "SplitterVertical = 1\r\n"
+                            "WindowWidth = 1024\r\n";
 
-const char kAdvSettings[] =
-    "class kvRConSettings{\r\n"
-    "  class BanReasons{\r\n"
-    "    class reason0{\r\n"
-    "      Display = \"Cheating\"\r\n"
-    "    }\r\n"
-    "    class reason1{\r\n"
-    "      Display = \"Team killing\"\r\n"
-    "    }\r\n"
-    "  }\r\n"
-    "}\r\n";
+const char kAdvSettings[] = "class kvRConSettings{\r\n"
+                            "  class BanReasons{\r\n"
+                            "    class reason0{\r\n"
+                            "      Display = \"Cheating\"\r\n"
+                            "    }\r\n"
+                            "    class reason1{\r\n"
+                            "      Display = \"Team killing\"\r\n"
+                            "    }\r\n"
+                            "  }\r\n"
+                            "}\r\n";
 
-const char kSpySettings[] =
-    "class kvSpySettings{\r\n"
-    "  class Log{\r\n"
-    "    Enable = \"1\"\r\n"
-    "    LogPath = \"/tmp/korvane-logs/\"\r\n"
-    "    FileMask = \"<ServerDescription>_<Type>_<Date>.log\"\r\n"
-    "    DateMask = \"%yyyy-%mm-%dd\"\r\n"
-    "    TimeMask = \"[%hh:%ii:%ss] \"\r\n"
-    "  }\r\n"
-    "  class Triggers{\r\n"
-    "    class trigger0{\r\n"
-    "      Type = \"Chat\"\r\n"
-    "      Pattern = \"admin|help\"\r\n"
-    "      Call = \"http://example.invalid/?c=<Base64Content>\"\r\n"
-    "      Sound = \"/sounds/ding.wav\"\r\n"
-    "      Script = \"\"\r\n"
-    "    }\r\n"
-    "    class trigger1{\r\n"
-    "      Type = \"Log\"\r\n"
-    "      Pattern = \"connected\"\r\n"
-    "      Call = \"\"\r\n"
-    "      Sound = \"\"\r\n"
-    "      Script = \"/scripts/welcome.bs\"\r\n"
-    "    }\r\n"
-    "  }\r\n"
-    "}\r\n";
+const char kSpySettings[] = "class kvSpySettings{\r\n"
+                            "  class Log{\r\n"
+                            "    Enable = \"1\"\r\n"
+                            "    LogPath = \"/tmp/korvane-logs/\"\r\n"
+                            "    FileMask = \"<ServerDescription>_<Type>_<Date>.log\"\r\n"
+                            "    DateMask = \"%yyyy-%mm-%dd\"\r\n"
+                            "    TimeMask = \"[%hh:%ii:%ss] \"\r\n"
+                            "  }\r\n"
+                            "  class Triggers{\r\n"
+                            "    class trigger0{\r\n"
+                            "      Type = \"Chat\"\r\n"
+                            "      Pattern = \"admin|help\"\r\n"
+                            "      Call = \"http://example.invalid/?c=<Base64Content>\"\r\n"
+                            "      Sound = \"/sounds/ding.wav\"\r\n"
+                            "      Script = \"\"\r\n"
+                            "    }\r\n"
+                            "    class trigger1{\r\n"
+                            "      Type = \"Log\"\r\n"
+                            "      Pattern = \"connected\"\r\n"
+                            "      Call = \"\"\r\n"
+                            "      Sound = \"\"\r\n"
+                            "      Script = \"/scripts/welcome.bs\"\r\n"
+                            "    }\r\n"
+                            "  }\r\n"
+                            "}\r\n";
 
 void send(wxWindow *target, wxEvent &event) {
   event.SetEventObject(target);
@@ -102,19 +97,7 @@ void send(wxWindow *target, wxEvent &event) {
 
 } // namespace
 
-void settle() {
-  for (int round = 0; round < 5; ++round) {
-    if (wxEventLoopBase *active = wxEventLoopBase::GetActive()) {
-      active->Yield(true);
-    } else {
-      wxGUIEventLoop loop;
-      wxEventLoopActivator activate(&loop);
-      loop.Yield(true);
-    }
-    runPostedJobs();
-    if (wxTheApp) wxTheApp->ProcessIdle();
-  }
-}
+void settle() { settleEvents(); }
 
 void destroyAllWindows() {
   for (int round = 0; round < 3; ++round) {
@@ -132,18 +115,7 @@ void screenshot(wxTopLevelWindow &window, const std::string &name) {
   const std::filesystem::path folder(KORVANE_SCREENSHOT_DIR);
   std::filesystem::create_directories(folder);
   const std::string path = (folder / (name + ".png")).string();
-  window.Refresh();
-  window.Update();
-  settle();
-  GdkWindow *gdkWindow = gtk_widget_get_window(window.GetHandle());
-  ASSERT_NE(gdkWindow, nullptr) << name;
-  gdk_display_sync(gdk_window_get_display(gdkWindow));
-  GdkPixbuf *pixbuf = gdk_pixbuf_get_from_window(gdkWindow, 0, 0, gdk_window_get_width(gdkWindow),
-                                                 gdk_window_get_height(gdkWindow));
-  ASSERT_NE(pixbuf, nullptr) << name;
-  const bool saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr);
-  g_object_unref(pixbuf);
-  ASSERT_TRUE(saved) << path;
+  ASSERT_TRUE(saveWindowPng(window, path)) << path;
   wxImage image;
   ASSERT_TRUE(image.LoadFile(path, wxBITMAP_TYPE_PNG)) << path;
   EXPECT_EQ(image.GetWidth(), window.GetClientSize().x) << path;
@@ -180,8 +152,8 @@ std::string playersReply(const std::vector<FixturePlayer> &players) {
 // --- The layer's windows as the program's objects drive them ---
 
 void TestSessionWindow::showMessageBox(std::string_view text, std::string_view title) {
-  messageBox(MessageBoxRequest{std::string(text), std::string(title), MessageIcon::None, MessageButtons::Ok,
-                               kMainWindow});
+  messageBox(
+      MessageBoxRequest{std::string(text), std::string(title), MessageIcon::None, MessageButtons::Ok, kMainWindow});
 }
 void TestSessionWindow::enableMainWindow(bool enable) { enableWindow(kMainWindow, enable); }
 void TestSessionWindow::closeWindow(int windowNumber) { ui::closeWindow(windowNumber); }
@@ -214,8 +186,9 @@ void TestServersView::setServerManagerItemText(size_t index, const std::string &
   dialogs::setServerManagerItemText(index, text);
 }
 void TestServersView::postServerManagerSelection() {
-  post(kServerManagerWindow,
-       [] { dispatch(UiEvent{EventKind::Control, kServerManagerWindow, kServerManagerList, kLeftClick}); });
+  post(kServerManagerWindow, [] {
+    dispatch(UiEvent{EventKind::Control, kServerManagerWindow, kServerManagerList, kLeftClick});
+  });
 }
 
 // --- The fixture ---
@@ -392,9 +365,12 @@ void DialogTest::click(int windowNumber, int number) {
 
 void DialogTest::setText(int windowNumber, int number, const std::string &text) {
   wxWindow *g = gadgetOf(windowNumber, number);
-  if (auto *field = dynamic_cast<wxTextCtrl *>(g)) field->SetValue(wxString::FromUTF8(text));
-  else if (auto *combo = dynamic_cast<wxComboBox *>(g)) combo->SetValue(wxString::FromUTF8(text));
-  else ADD_FAILURE() << "no text gadget " << number;
+  if (auto *field = dynamic_cast<wxTextCtrl *>(g))
+    field->SetValue(wxString::FromUTF8(text));
+  else if (auto *combo = dynamic_cast<wxComboBox *>(g))
+    combo->SetValue(wxString::FromUTF8(text));
+  else
+    ADD_FAILURE() << "no text gadget " << number;
   settle();
 }
 

@@ -129,7 +129,7 @@ protected:
   void chooseItem(int window, int number, int index); // combo box or choice
   void chooseOption(int window, int number);          // radio button
   void setCheck(int window, int number, bool checked);
-  void selectRow(int window, int number, long row);   // list control; -1 clears the selection
+  void selectRow(int window, int number, long row); // list control; -1 clears the selection
   void activateRow(int window, int number, long row);
   bool enabled(int window, int number);
   void closeBox(int window);

@@ -1,4 +1,5 @@
-// Keys typed through the X server, as a person types them; closing every window at quit.
+// Keys typed through the X server, as a person types them (wxUIActionSimulator); closing every window
+// at quit.
 #include "dialog_test_support.h"
 
 #include "ui_ids.h"
@@ -105,11 +106,16 @@ TEST_F(Keyboard, EscapeClosesLikeTheCloseBox) {
   pressEscape();
   EXPECT_FALSE(isDialogOpen(kSettingsWindow));
   EXPECT_TRUE(m_main->IsEnabled());
-  for (int menu : {kMenuQuickConnect, kMenuKick, kMenuAddBan}) {
+  const std::pair<int, std::pair<int, int>> windows[] = {{kMenuQuickConnect, {kQuickConnectWindow, kQuickConnectPort}},
+                                                         {kMenuKick, {kKickPlayerWindow, kKickReason}},
+                                                         {kMenuAddBan, {kAddBanWindow, kAddBanTarget}},
+                                                         {kMenuAbout, {kAboutWindow, kAboutOk}}};
+  for (const auto &[menu, field] : windows) {
     SCOPED_TRACE(menu);
     openByMenu(menu);
+    focus(field.first, field.second);
     pressEscape();
-    for (int w : {kQuickConnectWindow, kKickPlayerWindow, kAddBanWindow}) EXPECT_FALSE(isDialogOpen(w));
+    for (int w : {kQuickConnectWindow, kKickPlayerWindow, kAddBanWindow, kAboutWindow}) EXPECT_FALSE(isDialogOpen(w));
     EXPECT_TRUE(m_main->IsEnabled());
   }
 }

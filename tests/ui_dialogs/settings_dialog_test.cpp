@@ -79,7 +79,8 @@ TEST_F(Settings, OutOfRangeValuesAreSavedAsTheControlsShowThem) {
     EXPECT_FALSE(isDialogOpen(kSettingsWindow));
     EXPECT_TRUE(m_main->IsEnabled());
     EXPECT_EQ(readFile(m_settingsPath), std::string("\xEF\xBB\xBF\r\n; Korvane settings\r\n[General]\r\n") +
-                                            "AutoRefreshTime = " + c.savedTime + "\r\n"
+                                            "AutoRefreshTime = " + c.savedTime +
+                                            "\r\n"
                                             "ReConnectDelay = 2\r\n"
                                             "NetworkModule = -1\r\n"
                                             "DebugMode = 1\r\n"
@@ -101,8 +102,10 @@ TEST_F(Settings, CancelAndTheCloseBoxChangeNoFile) {
     setCheck(kSettingsWindow, kSettingsEnableGrid, false);
     selectRow(kSettingsWindow, kSettingsTriggerList, 0);
     click(kSettingsWindow, kSettingsTriggerRemove);
-    if (closeBoxUsed) closeBox(kSettingsWindow);
-    else click(kSettingsWindow, kSettingsCancel);
+    if (closeBoxUsed)
+      closeBox(kSettingsWindow);
+    else
+      click(kSettingsWindow, kSettingsCancel);
     EXPECT_FALSE(isDialogOpen(kSettingsWindow));
     EXPECT_TRUE(m_main->IsEnabled());
     expectFilesUnchanged(settings, spy);

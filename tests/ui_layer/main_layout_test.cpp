@@ -105,6 +105,24 @@ TEST(MainLayout, PanelsAtTheirMinimumSizeKeepRoomForTheViews) {
   EXPECT_GE(minimumPanelSize(m, false), 160 + 100 + 100);
 }
 
+TEST(GeometryTracker, KeepsTheLastNormalStateGeometry) {
+  const WindowGeometry kept{10, 20, 1024, 640};
+  const WindowGeometry now{0, 0, 1920, 1080};
+  struct Case {
+    const char *name;
+    bool minimised, maximised;
+    WindowGeometry expected;
+  } cases[] = {
+      {"normal: the current geometry", false, false, now},
+      {"maximised: the one kept", false, true, kept},
+      {"minimised: the one kept", true, false, kept},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(trackNormalGeometry(kept, c.minimised, c.maximised, now), c.expected);
+  }
+}
+
 TEST(PlayerColumns, ShareAndLastColumnExtra) {
   struct Case {
     const char *name;

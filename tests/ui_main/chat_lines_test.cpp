@@ -139,7 +139,6 @@ TEST_F(ChatLinesTest, EveryChannelShowsItsExactMarkerColour) {
     m_session.appendChatLine(line, back, session::chatForeColour(cls, channels));
     shown.push_back({line, back});
   }
-  chat().control()->SetSelection(0, 0);
   settle();
   const std::string path = screenshot(*w.frame, "main_chat");
 

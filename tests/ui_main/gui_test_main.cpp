@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -66,7 +67,12 @@ public:
 
 } // namespace
 
+// The font library keeps its caches until the process ends; they are no leak of this program.
+extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 int main(int argc, char **argv) {
+  // No accessibility bus on the test display (its bridge would keep what it read until exit).
+  setenv("NO_AT_BRIDGE", "1", 1);
   g_log_set_writer_func(logWriter, nullptr, nullptr);
   g_log_set_default_handler(logHandler, nullptr);
   testing::InitGoogleTest(&argc, argv);

@@ -9,6 +9,8 @@
 #include <wx/image.h>
 #include <wx/toplevel.h>
 
+#include <gtk/gtk.h>
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -18,6 +20,39 @@
 namespace korvane::ui::testing {
 
 void settle() { settleEvents(); }
+
+namespace {
+
+void putKey(GdkWindow *window, GdkEventType type, unsigned keyval) {
+  GdkDisplay *display = gdk_window_get_display(window);
+  GdkEvent *event = gdk_event_new(type);
+  event->key.window = GDK_WINDOW(g_object_ref(window));
+  event->key.send_event = TRUE;
+  event->key.time = GDK_CURRENT_TIME;
+  event->key.keyval = keyval;
+  GdkKeymapKey *keys = nullptr;
+  gint count = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count) && count > 0) {
+    event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+  }
+  g_free(keys);
+  gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+  gdk_event_put(event);
+  gdk_event_free(event);
+}
+
+} // namespace
+
+void pressKey(wxTopLevelWindow &window, unsigned keyval) {
+  GdkWindow *gdkWindow = gtk_widget_get_window(window.GetHandle());
+  ASSERT_NE(gdkWindow, nullptr);
+  putKey(gdkWindow, GDK_KEY_PRESS, keyval);
+  putKey(gdkWindow, GDK_KEY_RELEASE, keyval);
+}
+
+void typeText(wxTopLevelWindow &window, const std::string &text) {
+  for (const char c : text) pressKey(window, gdk_unicode_to_keyval(static_cast<unsigned char>(c)));
+}
 
 void settleResize(wxTopLevelWindow &window) { EXPECT_TRUE(settleWindowSize(window)); }
 

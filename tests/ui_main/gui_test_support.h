@@ -25,6 +25,12 @@ void settle();
 void settleResize(wxTopLevelWindow &window);
 // Destroys every top-level window and settles.
 void closeAllWindows();
+// Queues a key press and release for the window (to its focused control), as GDK delivers a key
+// typed on the keyboard; the events run at the next settle. `keyval` is a GDK key value.
+void pressKey(wxTopLevelWindow &window, unsigned keyval);
+// Queues the keys of an ASCII text.
+void typeText(wxTopLevelWindow &window, const std::string &text);
+
 // Saves a window as <build>/screenshots/<name>.png and checks the picture: the window's size and
 // more than one colour. Returns the path.
 std::string screenshot(wxTopLevelWindow &window, const std::string &name);

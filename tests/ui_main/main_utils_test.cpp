@@ -177,8 +177,8 @@ TEST_F(MainWindowTest, FindNextSelectsTheNextMatchOrTurnsTheFieldRed) {
   EXPECT_EQ(w.banList->selectedRow(), 0);
   EXPECT_EQ(w.banSearchText->GetBackgroundColour(), wxColour(255, 0, 0));
   EXPECT_EQ(w.banSearchText->GetForegroundColour(), wxColour(255, 255, 255));
-  w.pages[0]->Hide();
-  w.pages[1]->Show();
+  w.upperTabs->selectTab(1);
+  showPage(kUpperTabBar, 1);
   settle();
   screenshot(*w.frame, "main_bans_not_found");
   resetBanSearchColours();

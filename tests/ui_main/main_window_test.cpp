@@ -161,6 +161,7 @@ TEST_P(MainWindowStructure, GadgetsStatesPagesAndStartupLines) {
   for (int tab = 0; tab < 5; ++tab) EXPECT_EQ(w.lowerView(tab)->IsShown(), tab == 4) << tab;
   EXPECT_FALSE(w.updateBar->IsShown());
   EXPECT_FALSE(w.busy->IsShown());
+  EXPECT_TRUE(w.busy->GetAnimation().IsOk()); // from the GIF in memory
 
   // Saved servers: one button each, numbered down from 65535; the band only with servers.
   EXPECT_EQ(w.serversToolbar->IsShown(), c.servers > 0);

@@ -10,7 +10,8 @@
 #include <wx/frame.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
-#include <wx/uiaction.h>
+
+#include <gtk/gtk.h>
 
 #include <atomic>
 #include <future>
@@ -158,13 +159,9 @@ TEST_F(ScriptConsoleTest, WaitingForALockTheGuiThreadTakesConsoleInput) {
     if (!typed && script.inputPending() && script.consoleInputLine() && script.consoleInputLine()->IsEnabled()) {
       typed = true;
       mainEnabledWhileWaiting = w.frame->IsEnabled();
-      wxTextCtrl *input = script.consoleInputLine();
-      input->SetFocus();
-      wxUIActionSimulator keys;
-      keys.MouseMove(input->GetScreenRect().GetPosition() + wxPoint(10, 5));
-      keys.MouseClick();
-      keys.Text("cheating");
-      keys.Char(WXK_RETURN);
+      script.consoleInputLine()->SetFocus();
+      typeText(*script.consoleFrame(), "cheating");
+      pressKey(*script.consoleFrame(), GDK_KEY_Return);
     }
     wxMilliSleep(1);
   }

@@ -16,7 +16,8 @@
 #include <wx/dialog.h>
 #include <wx/hyperlink.h>
 #include <wx/listctrl.h>
-#include <wx/uiaction.h>
+
+#include <gtk/gtk.h>
 
 namespace korvane::ui::testing {
 namespace {
@@ -103,24 +104,42 @@ TEST_F(MainWindowTest, ShortcutsSendOneMenuEventPerPressWhateverTheItemState) {
   g_menus.clear();
   ASSERT_FALSE(menuItemEnabled(kMenuRefresh)); // disabled while not connected
 
-  // Through the X server, as a person presses the keys.
-  w.frame->Raise();
+  // Through GTK's key handling, as keys typed on the keyboard arrive.
   w.logView->Show();
   w.logView->SetFocus();
   settle();
-  wxUIActionSimulator keys;
-  keys.Char(WXK_F5);
+  pressKey(*w.frame, GDK_KEY_F5);
   settle();
-  keys.Char(WXK_RETURN);
+  pressKey(*w.frame, GDK_KEY_Return);
   settle();
   EXPECT_EQ(g_menus, (std::vector<int>{kMenuRefresh, kMenuReturn}));
 
   // And once the item is enabled, still one event per press.
   g_menus.clear();
   enableMenuItem(kMenuRefresh, true);
-  keys.Char(WXK_F5);
+  pressKey(*w.frame, GDK_KEY_F5);
   settle();
   EXPECT_EQ(g_menus, (std::vector<int>{kMenuRefresh}));
+}
+
+TEST_F(MainWindowTest, PopupsShowThroughTheHookAndSendTheChosenItem) {
+  build(Build{testSettings(), 0, false, {}});
+  const DispatchRow rows[] = {{EventKind::Menu, kMainWindow, kAnyNumber, recordMenu}};
+  registerDispatchRows(rows);
+  g_menus.clear();
+  m_hooks.popupAnswer = kMenuPlayerCopyGuid;
+  showPopup(kPlayerPopup, kMainWindow);
+  m_hooks.popupAnswer = -1; // dismissed
+  showPopup(kLogPopup, kMainWindow);
+  ASSERT_EQ(m_hooks.popups.size(), 2u);
+  EXPECT_EQ(m_hooks.popups[0].popup, kPlayerPopup);
+  EXPECT_EQ(m_hooks.popups[1].popup, kLogPopup);
+  EXPECT_EQ(g_menus, (std::vector<int>{kMenuPlayerCopyGuid}));
+  ASSERT_NE(popupMenu(kPlayerPopup), nullptr);
+  EXPECT_EQ(popupMenu(kPlayerPopup)->GetMenuItemCount(), 11u);
+  // Item texts read back without their markup.
+  EXPECT_EQ(plainText(kMenuPlayerCopyGuid), "Copy GUID");
+  EXPECT_EQ(plainText(kMenuServerManager), "Server Manager...$Ctrl+F");
 }
 
 TEST_F(MainWindowTest, TabBarsShowTheSelectedPageAfterTheSwitchHook) {

@@ -6,7 +6,9 @@ namespace {
 
 bool hasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
-std::string lineBreakProblem(const char *field) { return std::string("The ") + field + " must not contain a line break!"; }
+std::string lineBreakProblem(const char *field) {
+  return std::string("The ") + field + " must not contain a line break!";
+}
 
 const char kPortProblem[] = "Please enter a port between 1 and 65535!";
 

@@ -17,8 +17,7 @@ inline constexpr int kMaxPort = 65535;
 std::optional<int> parsePort(std::string_view text);
 
 // The box text for Quick Connect's fields, or nullopt when they can be used.
-std::optional<std::string> quickConnectProblem(std::string_view host, std::string_view port,
-                                               std::string_view password);
+std::optional<std::string> quickConnectProblem(std::string_view host, std::string_view port, std::string_view password);
 
 // Server Manager: Save is enabled when the host, port text or password differ from the remembered
 // entry's, or when the description equals no saved server's description.

@@ -55,8 +55,7 @@ config::SettingsWindowValues windowValues(const SettingsForm &form);
 std::optional<std::string> settingsFormProblem(const SettingsForm &form);
 
 // After a successful save: the records a reopened window shows are what was saved.
-void applySavedValues(const config::SettingsWindowValues &saved, config::Settings &settings,
-                      config::SpySettings &spy);
+void applySavedValues(const config::SettingsWindowValues &saved, config::Settings &settings, config::SpySettings &spy);
 
 config::TriggerRow triggerRow(const config::TriggerSetting &trigger);
 

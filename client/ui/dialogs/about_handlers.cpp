@@ -1,13 +1,17 @@
-// Window 2's events.
-#include "dialogs/dialog_common.h"
+// Window 2's events: OK and the close box free the view and close the window.
+#include "dialogs/about_dialog.h"
 #include "dialogs/dialog_services.h"
 
 #include "ui_ids.h"
+#include "window_registry.h"
 
 namespace korvane::ui::dialogs {
 namespace {
 
-void onClose(const UiEvent &) { closeDialog(kAboutWindow); }
+void onClose(const UiEvent &) {
+  if (auto *d = dynamic_cast<AboutDialog *>(window(kAboutWindow))) d->freeView();
+  closeDialog(kAboutWindow);
+}
 
 const DispatchRow kRows[] = {
     {EventKind::Control, kAboutWindow, kAboutOk, onClose},

@@ -7,22 +7,48 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/radiobut.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <gtk/gtk.h>
+
 namespace korvane::ui::dialogs {
 namespace {
 
 constexpr char kBoxTitle[] = "Korvane";
+// The places of the tables were drawn for a small dialog font; a larger system font is brought
+// down to this size so texts fit them.
+constexpr int kDialogPointSize = 9;
+// Gap between a label and the gadget it names, in window units.
+constexpr int kLabelGap = 4;
 
 // Widens (and heightens) a gadget whose text needs more room than its place gives.
 void fitText(wxWindow *gadget) {
   const wxSize best = gadget->GetBestSize();
   const wxSize size = gadget->GetSize();
   if (best.x > size.x || best.y > size.y) gadget->SetSize(std::max(best.x, size.x), std::max(best.y, size.y));
+}
+
+// Buttons narrower than the toolkit's padding allows ("..." buttons) drop their side padding
+// instead of growing out of their place.
+constexpr char kCompactClass[] = "korvane-compact";
+constexpr char kCompactCss[] = "button.korvane-compact { padding-left: 0; padding-right: 0; min-width: 0; }";
+
+void makeCompact(wxWindow *button) {
+  static GtkCssProvider *provider = [] {
+    GtkCssProvider *p = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(p, kCompactCss, -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(p),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    return p;
+  }();
+  (void)provider;
+  gtk_style_context_add_class(gtk_widget_get_style_context(button->GetHandle()), kCompactClass);
+  button->InvalidateBestSize();
 }
 
 bool isDigit(int key) { return key >= '0' && key <= '9'; }
@@ -39,6 +65,11 @@ NumberedDialog::NumberedDialog(wxWindow *owner, int number, const std::string &t
     : wxDialog(owner, wxID_ANY, fromUtf8(title), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU),
       m_number(number), m_innerUnits(innerUnits) {
+  wxFont font = GetFont();
+  if (font.GetPointSize() > kDialogPointSize) {
+    font.SetPointSize(kDialogPointSize);
+    SetFont(font);
+  }
   SetEscapeId(wxID_NONE);
   SetAffirmativeId(wxID_NONE);
   Bind(wxEVT_CHAR_HOOK, &NumberedDialog::onCharHook, this);
@@ -56,8 +87,11 @@ void showNumberedDialog(NumberedDialog *dialog, int owner) {
   // The inner size is set once the window is shown: before, GTK may not know the frame's size.
   openWindow(dialog->number(), dialog, owner);
   dialog->SetClientSize(unitSize(dialog, dialog->innerUnits().x, dialog->innerUnits().y));
-  if (window(owner)) dialog->CentreOnParent();
-  else dialog->Centre();
+  if (window(owner)) {
+    dialog->CentreOnParent();
+  } else {
+    dialog->Centre();
+  }
 }
 
 void closeDialog(int number, bool enableOwner) {
@@ -96,6 +130,14 @@ wxStaticText *addText(wxWindow *parent, int number, const std::string &text, Pla
   return t;
 }
 
+wxStaticText *addLabel(wxWindow *parent, int number, const std::string &text, Place p, int gadgetX) {
+  wxStaticText *t = addText(parent, number, text, p);
+  const int limit = unitPoint(parent, gadgetX - kLabelGap, 0).x;
+  if (t->GetRect().GetRight() >= limit)
+    t->Move(std::max(parent->FromDIP(2), limit - t->GetSize().x), t->GetPosition().y);
+  return t;
+}
+
 wxTextCtrl *addField(wxWindow *parent, int number, Place p, long style) {
   return new wxTextCtrl(parent, gadgetId(number), wxString(), unitPoint(parent, p.x, p.y),
                         unitSize(parent, p.width, p.height), style);
@@ -123,6 +165,16 @@ wxTextCtrl *addDigitsField(wxWindow *parent, int number, Place p) {
   return field;
 }
 
+wxChoice *addChoice(wxWindow *parent, int number, Place p, const std::vector<std::string> &items) {
+  auto *c = new wxChoice(parent, gadgetId(number), unitPoint(parent, p.x, p.y), unitSize(parent, p.width, p.height));
+  for (const std::string &item : items) c->Append(fromUtf8(item));
+  // The toolkit draws a drop-down list taller than the tables' rows: keep its height, centred on the row.
+  const int height = c->GetBestSize().y;
+  const wxRect r = c->GetRect();
+  if (height > r.height) c->SetSize(r.x, r.y + (r.height - height) / 2, r.width, height);
+  return c;
+}
+
 wxComboBox *addComboBox(wxWindow *parent, int number, Place p, const std::vector<std::string> &items) {
   wxArrayString choices;
   for (const std::string &item : items) choices.Add(fromUtf8(item));
@@ -132,7 +184,8 @@ wxComboBox *addComboBox(wxWindow *parent, int number, Place p, const std::vector
 
 wxButton *addButton(wxWindow *parent, int number, const std::string &text, Place p) {
   auto *b = new wxButton(parent, gadgetId(number), fromUtf8(text), unitPoint(parent, p.x, p.y),
-                         unitSize(parent, p.width, p.height));
+                         unitSize(parent, p.width, p.height), wxBU_EXACTFIT);
+  if (b->GetBestSize().x > b->GetSize().x) makeCompact(b);
   return b;
 }
 
@@ -148,6 +201,13 @@ wxRadioButton *addOption(wxWindow *parent, int number, const std::string &text, 
                               unitSize(parent, p.width, p.height), first ? wxRB_GROUP : 0);
   fitText(r);
   return r;
+}
+
+void keepRightOf(const wxWindow *left, wxWindow *right, wxWindow *alsoMove) {
+  const int overlap = left->GetRect().GetRight() + left->FromDIP(kLabelGap) - right->GetPosition().x;
+  if (overlap <= 0) return;
+  right->Move(right->GetPosition() + wxPoint(overlap, 0));
+  if (alsoMove) alsoMove->Move(alsoMove->GetPosition() + wxPoint(overlap, 0));
 }
 
 wxStaticLine *addSeparator(wxWindow *parent, int number, Place p) {

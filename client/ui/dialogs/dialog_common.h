@@ -15,6 +15,7 @@ class wxStaticText;
 class wxTextCtrl;
 class wxRadioButton;
 class wxCheckBox;
+class wxChoice;
 class wxStaticLine;
 
 namespace korvane::ui::dialogs {
@@ -52,17 +53,24 @@ int gadgetId(int number);
 wxPoint unitPoint(const wxWindow *parent, int x, int y);
 wxSize unitSize(const wxWindow *parent, int width, int height);
 
-// Gadgets at their places. Texts, check boxes and options grow to fit their text in the
-// system's font, which is larger than the one the tables were drawn for.
+// Gadgets at their places. Texts, check boxes and options grow to fit their text when the
+// system's font needs more room than the tables give.
 wxStaticText *addText(wxWindow *parent, int number, const std::string &text, Place place, long style = 0);
+// A text left of the gadget that starts at `gadgetX`: when it needs more room it grows to the left,
+// so it never runs under that gadget.
+wxStaticText *addLabel(wxWindow *parent, int number, const std::string &text, Place place, int gadgetX);
 wxTextCtrl *addField(wxWindow *parent, int number, Place place, long style = 0);
 // A field that takes digits only: other typed characters are dropped, pasted ones removed.
 wxTextCtrl *addDigitsField(wxWindow *parent, int number, Place place);
 wxComboBox *addComboBox(wxWindow *parent, int number, Place place, const std::vector<std::string> &items);
+// A drop-down list that cannot be typed into.
+wxChoice *addChoice(wxWindow *parent, int number, Place place, const std::vector<std::string> &items);
 wxButton *addButton(wxWindow *parent, int number, const std::string &text, Place place);
 wxCheckBox *addCheckBox(wxWindow *parent, int number, const std::string &text, Place place);
 // `first` starts a new group of options.
 wxRadioButton *addOption(wxWindow *parent, int number, const std::string &text, Place place, bool first);
+// Moves `right` (and `alsoMove`) right when `left` grew into it, keeping a small gap.
+void keepRightOf(const wxWindow *left, wxWindow *right, wxWindow *alsoMove = nullptr);
 wxStaticLine *addSeparator(wxWindow *parent, int number, Place place);
 
 // A message box over window `owner`, through the layer's hook.

@@ -22,7 +22,10 @@ std::span<const DispatchRow> quickConnectRows();
 std::span<const DispatchRow> serverManagerRows();
 std::span<const DispatchRow> playerDialogRows(); // Kick Player, Ban Player, Add Ban
 std::span<const DispatchRow> aboutRows();
-std::span<const DispatchRow> settingsRows();     // Settings and the trigger editor
+std::span<const DispatchRow> settingsRows(); // Settings and the trigger editor
+
+// Quick Connect's Connect: checks the three fields and connects with them.
+void connectFromQuickConnect();
 
 // Window 9's step before every event of that window: Ok enabled exactly when the pattern is not empty.
 void triggerEditorPreStep();

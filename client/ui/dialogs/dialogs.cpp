@@ -1,6 +1,7 @@
 // The dialogs' entry points: services, dispatch rows, opening each window, closing them all.
 #include "dialogs/dialogs.h"
 
+#include "dialogs/about_dialog.h"
 #include "dialogs/dialog_services.h"
 #include "dialogs/player_dialogs.h"
 #include "dialogs/quick_connect_dialog.h"
@@ -52,10 +53,13 @@ struct PlaceholderMenu {
 
 const PlaceholderMenu kPlaceholderMenus[] = {
     {kFileMaskPopup,
-     {{kMenuMaskServerDescription, "\\cCCCCCC<ServerDescription>"}, {kMenuMaskDate, "\\cCCCCCC<Date>"},
+     {{kMenuMaskServerDescription, "\\cCCCCCC<ServerDescription>"},
+      {kMenuMaskDate, "\\cCCCCCC<Date>"},
       {kMenuMaskType, "\\cCCCCCC<Type>"}}},
     {kDateMaskPopup,
-     {{kMenuDateYYYY, "\\cCCCCCC%yyyy"}, {kMenuDateYY, "\\cCCCCCC%yy"}, {kMenuDateMM, "\\cCCCCCC%mm"},
+     {{kMenuDateYYYY, "\\cCCCCCC%yyyy"},
+      {kMenuDateYY, "\\cCCCCCC%yy"},
+      {kMenuDateMM, "\\cCCCCCC%mm"},
       {kMenuDateDD, "\\cCCCCCC%dd"}}},
     {kTimeMaskPopup, {{kMenuTimeHH, "\\cCCCCCC%hh"}, {kMenuTimeII, "\\cCCCCCC%ii"}, {kMenuTimeSS, "\\cCCCCCC%ss"}}},
 };
@@ -131,6 +135,11 @@ void openAddBan() {
   show(new AddBanDialog(window(kMainWindow), services().banReasons));
 }
 
+void openAbout() {
+  if (raiseIfOpen(kAboutWindow)) return;
+  show(new AboutDialog(window(kMainWindow)));
+}
+
 void openSettings() {
   if (raiseIfOpen(kSettingsWindow)) return;
   createPlaceholderMenus();
@@ -138,7 +147,7 @@ void openSettings() {
                           services().dataFolder));
 }
 
-void quickConnectReturn() { dispatch(UiEvent{EventKind::Menu, kQuickConnectWindow, kMenuQuickConnectReturn, 0}); }
+void quickConnectReturn() { connectFromQuickConnect(); }
 
 void appendSettingsPlaceholder(int menuNumber) {
   auto *d = dynamic_cast<SettingsDialog *>(window(kSettingsWindow));
@@ -157,9 +166,7 @@ void closeAllDialogs() {
   }
 }
 
-bool isDialogOpen(int number) {
-  return number != kMainWindow && number != kFirstRunWindow && isWindowOpen(number);
-}
+bool isDialogOpen(int number) { return number != kMainWindow && number != kFirstRunWindow && isWindowOpen(number); }
 
 const config::Settings &settingsShown() { return shownSettings(); }
 const config::SpySettings &spySettingsShown() { return shownSpySettings(); }

@@ -6,6 +6,7 @@
 
 #include <wx/combobox.h>
 #include <wx/radiobut.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 namespace korvane::ui::dialogs {
@@ -25,7 +26,9 @@ BanGadgets addBanGadgets(wxWindow *parent, const BanRows &n, int reasonNumber, i
   g.permanent = addOption(parent, n.permanent, "Ban permanently.", {10, 50 + dy, 140, 20}, true);
   g.timed = addOption(parent, n.timed, "Ban for", {10, 85 + dy, 55, 20}, false);
   g.days = addDigitsField(parent, n.days, {75, 85 + dy, 65, 20});
-  addText(parent, n.daysLabel, "days.", {150, 87 + dy, 45, 20});
+  wxStaticText *daysLabel = addText(parent, n.daysLabel, "days.", {150, 87 + dy, 45, 20});
+  // An option text wider than its place pushes the days field (and its text) to the right.
+  keepRightOf(g.timed, g.days, daysLabel);
   g.permanent->SetValue(true);
   g.days->ChangeValue(std::to_string(lists::kDefaultBanDays));
   g.days->Disable();
@@ -36,7 +39,7 @@ BanGadgets addBanGadgets(wxWindow *parent, const BanRows &n, int reasonNumber, i
 
 KickPlayerDialog::KickPlayerDialog(wxWindow *owner, SelectedPlayer target)
     : NumberedDialog(owner, kKickPlayerWindow, "Kick Player - " + target.name, {430, 85}), m_target(std::move(target)) {
-  addText(this, kKickReasonLabel, "Reason:", {10, 12, 50, 15});
+  addLabel(this, kKickReasonLabel, "Reason:", {10, 12, 50, 15}, 65);
   m_reason = addComboBox(this, kKickReason, {65, 10, 355, 20}, kKickReasons);
   addSeparator(this, kKickSeparator, {10, 45, 410, 2});
   addButton(this, kKickButton, "Kick player", {10, 55, 75, 25});
@@ -69,7 +72,7 @@ void BanGadgets::normalizeDays() {
 
 BanPlayerDialog::BanPlayerDialog(wxWindow *owner, SelectedPlayer target, const std::vector<std::string> &reasons)
     : NumberedDialog(owner, kBanPlayerWindow, "Ban Player - " + target.name, {430, 165}), m_target(std::move(target)) {
-  addText(this, kBanPlayerReasonLabel, "Reason:", {10, 12, 50, 15});
+  addLabel(this, kBanPlayerReasonLabel, "Reason:", {10, 12, 50, 15}, 65);
   m_gadgets = addBanGadgets(this, {kBanPlayerPermanent, kBanPlayerFor, kBanPlayerDays, kBanPlayerDaysLabel},
                             kBanPlayerReason, 10, 0, reasons);
   addSeparator(this, kBanPlayerSeparator, {10, 125, 410, 2});
@@ -80,11 +83,11 @@ BanPlayerDialog::BanPlayerDialog(wxWindow *owner, SelectedPlayer target, const s
 
 AddBanDialog::AddBanDialog(wxWindow *owner, const std::vector<std::string> &reasons)
     : NumberedDialog(owner, kAddBanWindow, "Add Ban", {430, 195}) {
-  addText(this, kAddBanTargetLabel, "GUID/IP:", {10, 12, 50, 15});
+  addLabel(this, kAddBanTargetLabel, "GUID/IP:", {10, 12, 50, 15}, 65);
   m_target = addField(this, kAddBanTarget, {65, 10, 355, 20});
-  addText(this, kAddBanReasonLabel, "Reason:", {10, 42, 50, 15});
-  m_gadgets = addBanGadgets(this, {kAddBanPermanent, kAddBanFor, kAddBanDays, kAddBanDaysLabel}, kAddBanReason, 40,
-                            30, reasons);
+  addLabel(this, kAddBanReasonLabel, "Reason:", {10, 42, 50, 15}, 65);
+  m_gadgets = addBanGadgets(this, {kAddBanPermanent, kAddBanFor, kAddBanDays, kAddBanDaysLabel}, kAddBanReason, 40, 30,
+                            reasons);
   addSeparator(this, kAddBanSeparator, {10, 155, 410, 2});
   addButton(this, kAddBanButton, "Ban player", {10, 165, 75, 25});
   addButton(this, kAddBanCancel, "Cancel", {100, 165, 75, 25});

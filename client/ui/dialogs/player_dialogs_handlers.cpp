@@ -38,9 +38,8 @@ void onKick(const UiEvent &) {
   d->cutReason();
   // The lists layer refreshes the players, queues the kick and closes the window, or disables the
   // Kick button when the player has left (ListsWindow).
-  const lists::BanDialogResult result = lists::kickPlayerFromDialog(*services().session, *services().lists,
-                                                                    *services().actions,
-                                                                    {d->target().guid, d->reason()});
+  const lists::BanDialogResult result = lists::kickPlayerFromDialog(
+      *services().session, *services().lists, *services().actions, {d->target().guid, d->reason()});
   reportRefusal(kKickPlayerWindow, result);
 }
 

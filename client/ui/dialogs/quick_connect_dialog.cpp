@@ -12,11 +12,11 @@ QuickConnectDialog::QuickConnectDialog(wxWindow *owner, std::vector<config::Save
     : NumberedDialog(owner, kQuickConnectWindow, "Quick Connect", {285, 146}), m_servers(std::move(servers)) {
   std::vector<std::string> descriptions;
   for (const config::SavedServer &s : m_servers) descriptions.push_back(s.description);
-  addText(this, kQuickConnectHostLabel, "Host:", {15, 17, 30, 15});
+  addLabel(this, kQuickConnectHostLabel, "Host:", {15, 17, 30, 15}, 80);
   m_host = addComboBox(this, kQuickConnectHost, {80, 15, 190, 20}, descriptions);
-  addText(this, kQuickConnectPortLabel, "Port:", {15, 47, 30, 15});
+  addLabel(this, kQuickConnectPortLabel, "Port:", {15, 47, 30, 15}, 80);
   m_port = addDigitsField(this, kQuickConnectPort, {80, 45, 190, 20});
-  addText(this, kQuickConnectPasswordLabel, "Password:", {15, 80, 55, 15});
+  addLabel(this, kQuickConnectPasswordLabel, "Password:", {15, 80, 55, 15}, 80);
   m_password = addField(this, kQuickConnectPassword, {80, 77, 190, 20}, wxTE_PASSWORD);
   addSeparator(this, kQuickConnectSeparator, {15, 105, 255, 2});
   addButton(this, kQuickConnectConnect, "Connect", {15, 115, 75, 25});

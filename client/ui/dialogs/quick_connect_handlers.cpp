@@ -23,18 +23,7 @@ void onHostList(const UiEvent &) {
   d->setRememberedIndex(index);
 }
 
-void onConnect(const UiEvent &) {
-  QuickConnectDialog *d = dialog();
-  session::Session *session = services().session;
-  if (!d || !session) return;
-  if (auto problem = dialogs_logic::quickConnectProblem(d->host(), d->port(), d->password())) {
-    showBox(kQuickConnectWindow, *problem);
-    return;
-  }
-  session->setCurrentServer({d->host(), *dialogs_logic::parsePort(d->port()), d->password()});
-  // Closes window 3 on success (SessionWindow::closeWindow); shows "Could not connect!" otherwise.
-  session->connectServer(session::ConnectOrigin::QuickConnect);
-}
+void onConnect(const UiEvent &) { connectFromQuickConnect(); }
 
 void onClose(const UiEvent &) { closeDialog(kQuickConnectWindow); }
 
@@ -49,5 +38,18 @@ const DispatchRow kRows[] = {
 } // namespace
 
 std::span<const DispatchRow> quickConnectRows() { return kRows; }
+
+void connectFromQuickConnect() {
+  QuickConnectDialog *d = dialog();
+  session::Session *session = services().session;
+  if (!d || !session) return;
+  if (auto problem = dialogs_logic::quickConnectProblem(d->host(), d->port(), d->password())) {
+    showBox(kQuickConnectWindow, *problem);
+    return;
+  }
+  session->setCurrentServer({d->host(), *dialogs_logic::parsePort(d->port()), d->password()});
+  // Closes window 3 on success (SessionWindow::closeWindow); shows "Could not connect!" otherwise.
+  session->connectServer(session::ConnectOrigin::QuickConnect);
+}
 
 } // namespace korvane::ui::dialogs

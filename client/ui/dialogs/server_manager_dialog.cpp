@@ -31,13 +31,13 @@ ServerManagerDialog::ServerManagerDialog(wxWindow *owner, const std::vector<std:
   images->Add(wxBitmap(image));
   m_list->AssignImageList(images, wxIMAGE_LIST_NORMAL);
 
-  addText(this, kServerManagerDescriptionLabel, "Description:", {10, 180, 60, 15});
+  addLabel(this, kServerManagerDescriptionLabel, "Description:", {10, 180, 60, 15}, 80);
   m_description = addField(this, kServerManagerDescription, {80, 178, 145, 20});
-  addText(this, kServerManagerHostLabel, "Host:", {268, 180, 30, 15});
+  addLabel(this, kServerManagerHostLabel, "Host:", {268, 180, 30, 15}, 305);
   m_host = addField(this, kServerManagerHost, {305, 178, 145, 20});
-  addText(this, kServerManagerPortLabel, "Port:", {45, 215, 30, 15});
+  addLabel(this, kServerManagerPortLabel, "Port:", {45, 215, 30, 15}, 80);
   m_port = addDigitsField(this, kServerManagerPort, {80, 213, 145, 20});
-  addText(this, -1, "Password:", {245, 215, 50, 15});
+  addLabel(this, -1, "Password:", {245, 215, 50, 15}, 305);
   // Masked like every password field of the program.
   m_password = addField(this, kServerManagerPassword, {305, 213, 145, 20}, wxTE_PASSWORD);
   addSeparator(this, -1, {10, 245, 480, 2});
@@ -62,9 +62,10 @@ config::SavedServerFields ServerManagerDialog::fields() const {
 
 void ServerManagerDialog::showFields(const std::optional<config::SavedServerFields> &f) {
   const config::SavedServerFields values = f.value_or(config::SavedServerFields{});
-  const std::pair<wxTextCtrl *, const std::string *> pairs[] = {
-      {m_description, &values.description}, {m_host, &values.host}, {m_port, &values.port},
-      {m_password, &values.password}};
+  const std::pair<wxTextCtrl *, const std::string *> pairs[] = {{m_description, &values.description},
+                                                                {m_host, &values.host},
+                                                                {m_port, &values.port},
+                                                                {m_password, &values.password}};
   for (const auto &[field, text] : pairs) {
     field->ChangeValue(fromUtf8(*text));
     field->Enable(f.has_value());
@@ -94,7 +95,8 @@ void ServerManagerDialog::selectItem(size_t index) {
 }
 
 void ServerManagerDialog::setItemText(size_t index, const std::string &text) {
-  if (index < static_cast<size_t>(m_list->GetItemCount())) m_list->SetItemText(static_cast<long>(index), fromUtf8(text));
+  if (index < static_cast<size_t>(m_list->GetItemCount()))
+    m_list->SetItemText(static_cast<long>(index), fromUtf8(text));
 }
 
 void fillServerManagerList(const std::vector<std::string> &descriptions) {

@@ -29,7 +29,7 @@ constexpr int kPageImages[SettingsDialog::kPageCount] = {12, 23, 21, 22, 15};
 constexpr int kTreeIndent = 28;
 constexpr int kTreeImageSize = 16;
 const char *const kPageTitles[SettingsDialog::kPageCount] = {"General", "Connection", "Appearance", "Logging",
-                                                              "Trigger"};
+                                                             "Trigger"};
 
 // The page titles' gradient: from this colour opaque to the same colour at alpha 50.
 const wxColour kTitleColour(224, 230, 233);
@@ -74,7 +74,8 @@ int numberOf(const wxTextCtrl *field) {
 }
 
 wxStaticBox *addFrame(wxWindow *parent, const std::string &text, Place p) {
-  return new wxStaticBox(parent, wxID_ANY, fromUtf8(text), unitPoint(parent, p.x, p.y), unitSize(parent, p.width, p.height));
+  return new wxStaticBox(parent, wxID_ANY, fromUtf8(text), unitPoint(parent, p.x, p.y),
+                         unitSize(parent, p.width, p.height));
 }
 
 } // namespace
@@ -121,34 +122,32 @@ wxWindow *SettingsDialog::addPage(const std::string &title) {
 
 void SettingsDialog::buildGeneral(const dialogs_logic::SettingsForm &f, const std::string &dataFolder) {
   wxWindow *page = addPage(kPageTitles[0]);
-  addText(page, -1, "Administrator Name:", {10, 40, 120, 20});
+  addLabel(page, -1, "Administrator Name:", {10, 40, 120, 20}, 130);
   m_adminName = addField(page, kSettingsAdminName, {130, 38, 200, 20});
   m_adminName->ChangeValue(fromUtf8(f.adminName));
   addFrame(page, "Database", {10, 70, kPanelWidth - 20, 90});
   m_databaseEnable = addCheckBox(page, kSettingsDatabaseEnable, "Enable Database", {30, 90, 120, 20});
   m_databaseEnable->SetValue(f.databaseEnable);
-  addText(page, -1, "Database File Path:", {30, 120, 110, 20});
+  addLabel(page, -1, "Database File Path:", {30, 120, 110, 20}, 140);
   wxTextCtrl *path = addField(page, -1, {140, 120, 275, 20}, wxTE_READONLY);
   path->ChangeValue(fromUtf8(dataFolder));
-  m_checkForUpdates = addCheckBox(page, kSettingsCheckForUpdates, "Automatically Check for Updates", {10, 170, 200, 20});
+  m_checkForUpdates =
+      addCheckBox(page, kSettingsCheckForUpdates, "Automatically Check for Updates", {10, 170, 200, 20});
   m_checkForUpdates->SetValue(f.checkForUpdates);
 }
 
 void SettingsDialog::buildConnection(const dialogs_logic::SettingsForm &f) {
   wxWindow *page = addPage(kPageTitles[1]);
-  addText(page, -1, "Network Module:", {10, 40, 100, 20});
-  m_networkModule = new wxChoice(page, gadgetId(kSettingsNetworkModule), unitPoint(page, 110, 38),
-                                 unitSize(page, 150, 20));
-  m_networkModule->Append("prenolt.network");
-  m_networkModule->Append("standard");
+  addLabel(page, -1, "Network Module:", {10, 40, 100, 20}, 110);
+  m_networkModule = addChoice(page, kSettingsNetworkModule, {110, 38, 150, 20}, {"prenolt.network", "standard"});
   m_networkModule->SetSelection(f.networkModuleIndex);
   addFrame(page, "Auto Refresh", {10, 70, kPanelWidth - 20, 90});
   m_autoRefreshEnable = addCheckBox(page, kSettingsAutoRefreshEnable, "Enable Auto Refresh", {30, 90, 150, 20});
   m_autoRefreshEnable->SetValue(f.autoRefreshEnable);
-  addText(page, -1, "Auto Refresh Time (s):", {30, 120, 120, 20});
+  addLabel(page, -1, "Auto Refresh Time (s):", {30, 120, 120, 20}, 155);
   m_autoRefreshTime = addSpin(page, kSettingsAutoRefreshTime, {155, 120, 50, 20}, f.autoRefreshTime,
                               dialogs_logic::kAutoRefreshTimeMin, dialogs_logic::kAutoRefreshTimeMax);
-  addText(page, -1, "Reconnect Delay (s):", {10, 170, 120, 20});
+  addLabel(page, -1, "Reconnect Delay (s):", {10, 170, 120, 20}, 125);
   m_reConnectDelay = addSpin(page, kSettingsReConnectDelay, {125, 170, 50, 20}, f.reConnectDelay,
                              dialogs_logic::kReConnectDelayMin, dialogs_logic::kReConnectDelayMax);
 }
@@ -171,6 +170,7 @@ void SettingsDialog::buildAppearance(const dialogs_logic::SettingsForm &f) {
   addFrame(page, "View Mode", {10, 40, kPanelWidth - 20, 60});
   m_vertical = addOption(page, kSettingsVerticalView, "Use Vertical View Mode", {30, 60, 150, 20}, true);
   m_horizontal = addOption(page, kSettingsHorizontalView, "Use Horizontal View Mode", {190, 60, 170, 20}, false);
+  keepRightOf(m_vertical, m_horizontal);
   (f.splitterVertical ? m_vertical : m_horizontal)->SetValue(true);
   m_enableGrid = addCheckBox(page, kSettingsEnableGrid, "Enable Grid", {10, 110, 100, 20});
   m_enableGrid->SetValue(f.enableGrid);
@@ -210,7 +210,8 @@ void SettingsDialog::buildTrigger(const dialogs_logic::SettingsForm &f) {
                                  wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
   const std::pair<const char *, int> columns[] = {
       {"Type", 50}, {"Pattern", 100}, {"Call URL", 100}, {"Play Sound", 100}, {"Run Script", 200}};
-  for (int i = 0; i < 5; ++i) m_triggerList->InsertColumn(i, columns[i].first, wxLIST_FORMAT_LEFT, FromDIP(columns[i].second));
+  for (int i = 0; i < 5; ++i)
+    m_triggerList->InsertColumn(i, columns[i].first, wxLIST_FORMAT_LEFT, FromDIP(columns[i].second));
   const int buttonsY = 40 + listHeight + 10;
   addButton(page, kSettingsTriggerAdd, "Add New", {10, buttonsY, 100, 25});
   addButton(page, kSettingsTriggerEdit, "Edit", {120, buttonsY, 100, 25});
@@ -288,9 +289,8 @@ TriggerDialog::TriggerDialog(wxWindow *owner, std::optional<size_t> editRow,
                              const dialogs_logic::TriggerEditorFields &f)
     : NumberedDialog(owner, kTriggerWindow, editRow ? "Edit Trigger" : "Add Trigger", {290, 320}), m_editRow(editRow) {
   addText(this, -1, "Type:", {10, 10, 100, 15});
-  m_type = new wxChoice(this, gadgetId(kTriggerType), unitPoint(this, 10, 30), unitSize(this, 270, 23));
-  m_type->Append(dialogs_logic::kLogTypeText);
-  m_type->Append(dialogs_logic::kChatTypeText);
+  m_type =
+      addChoice(this, kTriggerType, {10, 30, 270, 23}, {dialogs_logic::kLogTypeText, dialogs_logic::kChatTypeText});
   m_type->SetSelection(f.typeIndex);
   addText(this, -1, "Pattern:", {10, 65, 95, 15});
   m_pattern = addField(this, kTriggerPattern, {10, 85, 270, 20});

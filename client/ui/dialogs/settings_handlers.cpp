@@ -56,7 +56,7 @@ void onLogPath(const UiEvent &) {
 }
 
 void onPlaceholderButton(const UiEvent &event) {
-  const int popup = event.number == kSettingsFileMaskButton ? kFileMaskPopup
+  const int popup = event.number == kSettingsFileMaskButton   ? kFileMaskPopup
                     : event.number == kSettingsDateMaskButton ? kDateMaskPopup
                                                               : kTimeMaskPopup;
   showPopup(popup, kSettingsWindow);
@@ -100,8 +100,10 @@ void onTriggerOk(const UiEvent &) {
     showBox(kTriggerWindow, result.problem, MessageIcon::Warning);
     return;
   }
-  if (t->editRow()) d->replaceTrigger(*t->editRow(), std::move(*result.row));
-  else d->addTrigger(std::move(*result.row));
+  if (t->editRow())
+    d->replaceTrigger(*t->editRow(), std::move(*result.row));
+  else
+    d->addTrigger(std::move(*result.row));
   closeDialog(kTriggerWindow);
 }
 
@@ -123,8 +125,8 @@ void onScriptButton(const UiEvent &) {
   triggerEditorPreStep();
   TriggerDialog *t = triggerDialog();
   if (!t) return;
-  const std::string file = fileRequester(
-      FileRequest{FileMode::Open, "Please choose a script file...", "", "Korvane Script File (*.bs)|*.bs", kTriggerWindow});
+  const std::string file = fileRequester(FileRequest{FileMode::Open, "Please choose a script file...", "",
+                                                     "Korvane Script File (*.bs)|*.bs", kTriggerWindow});
   if (!file.empty()) t->setScript(file);
 }
 
