@@ -225,13 +225,14 @@ TEST(EndToEnd, CommandLineConnectListsPlayersAndAChatLineReachesTheServer) {
 namespace korvane::ui::testing {
 namespace {
 
-// Quitting with the Settings window open: the "GUI" group is written from window 0, the Settings
-// window closes without saving, and no exit script runs without the engine.
+// Quitting with the Settings and About windows open: the "GUI" group is written from window 0, the
+// Settings window closes without saving, and no exit script runs without the engine.
 std::string quitWithSettingsOpen(ProgramRig &rig) {
   EXPECT_EQ(rig.run([] {
               dispatch(UiEvent{EventKind::Menu, kMainWindow, kMenuSettings, 0});
               dispatch(UiEvent{EventKind::Menu, kMainWindow, kMenuAbout, 0});
               EXPECT_TRUE(window(kSettingsWindow) != nullptr);
+              EXPECT_TRUE(window(kAboutWindow) != nullptr);
               closeMainWindow();
             }),
             0);

@@ -18,11 +18,6 @@
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 
-// STAND-IN until the About window lands with the dialogs: the real openAbout replaces this weak one.
-namespace korvane::ui::dialogs {
-[[gnu::weak]] void openAbout() {}
-} // namespace korvane::ui::dialogs
-
 namespace korvane::ui {
 
 namespace {
