@@ -252,10 +252,11 @@ private:
 TEST(AppCoreQuit, BlockedWorkerMeetsTheBoundAndKeepsDatabaseAndSocket) {
   rcon_server::RconServer server;
   ASSERT_TRUE(server.start());
+  // Outlives the rig, whose end joins the thread that is still inside it.
+  BlockingHooks hooks;
   CoreRig rig(kDatabaseOn);
   rig.core->createDatabaseFile();
   ASSERT_TRUE(rig.core->openDatabase());
-  BlockingHooks hooks;
   rig.core->session().setMessageHooks(&hooks);
   rig.core->session().setCurrentServer({"127.0.0.1", server.port(), "secret"});
   rig.core->session().connectServer(session::ConnectOrigin::QuickConnect);
