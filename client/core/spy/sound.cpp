@@ -82,14 +82,14 @@ SoundBank::~SoundBank() {
 int SoundBank::load(const std::string& path) {
   struct stat info {};
   if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return 0;
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec source{}; // the WAV's own format
   Uint8* data = nullptr;
   Uint32 length = 0;
-  if (!SDL_LoadWAV(path.c_str(), &spec, &data, &length)) return 0;
+  if (!SDL_LoadWAV(path.c_str(), &source, &data, &length)) return 0;
 
   SDL_AudioCVT convert;
-  const int built = SDL_BuildAudioCVT(&convert, spec.format, spec.channels, spec.freq, kOutputFormat, kOutputChannels,
-                                      kOutputRate);
+  const int built = SDL_BuildAudioCVT(&convert, source.format, source.channels, source.freq, kOutputFormat,
+                                      kOutputChannels, kOutputRate);
   Sound sound;
   if (built >= 0) {
     std::vector<Uint8> buffer(static_cast<std::size_t>(length) * static_cast<std::size_t>(std::max(convert.len_mult, 1)));
