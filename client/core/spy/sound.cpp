@@ -2,6 +2,8 @@
 // mixes the sounds that are playing.
 #include "spy/sound.h"
 
+#include "platform/thread_start.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -34,6 +36,9 @@ struct SoundBank::State {
   bool openFailed = false;
 
   static void mix(void* user, Uint8* stream, int length) {
+    // SDL's audio thread is prepared at its first callback, as the program's own threads are.
+    thread_local const bool started = (platform::threadStarted(), true);
+    (void)started;
     auto* state = static_cast<State*>(user);
     std::memset(stream, 0, static_cast<std::size_t>(length));
     for (Sound& sound : state->sounds) {
