@@ -91,6 +91,9 @@ SettingsDialog::SettingsDialog(wxWindow *owner, const dialogs_logic::SettingsFor
   }
   m_tree->AssignImageList(images);
   m_tree->SetIndent(FromDIP(kTreeIndent));
+  // The pages sit under a hidden root, so the indent already sets them off from the edge; the
+  // default spacing on top of it would push "Appearance" past the tree's width.
+  m_tree->SetSpacing(0);
   const wxTreeItemId root = m_tree->AddRoot("Settings");
   for (int i = 0; i < kPageCount; ++i) m_treeItems.push_back(m_tree->AppendItem(root, kPageTitles[i], i));
 
