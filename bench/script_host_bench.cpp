@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "lists/server_lists.h"
 #include "platform/text_encoding.h"
@@ -321,14 +322,20 @@ int luaCreateTable(lua_State* L) {
   lua_pushinteger(L, host().host.tables().createTable());
   return 1;
 }
+// The key as Lua holds it, without a copy.
+std::string_view luaKey(lua_State* L, int index) {
+  std::size_t length = 0;
+  const char* key = luaL_checklstring(L, index, &length);
+  return {key, length};
+}
 int luaSetInteger(lua_State* L) {
-  host().host.tables().setInteger(static_cast<std::int32_t>(luaL_checkinteger(L, 1)), luaL_checkstring(L, 2),
+  host().host.tables().setInteger(static_cast<std::int32_t>(luaL_checkinteger(L, 1)), luaKey(L, 2),
                                   static_cast<std::int32_t>(luaL_checkinteger(L, 3)));
   return 0;
 }
 int luaGetInteger(lua_State* L) {
   lua_pushinteger(L, host().host.tables().getInteger(static_cast<std::int32_t>(luaL_checkinteger(L, 1)),
-                                                     luaL_checkstring(L, 2)));
+                                                     luaKey(L, 2)));
   return 1;
 }
 int luaFreeTable(lua_State* L) {

@@ -21,28 +21,54 @@ ValueRecord converted(const EngineBinding& engine, const ValueRecord* record, st
   return copy;
 }
 
-} // namespace
-
-std::string scriptArgText(const ValueRecord* record) {
+// The units of a string record; empty for a null record, a null string or any other type.
+std::u16string_view stringUnits(const ValueRecord* record) {
   if (!isStringRecord(record)) return {};
   const char16_t* text = nullptr;
   std::memcpy(&text, record->value, sizeof text);
   if (text == nullptr) return {};
   std::uint32_t bytes = 0;
   std::memcpy(&bytes, reinterpret_cast<const char*>(text) - sizeof bytes, sizeof bytes);
-  const std::u16string_view units(text, bytes / sizeof(char16_t));
-  // Keys and commands are mostly ASCII: copied unit by unit, without the general conversion.
-  std::string ascii(units.size(), '\0');
+  return {text, bytes / sizeof(char16_t)};
+}
+
+// Keys and commands are mostly ASCII: copied unit by unit into out, without the general conversion.
+// False at the first unit that is not ASCII.
+bool copyAscii(std::u16string_view units, char* out) {
   for (std::size_t i = 0; i < units.size(); ++i) {
-    if (units[i] >= 0x80) return platform::utf16ToUtf8(units);
-    ascii[i] = static_cast<char>(units[i]);
+    if (units[i] >= 0x80) return false;
+    out[i] = static_cast<char>(units[i]);
   }
-  return ascii;
+  return true;
+}
+
+} // namespace
+
+std::string scriptArgText(const ValueRecord* record) {
+  const std::u16string_view units = stringUnits(record);
+  std::string ascii(units.size(), '\0');
+  if (copyAscii(units, ascii.data())) return ascii;
+  return platform::utf16ToUtf8(units);
+}
+
+ArgText::ArgText(const ValueRecord* record) {
+  const std::u16string_view units = stringUnits(record);
+  if (units.size() <= sizeof m_short && copyAscii(units, m_short)) {
+    m_view = std::string_view(m_short, units.size());
+    return;
+  }
+  m_long = scriptArgText(record);
+  m_view = m_long;
 }
 
 std::int32_t scriptArgInteger(const EngineBinding& engine, const ValueRecord* record) {
   if (record == nullptr || !isNumeric(record->type)) return 0;
-  if (isIntegerKind(record->type)) return engine.varGetInteger(record);
+  if (isIntegerKind(record->type)) {
+    // The integer kinds share the low 32 bits: read in place, as the engine's getter does.
+    std::int32_t value = 0;
+    std::memcpy(&value, record->value, sizeof value);
+    return value;
+  }
   const ValueRecord copy = converted(engine, record, VtInteger);
   return engine.varGetInteger(&copy);
 }
@@ -55,7 +81,13 @@ float scriptArgFloat(const EngineBinding& engine, const ValueRecord* record) {
 }
 
 std::int32_t setIntegerResult(const EngineBinding& engine, ValueRecord* result, std::int32_t value) {
-  return engine.varSetInteger(result, value, 1);
+  // A record without a string is written in place, as the engine's setter writes it; releasing a
+  // string is the engine's.
+  if (result == nullptr || result->type == VtString) return engine.varSetInteger(result, value, 1);
+  std::memset(result->value, 0, sizeof result->value);
+  std::memcpy(result->value, &value, sizeof value);
+  result->type = VtInteger;
+  return 0;
 }
 
 std::int32_t setFloatResult(const EngineBinding& engine, ValueRecord* result, float value) {

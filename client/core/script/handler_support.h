@@ -21,6 +21,21 @@ inline bool isStringRecord(const ValueRecord* record) { return record != nullptr
 // value bytes of a number are no string).
 std::string scriptArgText(const ValueRecord* record);
 
+// The same text, kept in the object itself when it is short: table keys are read on every call without
+// a heap allocation. The view lives as long as the object.
+class ArgText {
+ public:
+  explicit ArgText(const ValueRecord* record);
+  ArgText(const ArgText&) = delete;
+  ArgText& operator=(const ArgText&) = delete;
+  std::string_view view() const { return m_view; }
+
+ private:
+  char m_short[64];
+  std::string m_long;
+  std::string_view m_view;
+};
+
 // A number as the declared type: other numeric types are converted on a copy first, so a currency or
 // double argument keeps its value instead of being read by its bit pattern. Non-numbers give 0.
 std::int32_t scriptArgInteger(const EngineBinding& engine, const ValueRecord* record);

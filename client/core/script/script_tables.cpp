@@ -21,6 +21,11 @@ std::int32_t ScriptTables::add() {
   return handle;
 }
 
+ScriptTables::Entry& ScriptTables::Table::entry(std::string_view key) {
+  const auto it = entries.find(key);
+  return it != entries.end() ? it->second : entries.try_emplace(std::string(key)).first->second;
+}
+
 std::int32_t ScriptTables::createTable() { return add<Table>(); }
 
 void ScriptTables::freeTable(std::int32_t table) {
@@ -28,25 +33,25 @@ void ScriptTables::freeTable(std::int32_t table) {
   if (find<Table>(table)) m_items.erase(table);
 }
 
-void ScriptTables::setInteger(std::int32_t table, const std::string& key, std::int32_t value) {
+void ScriptTables::setInteger(std::int32_t table, std::string_view key, std::int32_t value) {
   std::lock_guard lock(m_mutex);
   if (Table* t = find<Table>(table)) {
-    Entry& entry = t->entries[key];
+    Entry& entry = t->entry(key);
     entry.isString = false;
     entry.integer = value;
   }
 }
 
-void ScriptTables::setString(std::int32_t table, const std::string& key, const std::string& text) {
+void ScriptTables::setString(std::int32_t table, std::string_view key, std::string_view text) {
   std::lock_guard lock(m_mutex);
   if (Table* t = find<Table>(table)) {
-    Entry& entry = t->entries[key];
+    Entry& entry = t->entry(key);
     entry.isString = true;
     entry.text = text;
   }
 }
 
-std::int32_t ScriptTables::getInteger(std::int32_t table, const std::string& key) {
+std::int32_t ScriptTables::getInteger(std::int32_t table, std::string_view key) {
   std::lock_guard lock(m_mutex);
   const Table* t = find<Table>(table);
   if (!t) return 0;
@@ -54,7 +59,7 @@ std::int32_t ScriptTables::getInteger(std::int32_t table, const std::string& key
   return it != t->entries.end() && !it->second.isString ? it->second.integer : 0;
 }
 
-std::string ScriptTables::getString(std::int32_t table, const std::string& key) {
+std::string ScriptTables::getString(std::int32_t table, std::string_view key) {
   std::lock_guard lock(m_mutex);
   const Table* t = find<Table>(table);
   if (!t) return {};

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <variant>
 
@@ -19,12 +20,12 @@ class ScriptTables {
  public:
   std::int32_t createTable();
   void freeTable(std::int32_t table);
-  void setInteger(std::int32_t table, const std::string& key, std::int32_t value);
-  void setString(std::int32_t table, const std::string& key, const std::string& text);
+  void setInteger(std::int32_t table, std::string_view key, std::int32_t value);
+  void setString(std::int32_t table, std::string_view key, std::string_view text);
   // The value of an integer entry, else 0.
-  std::int32_t getInteger(std::int32_t table, const std::string& key);
+  std::int32_t getInteger(std::int32_t table, std::string_view key);
   // The text of a string entry, else "".
-  std::string getString(std::int32_t table, const std::string& key);
+  std::string getString(std::int32_t table, std::string_view key);
 
   std::int32_t createList();
   void freeList(std::int32_t list);
@@ -48,8 +49,19 @@ class ScriptTables {
     std::int32_t integer = 0;
     std::string text;
   };
+  // Keys are looked up as they arrive, without a std::string made for each lookup; FNV-1a, inline,
+  // as keys are short.
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const {
+      std::uint64_t h = 0xcbf29ce484222325ull;
+      for (const char c : key) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+      return static_cast<std::size_t>(h);
+    }
+  };
   struct Table {
-    std::unordered_map<std::string, Entry> entries;
+    std::unordered_map<std::string, Entry, KeyHash, std::equal_to<>> entries;
+    Entry& entry(std::string_view key);
   };
   struct List {
     std::list<std::int32_t> elements;
