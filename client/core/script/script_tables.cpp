@@ -3,6 +3,8 @@
 
 #include <limits>
 
+#include "platform/text_encoding.h"
+
 namespace korvane::script {
 
 template <typename T>
@@ -51,20 +53,44 @@ void ScriptTables::setString(std::int32_t table, std::string_view key, std::stri
   }
 }
 
+namespace {
+
+bool isAscii(std::u16string_view units) {
+  char16_t seen = 0;
+  for (const char16_t u : units) seen |= u;
+  return seen < 0x80;
+}
+
+} // namespace
+
 std::int32_t ScriptTables::getInteger(std::int32_t table, std::string_view key) {
   std::lock_guard lock(m_mutex);
   const Table* t = find<Table>(table);
-  if (!t) return 0;
-  const auto it = t->entries.find(key);
-  return it != t->entries.end() && !it->second.isString ? it->second.integer : 0;
+  const Entry* e = t ? t->lookup(key) : nullptr;
+  return e && !e->isString ? e->integer : 0;
 }
 
 std::string ScriptTables::getString(std::int32_t table, std::string_view key) {
   std::lock_guard lock(m_mutex);
   const Table* t = find<Table>(table);
-  if (!t) return {};
-  const auto it = t->entries.find(key);
-  return it != t->entries.end() && it->second.isString ? it->second.text : std::string();
+  const Entry* e = t ? t->lookup(key) : nullptr;
+  return e && e->isString ? e->text : std::string();
+}
+
+std::int32_t ScriptTables::getInteger(std::int32_t table, std::u16string_view key) {
+  if (!isAscii(key)) return getInteger(table, platform::utf16ToUtf8(key));
+  std::lock_guard lock(m_mutex);
+  const Table* t = find<Table>(table);
+  const Entry* e = t ? t->lookup(AsciiKey{key}) : nullptr;
+  return e && !e->isString ? e->integer : 0;
+}
+
+std::string ScriptTables::getString(std::int32_t table, std::u16string_view key) {
+  if (!isAscii(key)) return getString(table, platform::utf16ToUtf8(key));
+  std::lock_guard lock(m_mutex);
+  const Table* t = find<Table>(table);
+  const Entry* e = t ? t->lookup(AsciiKey{key}) : nullptr;
+  return e && e->isString ? e->text : std::string();
 }
 
 std::int32_t ScriptTables::createList() { return add<List>(); }
