@@ -85,10 +85,10 @@ SumDescriptor g_sum{kSumId, sumHandler, VtDouble, -1, {0}};
 // argument to an integer in place. A constant argument must therefore read the same on every call.
 constexpr uint32_t kScribbleId = 6002;
 int32_t scribbleHandler(ExecutionContext*, int32_t, int32_t count, ValueRecord* arguments, ValueRecord* result) {
-    int32_t hash = 0;
+    uint32_t hash = 0;
     for (int32_t i = 0; i < count; ++i) {
         if (recordType(&arguments[i]) != VtString) {
-            hash = hash * 31 + recordInt(&arguments[i]);
+            hash = hash * 31 + uint32_t(recordInt(&arguments[i]));
             continue;
         }
         char16_t* text = recordString(&arguments[i]);
@@ -98,7 +98,7 @@ int32_t scribbleHandler(ExecutionContext*, int32_t, int32_t count, ValueRecord* 
         }
     }
     if (count % 2 == 1) Orvitex_VarChangeType(&arguments[count - 1], VtInteger);
-    return Orvitex_VarSetInteger(result, hash, 1);
+    return Orvitex_VarSetInteger(result, int32_t(hash), 1);
 }
 SumDescriptor g_scribble{kScribbleId, scribbleHandler, VtInteger, -1, {0}};
 
