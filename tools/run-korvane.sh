@@ -5,7 +5,4 @@ cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_BUILD_TESTS=OFF -DKORVANE_BUILD_BENCH=OFF
 cmake --build build/release -j "$(nproc)"
-if [ -x build/release/bin/korvane ]; then
-  exec build/release/bin/korvane "$@"
-fi
-echo "Korvane: everything is built, but the main window is not there yet; there is no program to start."
+exec build/release/bin/korvane "$@"

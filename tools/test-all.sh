@@ -22,8 +22,8 @@ run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # The threaded session core and its neighbours once more under ThreadSanitizer.
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_TSAN=ON \
   -DKORVANE_BUILD_BENCH=OFF -DKORVANE_BUILD_GUI=OFF
-cmake --build build/tsan -j "$jobs" --target client_session_tests client_lists_tests client_players_tests client_net_tests client_spy_tests client_script_tests
-for t in client_session_tests client_lists_tests client_players_tests client_net_tests client_spy_tests client_script_tests; do
+cmake --build build/tsan -j "$jobs" --target client_session_tests client_lists_tests client_players_tests client_net_tests client_spy_tests client_script_tests client_app_tests
+for t in client_session_tests client_lists_tests client_players_tests client_net_tests client_spy_tests client_script_tests client_app_tests; do
   TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/bin/$t --gtest_brief=1
 done
 

@@ -43,6 +43,7 @@ struct Shortcut {
 };
 
 struct Registry {
+  std::function<bool(int number)> mayEnable;
   std::array<WindowEntry, kWindowCount> windows{};
   std::array<std::atomic<bool>, kWindowCount> open{};
   std::map<int, MenuEntry> menuItems;
@@ -56,6 +57,11 @@ Registry &registry() {
 }
 
 bool validWindowNumber(int number) { return number >= 0 && number < kWindowCount; }
+
+bool mayEnable(int number) {
+  const Registry &r = registry();
+  return !r.mayEnable || r.mayEnable(number);
+}
 
 void forget(int number, const wxTopLevelWindow *window) {
   Registry &r = registry();
@@ -121,13 +127,16 @@ void closeWindow(int number) {
   WindowEntry entry = r.windows[number];
   if (!entry.window) return;
   forget(number, entry.window);
-  if (wxTopLevelWindow *owner = window(entry.owner)) owner->Enable();
+  if (wxTopLevelWindow *owner = window(entry.owner); owner && mayEnable(entry.owner)) owner->Enable();
   entry.window->Destroy();
 }
 
 void enableWindow(int number, bool enable) {
+  if (enable && !mayEnable(number)) return;
   if (wxTopLevelWindow *w = window(number)) w->Enable(enable);
 }
+
+void setEnableGuard(std::function<bool(int number)> mayEnable) { registry().mayEnable = std::move(mayEnable); }
 
 wxTopLevelWindow *window(int number) {
   if (!validWindowNumber(number)) return nullptr;
@@ -293,6 +302,7 @@ void resetRegistry() {
   r.menuItems.clear();
   r.popups.clear();
   r.shortcuts.clear();
+  r.mayEnable = nullptr;
 }
 
 } // namespace korvane::ui

@@ -7,6 +7,7 @@
 #include <wx/menu.h>
 #include <wx/toplevel.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ void openWindow(int number, wxTopLevelWindow *window, int owner);
 void closeWindow(int number);
 // Enables or disables a window by number; nothing when it is not open.
 void enableWindow(int number, bool enable);
+// Decides whether window `number` may be enabled now; enableWindow and the closing of an owned
+// window ask it. Without one (the default) a window may always be enabled.
+void setEnableGuard(std::function<bool(int number)> mayEnable);
 
 wxTopLevelWindow *window(int number);
 // Safe from any thread: a snapshot that may change as soon as it returns.

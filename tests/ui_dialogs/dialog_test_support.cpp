@@ -110,6 +110,8 @@ void destroyAllWindows() {
 }
 
 void screenshot(wxTopLevelWindow &window, const std::string &name) {
+  // Reading the picture back needs the PNG reader, which nothing else may have registered yet.
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   const std::filesystem::path folder(KORVANE_SCREENSHOT_DIR);
   std::filesystem::create_directories(folder);
   const std::string path = (folder / (name + ".png")).string();

@@ -22,6 +22,10 @@ namespace {
 
 using session::PacketType;
 
+constexpr std::string_view kSayToAll = "say -1 ";
+// How the server shows a message of the console admin to everyone.
+constexpr std::string_view kAdminChatPrefix = "RCon admin #0: (Global) ";
+
 int bindUdp(const std::string& host, std::uint16_t port, std::uint16_t* boundPort) {
   const int fd = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
   if (fd < 0) return -1;
@@ -129,6 +133,10 @@ void RconServer::setPassword(std::string password) {
 
 std::optional<std::uint8_t> RconServer::sendMessage(std::string_view utf8Text) {
   std::lock_guard lock(m_mutex);
+  return queueMessage(utf8Text);
+}
+
+std::optional<std::uint8_t> RconServer::queueMessage(std::string_view utf8Text) {
   if (!m_loggedIn) return std::nullopt;
   const std::uint8_t sequence = m_messageSequence++;
   Outgoing message{sequence, messagePacket(sequence, utf8Text), std::chrono::steady_clock::now(), 0};
@@ -213,13 +221,21 @@ void RconServer::handleDatagram(std::string_view datagram, const void* from, uns
   const auto type = static_cast<std::uint8_t>(datagram[7]);
   if (type == static_cast<std::uint8_t>(PacketType::Login)) {
     ++m_loginAttempts;
-    m_client.assign(static_cast<const unsigned char*>(from), static_cast<const unsigned char*>(from) + fromLength);
+    const auto* sender = static_cast<const unsigned char*>(from);
+    const std::vector<unsigned char> senderAddress(sender, sender + fromLength);
     const bool accepted = datagram.substr(session::kHeaderSize) == platform::utf8ToAnsi(m_options.password);
-    m_loggedIn = accepted;
-    // Messages not yet acknowledged go on to the client's new address after a new login.
-    if (accepted) ++m_acceptedLogins;
     const char verdict = accepted ? 1 : 0;
-    emit(session::buildPacket(PacketType::Login, std::string_view(&verdict, 1)));
+    const std::string answer = session::buildPacket(PacketType::Login, std::string_view(&verdict, 1));
+    if (!accepted && m_loggedIn && senderAddress != m_client) {
+      // A failed login from elsewhere is answered there; the logged-in admin stays logged in.
+      sendTo(answer, senderAddress);
+    } else {
+      m_client = senderAddress;
+      m_loggedIn = accepted;
+      // Messages not yet acknowledged go on to the client's new address after a new login.
+      if (accepted) ++m_acceptedLogins;
+      emit(answer);
+    }
   } else if (datagram.size() >= session::kMinDatagramSize && m_loggedIn &&
              fromLength == m_client.size() && std::memcmp(from, m_client.data(), fromLength) == 0) {
     const auto sequence = static_cast<std::uint8_t>(datagram[8]);
@@ -227,6 +243,8 @@ void RconServer::handleDatagram(std::string_view datagram, const void* from, uns
       const std::string_view text = datagram.substr(session::kMinDatagramSize);
       m_commands.push_back({sequence, std::string(text)});
       answerCommand(sequence, text);
+      // A message to everyone comes back to the admin as the server shows it to the players.
+      if (text.starts_with(kSayToAll)) queueMessage(std::string(kAdminChatPrefix).append(text.substr(kSayToAll.size())));
     } else if (type == static_cast<std::uint8_t>(PacketType::ServerMessage)) {
       m_acknowledgements.push_back(sequence);
       std::erase_if(m_unacknowledged, [sequence](const Outgoing& o) { return o.sequence == sequence; });
@@ -304,6 +322,12 @@ void RconServer::sendNow(const std::string& packet, bool foreign) {
   if (m_client.empty()) return;
   ::sendto(foreign ? m_foreignSocket : m_socket, packet.data(), packet.size(), 0,
            reinterpret_cast<const sockaddr*>(m_client.data()), static_cast<socklen_t>(m_client.size()));
+}
+
+void RconServer::sendTo(const std::string& packet, const std::vector<unsigned char>& address) {
+  if (m_faults.silent || address.empty()) return;
+  ::sendto(m_socket, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(address.data()),
+           static_cast<socklen_t>(address.size()));
 }
 
 } // namespace korvane::rcon_server

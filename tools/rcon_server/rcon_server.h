@@ -1,6 +1,8 @@
 // A loopback remote-console server for tests and manual runs: login, replies to every command,
 // multi-part replies, server messages re-sent until acknowledged, keep-alive replies, a record
-// of every command received, and fault switches.
+// of every command received, and fault switches. One admin is logged in at a time; a refused login
+// from another address leaves that admin logged in, and "say -1 text" comes back to the admin as
+// the message "RCon admin #0: (Global) text".
 #pragma once
 
 #include <chrono>
@@ -103,9 +105,13 @@ class RconServer {
   void answerCommand(std::uint8_t sequence, std::string_view text);
   std::string replyFor(std::string_view text) const;
   void resendDue();
+  // sendMessage with m_mutex held.
+  std::optional<std::uint8_t> queueMessage(std::string_view utf8Text);
   // Sends to the client with the fault switches applied. Caller holds m_mutex.
   void emit(std::string packet);
   void sendNow(const std::string& packet, bool foreign);
+  // Sends to another address than the client's, without faults (a refused login from elsewhere).
+  void sendTo(const std::string& packet, const std::vector<unsigned char>& address);
 
   RconServerOptions m_options;
   int m_socket = -1;

@@ -121,7 +121,8 @@ bool Session::openAndLogin() {
   int verdict = -1;
   while (verdict < 0) {
     // A reply that is waiting when the time is up still counts; the poll comes after this check.
-    const bool timeUp = m_clock.nowMs() - start >= kLoginWaitMs;
+    // A stop request ends the wait as if the time were up.
+    const bool timeUp = m_clock.nowMs() - start >= kLoginWaitMs || m_stopping;
     if (m_transport->poll() > 0) {
       const ReceiveResult received = m_transport->receive(m_packetBuffer);
       if (received.length < static_cast<int>(kMinDatagramSize) || !received.fromServer ||
@@ -197,6 +198,12 @@ std::int32_t Session::disconnectServer(std::int32_t) {
   m_window.setTitle(kTitle);
   for (int field = 0; field < kStatusFieldCount; ++field) m_window.setStatusField(field, "");
   return kSessionEnded;
+}
+
+void Session::closeConnection() {
+  std::lock_guard lock(m_networkMutex);
+  m_connected = false;
+  m_transport.reset();
 }
 
 std::int32_t Session::connectSavedServer(std::string_view description) {
@@ -295,7 +302,7 @@ void Session::networkThreadStep() {
   if (expirePendingRequests() == 0) {
     m_window.addLogLine(kNotResponding);
     disconnectServer();
-    if (m_settings.reConnect != 0) {
+    if (m_settings.reConnect != 0 && !m_stopping) {
       m_window.enableMainWindow(false);
       if (m_settings.reConnectDelay > 0) {
         m_window.addLogLine("[Reconnecting in " + std::to_string(m_settings.reConnectDelay) + " seconds...]");
@@ -304,7 +311,7 @@ void Session::networkThreadStep() {
       }
       m_clock.sleepMs(static_cast<std::int64_t>(m_settings.reConnectDelay) * 1000);
       m_window.enableMainWindow(true);
-      connectServer(ConnectOrigin::ScriptOrReconnect);
+      if (!m_stopping) connectServer(ConnectOrigin::ScriptOrReconnect);
     }
   }
   std::lock_guard lock(m_networkMutex);
@@ -322,6 +329,8 @@ void Session::runAutoRefresh() {
 }
 
 void Session::networkThread(std::stop_token stop) {
+  m_stopping = false;
+  const std::stop_callback stopping(stop, [this] { m_stopping = true; });
   while (!stop.stop_requested()) networkThreadStep();
 }
 

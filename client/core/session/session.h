@@ -107,6 +107,8 @@ class Session {
   std::int32_t connectServer(ConnectOrigin origin);
   // Ends the session; returns kSessionEnded so that it can serve as the "#shutdown" reply handler.
   std::int32_t disconnectServer(std::int32_t ignored = 0);
+  // Quit: closes the socket without a word to the server or the window; the lists stay as they are.
+  void closeConnection();
   // Connects to the first saved server whose description equals this one (the Server Manager's
   // selected row); no match does nothing.
   std::int32_t connectSavedServer(std::string_view description);
@@ -136,7 +138,8 @@ class Session {
   std::int32_t expirePendingRequests();
   // One iteration of the network thread: sleep, expiry (and reconnect), pump, auto refresh.
   void networkThreadStep();
-  // The network thread's body: networkThreadStep until stop is requested.
+  // The network thread's body: networkThreadStep until stop is requested. A stop request also ends
+  // a login wait at once and skips a pending reconnect.
   void networkThread(std::stop_token stop);
   // Starts networkThread on a std::jthread; destroying or stopping the jthread ends it. The
   // jthread must end before the session is destroyed.
@@ -198,6 +201,8 @@ class Session {
   CurrentServer m_server;
   std::unique_ptr<Transport> m_transport;
   std::atomic<bool> m_connected{false};
+  // Set when the network thread is asked to stop.
+  std::atomic<bool> m_stopping{false};
   std::atomic<std::uint64_t> m_generation{0};
   std::uint8_t m_sequence = 0;
   int m_expiryCount = 0;

@@ -1,0 +1,13 @@
+# The program: start-up, the dispatch tables of window 0, window 7, the menus and the close box, the
+# menu commands' window side, the quit sequence and the crash report's box; and its entry.
+list(APPEND KORVANE_UI_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/application.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/close_handlers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/crash_box.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/first_run_window.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/menu_handlers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/program_font.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window0_handlers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wx_app_ui.cpp
+)
+list(APPEND KORVANE_UI_MAIN ${CMAKE_CURRENT_LIST_DIR}/app_main.cpp)

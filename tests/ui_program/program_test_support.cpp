@@ -1,0 +1,119 @@
+// Helpers of the program's tests.
+#include "program_test_support.h"
+
+#include "program/desktop_leaks.h"
+#include "screenshot.h"
+#include "script/engine_binding.h"
+#include "ui_ids.h"
+#include "window_registry.h"
+
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/toplevel.h>
+
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+extern "C" const char *__lsan_default_suppressions() { return korvane::ui::kDesktopLeakSuppressions; }
+
+namespace korvane::ui::testing {
+
+TempFolder::TempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "korvane-program-XXXXXX").string();
+  m_path = ::mkdtemp(pattern.data());
+}
+
+TempFolder::~TempFolder() {
+  std::error_code error;
+  std::filesystem::remove_all(m_path, error);
+}
+
+std::string readFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void writeFile(const std::string &path, const std::string &bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void ProgramRig::addEngine() {
+  const std::string name = script::engineLibraryName();
+  std::filesystem::copy_file(std::string(KORVANE_BIN_DIR) + "/" + name, program.file(name));
+}
+
+void ProgramRig::writeFavs(const std::string &bytes) { writeFile(appData.file("Korvane/favs.dat"), bytes); }
+
+int ProgramRig::run(const std::function<void()> &driver) {
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ApplicationOptions options;
+  options.args = args;
+  options.programFolder = program.path();
+  options.appData = appData.path();
+  options.crashBoxProgram = std::string(KORVANE_BIN_DIR) + "/korvane";
+  options.driver = [driver] {
+    driver();
+    requestQuit();
+  };
+  const std::string cwd = std::filesystem::current_path().string();
+  const int code = runApplication("korvane", options);
+  std::filesystem::current_path(cwd);
+  return code;
+}
+
+bool waitUntil(const std::function<bool()> &done, int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    settleEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+void closeMainWindow() {
+  if (wxTopLevelWindow *main = window(kMainWindow)) main->Close();
+}
+
+namespace {
+
+// How many colours the picture shows, up to two.
+std::size_t coloursOf(const wxImage &image) {
+  std::set<unsigned> colours;
+  const unsigned char *data = image.GetData();
+  for (int i = 0; i < image.GetWidth() * image.GetHeight() && colours.size() < 2; i += 97) {
+    colours.insert((data[3 * i] << 16) | (data[3 * i + 1] << 8) | data[3 * i + 2]);
+  }
+  return colours.size();
+}
+
+} // namespace
+
+std::string screenshot(wxTopLevelWindow &window, const std::string &name) {
+  const std::filesystem::path folder = std::filesystem::path(KORVANE_SCREENSHOT_DIR);
+  std::filesystem::create_directories(folder);
+  const std::string path = (folder / (name + ".png")).string();
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  // On a busy display the window may be mapped before it is painted: take the picture again.
+  constexpr int kAttempts = 40;
+  // A failed read is retried, not reported in a box.
+  wxLogNull quiet;
+  wxImage image;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (saveWindowPng(window, path) && image.LoadFile(path, wxBITMAP_TYPE_PNG) && coloursOf(image) > 1) return path;
+    waitUntil([] { return false; }, 25);
+  }
+  ADD_FAILURE() << path << (image.IsOk() ? " shows one colour only" : " was not saved");
+  return path;
+}
+
+} // namespace korvane::ui::testing

@@ -1,0 +1,60 @@
+// Helpers of the program's tests: a program folder and an application-data folder per test, the
+// program run in this process with a driver on its GUI thread, waits that keep the loop running,
+// and screenshots.
+#pragma once
+
+#include "program/application.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class wxTopLevelWindow;
+
+namespace korvane::ui::testing {
+
+class TempFolder {
+public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder &) = delete;
+  TempFolder &operator=(const TempFolder &) = delete;
+  // With a trailing '/'.
+  std::string path() const { return m_path + "/"; }
+  std::string file(const std::string &name) const { return m_path + "/" + name; }
+
+private:
+  std::string m_path;
+};
+
+std::string readFile(const std::string &path);
+void writeFile(const std::string &path, const std::string &bytes);
+
+// One program folder (settings files, optionally the engine) and one "APPDATA".
+struct ProgramRig {
+  TempFolder program;
+  TempFolder appData;
+  std::vector<std::string> args;
+
+  // Copies the engine library built beside the program into the program folder.
+  void addEngine();
+  void writeProgramFile(const std::string &name, const std::string &bytes) { writeFile(program.file(name), bytes); }
+  // "favs.dat" in "APPDATA/Korvane/".
+  void writeFavs(const std::string &bytes);
+  std::string settingsText() const { return readFile(program.file("settings.ini")); }
+
+  // Runs the program with `driver` on its GUI thread once start-up is done. The driver ends the
+  // run (quitOnTheDesktopsWay or requestQuit); a driver that fails an assertion quits as well.
+  int run(const std::function<void()> &driver);
+};
+
+// Keeps the event loop running until `done` holds or the time is up; false on time-out.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000);
+// Closes window 0 as the window manager's close box does (its close event).
+void closeMainWindow();
+// Saves a window as <build>/screenshots/<name>.png and checks that it shows more than one colour.
+std::string screenshot(wxTopLevelWindow &window, const std::string &name);
+
+} // namespace korvane::ui::testing
