@@ -7,6 +7,16 @@
 
 namespace korvane::script {
 
+namespace {
+
+bool isAscii(std::u16string_view units) {
+  char16_t seen = 0;
+  for (const char16_t u : units) seen |= u;
+  return seen < 0x80;
+}
+
+} // namespace
+
 template <typename T>
 T* ScriptTables::find(std::int32_t handle) {
   const auto it = m_items.find(handle);
@@ -52,16 +62,6 @@ void ScriptTables::setString(std::int32_t table, std::string_view key, std::stri
     entry.text = text;
   }
 }
-
-namespace {
-
-bool isAscii(std::u16string_view units) {
-  char16_t seen = 0;
-  for (const char16_t u : units) seen |= u;
-  return seen < 0x80;
-}
-
-} // namespace
 
 std::int32_t ScriptTables::getInteger(std::int32_t table, std::string_view key) {
   std::lock_guard lock(m_mutex);
