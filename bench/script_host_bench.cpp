@@ -1,23 +1,26 @@
-// The script host against Lua 5.4, both in the same run, iteration by iteration. Each host benchmark
-// reports its time per iteration as a ratio to Lua's ("x_lua"); every workload checks its result
-// before it is timed.
-//   TriggerRun: what the host does for each trigger hit: new context, the four constants, compile a
-//     50-line script file, Main with the chat line, destroy. Lua: new state, open libraries, the
-//     four values as globals, load the same 50 lines from a file, call main, close.
-//   HostCalls: a script loop of 1,000,000 GetInteger calls on a table. Lua: the same loop calling a
-//     C function that does the same lookup in the same table registry.
-// The parts of a trigger run are timed on their own as well (Context, Compile, CallMain), so the
-// figures show where its time goes.
+// The script host against Lua 5.4, side by side as bench/vm_bench.cpp runs its rows (side_by_side.h):
+// both sides run the same number of repetitions, interleaved, and each row reports the ratio of the
+// medians ("x_lua", below 1 is faster). Every run checks its result.
+//   trigger_run_x100: what the host does for each trigger hit, 100 times: runScriptFile (new context,
+//     the four constants, compile a 50-line script file, Main with the chat line, destroy). Lua: new
+//     state, open libraries, the four values as globals, load the same 50 lines from a file, call
+//     main, close.
+//   host_calls_1e6: a script loop of 1,000,000 GetInteger calls on a table, through the program's
+//     run-time functions. Lua: the same loop calling a C function that reads the key string and looks
+//     it up in the same table registry. With a million calls, "ms" and "lua_ms" read as nanoseconds
+//     per call.
+// The engine is the shared library the program loads, from the build's program folder. The parts of
+// a trigger run are timed on their own as well (Context, Compile, CallMain), to show where its time
+// goes.
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
+#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
+#include <string_view>
 
 #include "lists/server_lists.h"
 #include "platform/text_encoding.h"
@@ -25,17 +28,13 @@
 #include "script/runtime_functions.h"
 #include "script/script_host.h"
 #include "session/session.h"
+#include "side_by_side.h"
 
 namespace {
 
 using namespace korvane;
-
-void require(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "benchmark check failed: %s\n", what);
-    std::abort();
-  }
-}
+using bench::require;
+using bench::Run;
 
 constexpr char kChatLine[] = "(Global) Peter: hello everyone";
 constexpr char kExpectedReport[] = "G PETER 2 2302";
@@ -168,7 +167,9 @@ const char* const kHostCallScript = R"SRC(Function Export Main(arg As String) As
 EndFunction
 )SRC";
 
+// The host functions as locals, as a Lua host would hand them to a hot loop.
 const char* const kLuaHostCallScript = R"SRC(function main()
+  local create_table, set_integer, get_integer, free_table = create_table, set_integer, get_integer, free_table
   local t = create_table()
   set_integer(t, "score", 7)
   local s = 0
@@ -274,28 +275,7 @@ Files& files() {
   return f;
 }
 
-// ---- timing ----
-
-// Runs the host's body and Lua's in turn each iteration, so both see the same machine load; the
-// benchmark's time is the host's alone, x_lua the ratio of the two totals.
-template <typename HostBody, typename LuaBody>
-void sideBySide(benchmark::State& state, HostBody&& hostBody, LuaBody&& luaBody) {
-  using Clock = std::chrono::steady_clock;
-  double hostTotal = 0;
-  double luaTotal = 0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    hostBody();
-    const auto t1 = Clock::now();
-    luaBody();
-    const auto t2 = Clock::now();
-    const double hostSeconds = std::chrono::duration<double>(t1 - t0).count();
-    hostTotal += hostSeconds;
-    luaTotal += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(hostSeconds);
-  }
-  state.counters["x_lua"] = hostTotal / luaTotal;
-}
+constexpr int kTriggerRuns = 100;
 
 // ---- Lua ----
 
@@ -326,18 +306,36 @@ void luaTriggerRun() {
   lua_close(L);
 }
 
+bench::MakeRun luaTrigger() {
+  return []() -> Run {
+    return [] {
+      for (int i = 0; i < kTriggerRuns; ++i) {
+        g_luaDebug.clear();
+        luaTriggerRun();
+        require(g_luaDebug == kExpectedReport, "lua trigger result");
+      }
+    };
+  };
+}
+
 int luaCreateTable(lua_State* L) {
   lua_pushinteger(L, host().host.tables().createTable());
   return 1;
 }
+// The key as Lua holds it, without a copy.
+std::string_view luaKey(lua_State* L, int index) {
+  std::size_t length = 0;
+  const char* key = luaL_checklstring(L, index, &length);
+  return {key, length};
+}
 int luaSetInteger(lua_State* L) {
-  host().host.tables().setInteger(static_cast<std::int32_t>(luaL_checkinteger(L, 1)), luaL_checkstring(L, 2),
+  host().host.tables().setInteger(static_cast<std::int32_t>(luaL_checkinteger(L, 1)), luaKey(L, 2),
                                   static_cast<std::int32_t>(luaL_checkinteger(L, 3)));
   return 0;
 }
 int luaGetInteger(lua_State* L) {
   lua_pushinteger(L, host().host.tables().getInteger(static_cast<std::int32_t>(luaL_checkinteger(L, 1)),
-                                                     luaL_checkstring(L, 2)));
+                                                     luaKey(L, 2)));
   return 1;
 }
 int luaFreeTable(lua_State* L) {
@@ -345,30 +343,40 @@ int luaFreeTable(lua_State* L) {
   return 0;
 }
 
-lua_State* luaHostCallState() {
-  lua_State* L = luaL_newstate();
-  luaL_openlibs(L);
-  lua_register(L, "create_table", luaCreateTable);
-  lua_register(L, "set_integer", luaSetInteger);
-  lua_register(L, "get_integer", luaGetInteger);
-  lua_register(L, "free_table", luaFreeTable);
-  require(luaL_loadstring(L, kLuaHostCallScript) == LUA_OK && lua_pcall(L, 0, 0, 0) == LUA_OK, "lua load");
-  return L;
-}
-
-lua_Integer luaHostCalls(lua_State* L) {
-  lua_getglobal(L, "main");
-  require(lua_pcall(L, 0, 1, 0) == LUA_OK, "lua main");
-  const lua_Integer r = lua_tointeger(L, -1);
-  lua_pop(L, 1);
-  return r;
+bench::MakeRun luaHostCalls() {
+  return []() -> Run {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    lua_register(L, "create_table", luaCreateTable);
+    lua_register(L, "set_integer", luaSetInteger);
+    lua_register(L, "get_integer", luaGetInteger);
+    lua_register(L, "free_table", luaFreeTable);
+    require(luaL_loadstring(L, kLuaHostCallScript) == LUA_OK && lua_pcall(L, 0, 0, 0) == LUA_OK, "lua load");
+    // The state lives as long as the run: one per row, for the whole process.
+    return [L] {
+      lua_getglobal(L, "main");
+      require(lua_pcall(L, 0, 1, 0) == LUA_OK && lua_tointeger(L, -1) == kHostCalls * kStoredValue,
+              "lua host calls result");
+      lua_pop(L, 1);
+    };
+  };
 }
 
 // ---- the host ----
 
 const script::EngineBinding& engine() { return script::engineBinding(); }
 
-void hostTriggerRun() { host().host.runScriptFile(files().path("trigger.bs"), kChatLine); }
+bench::MakeRun hostTrigger() {
+  return []() -> Run {
+    return [] {
+      for (int i = 0; i < kTriggerRuns; ++i) {
+        host().window.lastDebug.clear();
+        host().host.runScriptFile(files().path("trigger.bs"), kChatLine);
+        require(host().window.lastDebug == kExpectedReport, "host trigger result");
+      }
+    };
+  };
+}
 
 ExecutionContext* compiledContext(const char* file) {
   ExecutionContext* c = engine().newExecutionContext();
@@ -389,82 +397,62 @@ std::int32_t callMain(ExecutionContext* c, const char* argument) {
   return value;
 }
 
-void BM_TriggerRun(benchmark::State& state) {
-  host().window.lastDebug.clear();
-  hostTriggerRun();
-  require(host().window.lastDebug == kExpectedReport, "host trigger result");
-  luaTriggerRun();
-  require(g_luaDebug == kExpectedReport, "lua trigger result");
-  sideBySide(state, hostTriggerRun, luaTriggerRun);
+bench::MakeRun hostCalls() {
+  return []() -> Run {
+    // The context lives as long as the run: one per row, for the whole process.
+    ExecutionContext* c = compiledContext("hostcalls.bs");
+    return [c] { require(callMain(c, "") == kHostCalls * kStoredValue, "host calls result"); };
+  };
 }
 
-void BM_HostCalls(benchmark::State& state) {
-  ExecutionContext* c = compiledContext("hostcalls.bs");
-  require(callMain(c, "") == kHostCalls * kStoredValue, "host calls result");
-  lua_State* L = luaHostCallState();
-  require(luaHostCalls(L) == kHostCalls * kStoredValue, "lua host calls result");
-  sideBySide(state, [&] { benchmark::DoNotOptimize(callMain(c, "")); },
-             [&] { benchmark::DoNotOptimize(luaHostCalls(L)); });
-  state.counters["ns_per_call"] =
-      benchmark::Counter(double(state.iterations()) * kHostCalls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  lua_close(L);
-  c->methods->Destroy(c);
+// ---- the parts of a trigger run, host only ----
+
+// The four constants as the host sets them before a compile.
+void setRunConstants() {
+  engine().addStringGlobalConstant(u"#Host", u"127.0.0.1");
+  engine().addStringGlobalConstant(u"#HostDescription", u"");
+  engine().addIntegerGlobalConstant(u"#Port", 2302);
+  engine().addIntegerGlobalConstant(u"#Connected", 0);
 }
 
-// The parts of a trigger run, each against the whole Lua trigger run (x_lua: its share of Lua's time).
 void BM_TriggerPart_Context(benchmark::State& state) {
-  sideBySide(
-      state,
-      [] {
-        ExecutionContext* c = engine().newExecutionContext();
-        c->methods->Destroy(c);
-      },
-      luaTriggerRun);
+  for (auto _ : state) {
+    ExecutionContext* c = engine().newExecutionContext();
+    c->methods->Destroy(c);
+  }
 }
 
 void BM_TriggerPart_Compile(benchmark::State& state) {
+  setRunConstants();
   ExecutionContext* c = engine().newExecutionContext();
   const std::u16string path = platform::utf8ToUtf16(files().path("trigger.bs"));
-  sideBySide(state, [&] { require(c->methods->CompileFile(c, path.c_str(), 0) == 0, "compile"); }, luaTriggerRun);
+  for (auto _ : state) require(c->methods->CompileFile(c, path.c_str(), 0) == 0, "compile");
   c->methods->Destroy(c);
 }
 
 void BM_TriggerPart_CallMain(benchmark::State& state) {
+  setRunConstants();
   ExecutionContext* c = compiledContext("trigger.bs");
   require(callMain(c, kChatLine) == 2, "Main");
-  sideBySide(state, [&] { benchmark::DoNotOptimize(callMain(c, kChatLine)); }, luaTriggerRun);
+  for (auto _ : state) benchmark::DoNotOptimize(callMain(c, kChatLine));
   c->methods->Destroy(c);
 }
 
-void BM_LuaTriggerRun(benchmark::State& state) {
-  for (auto _ : state) luaTriggerRun();
-}
+BENCHMARK(BM_TriggerPart_Context)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TriggerPart_Compile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TriggerPart_CallMain)->Unit(benchmark::kMicrosecond);
 
-void BM_LuaHostCalls(benchmark::State& state) {
-  lua_State* L = luaHostCallState();
-  for (auto _ : state) benchmark::DoNotOptimize(luaHostCalls(L));
-  lua_close(L);
-}
-
-BENCHMARK(BM_TriggerRun)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LuaTriggerRun)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TriggerPart_Context)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TriggerPart_Compile)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TriggerPart_CallMain)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_HostCalls)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LuaHostCalls)->Unit(benchmark::kMillisecond);
-
-} // namespace
-
-int main(int argc, char** argv) {
+void setUp() {
   script::bindEngine(KORVANE_BIN_DIR);
   require(script::scriptingAvailable(), "engine library");
   for (const script::Registration& r : script::registerRuntime()) require(r.result == 0, "registration");
   host();
   files();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  auto& rows = bench::rows();
+  rows.push_back({"trigger_run_x100", hostTrigger(), luaTrigger()});
+  rows.push_back({"host_calls_1e6", hostCalls(), luaHostCalls()});
 }
+
+} // namespace
+
+int main(int argc, char** argv) { return bench::main(argc, argv, setUp); }

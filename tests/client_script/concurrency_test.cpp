@@ -1,5 +1,9 @@
-// Scripts on two threads at once (run under ThreadSanitizer too): a trigger script on the network
-// thread waits in Input with the NetworkMutex held while a GUI-thread script needs that mutex.
+// Scripts on several threads at once (run under ThreadSanitizer too): a trigger script on the network
+// thread waits in Input with the NetworkMutex held while a GUI-thread script needs that mutex; scripts
+// share the tables while the registry changes around them.
+#include <algorithm>
+#include <atomic>
+
 #include "rcon_server.h"
 #include "script_test_support.h"
 
@@ -89,6 +93,53 @@ TEST(Concurrency, TriggerInInputAndAGuiScriptSendingACommandBothFinish) {
     }
   }
   EXPECT_TRUE(received(server, "say -1 from the gui"));
+}
+
+// Scripts on several threads call the table functions with constant keys on one shared table and on
+// tables of their own, while another thread changes the registry around them.
+TEST(Concurrency, ScriptsOnSeveralThreadsShareTheTables) {
+  const EngineBinding& engine = realEngine();
+  ASSERT_TRUE(engine.available());
+  TempDir dir;
+  const std::string script = dir.file("tables.bs");
+  writeFile(script,
+            "Function Export Main(arg As String)\n"
+            "  Dim shared, own, i, sum As Integer\n"
+            "  shared = Val(arg)\n"
+            "  own = CreateTable()\n"
+            "  For i = 1 To 2000\n"
+            "    SetInteger(own, \"count\", i)\n"
+            "    sum = sum + GetInteger(shared, \"step\") + GetInteger(own, \"count\") - i\n"
+            "    SetString(own, \"name\", \"caf\" + Chr(233))\n"
+            "  Next\n"
+            "  Debug \"sum \" + Str(sum) + \" \" + GetString(own, \"name\")\n"
+            "  FreeTable(own)\n"
+            "EndFunction\n");
+  HostRig rig(engine);
+  ScriptTables& tables = rig.host.tables();
+  const std::int32_t shared = tables.createTable();
+  tables.setInteger(shared, "step", 1);
+  constexpr int kScripts = 4;
+  {
+    std::atomic<bool> done{false};
+    std::jthread churn([&] {
+      for (int n = 0; !done; ++n) {
+        tables.setInteger(shared, "step", 1);
+        tables.setString(shared, "other " + std::to_string(n % 50), "x");
+        tables.freeTable(tables.createTable());
+      }
+    });
+    std::vector<std::jthread> runs;
+    for (int i = 0; i < kScripts; ++i)
+      runs.emplace_back([&] { rig.host.runScriptFile(script, std::to_string(shared)); });
+    runs.clear();  // joins
+    done = true;
+  }
+  const std::vector<std::string> events = rig.log.events();
+  EXPECT_EQ(std::count(events.begin(), events.end(), "debug: sum 2000 caf\xC3\xA9"), kScripts);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "script: Script (" + script + ") executed."), kScripts);
+  tables.freeTable(shared);
+  EXPECT_EQ(tables.liveCount(), 0u);
 }
 
 } // namespace

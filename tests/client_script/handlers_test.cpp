@@ -212,6 +212,135 @@ TEST_F(Handlers, TablesAndListsThroughTheirFunctions) {
   EXPECT_EQ(rig.host.tables().liveCount(), 0u);
 }
 
+// Keys are read without the general conversion when short and ASCII; every form must name the entry its
+// UTF-8 text names, and no other.
+TEST_F(Handlers, TableKeysAreTheirTextsExactly) {
+  struct Key {
+    const char* what;
+    std::u16string key;
+    std::string utf8;
+  };
+  const Key keys[] = {
+      {"ASCII", u"score", "score"},
+      {"other case", u"Score", "Score"},
+      {"trailing blank", u"score ", "score "},
+      {"empty", u"", ""},
+      {"64 ASCII characters", std::u16string(64, u'k'), std::string(64, 'k')},
+      {"65 ASCII characters", std::u16string(65, u'k'), std::string(65, 'k')},
+      {"non-ASCII", u"caf\u00e9", "caf\xC3\xA9"},
+      {"non-ASCII after 63 ASCII", std::u16string(63, u'k') + u"\u00e9", std::string(63, 'k') + "\xC3\xA9"},
+      {"outside the BMP", u"\U0001F600", "\xF0\x9F\x98\x80"},
+      {"a lone surrogate reads as U+FFFD", u"a\xD800", "a\xEF\xBF\xBD"},
+  };
+  ASSERT_EQ(call(u"CreateTable", {}), 0);
+  const std::int32_t table = resultInteger();
+  std::int32_t value = 100;
+  for (const Key& k : keys) {
+    SCOPED_TRACE(k.what);
+    ASSERT_EQ(call(u"SetInteger", {integer(table), text(k.key.c_str()), integer(++value)}), 0);
+    ASSERT_EQ(call(u"GetInteger", {integer(table), text(k.key.c_str())}), 0);
+    EXPECT_EQ(resultInteger(), value);
+    EXPECT_EQ(rig.host.tables().getInteger(table, k.utf8), value);
+    ASSERT_EQ(call(u"GetString", {integer(table), text(k.key.c_str())}), 0);  // an integer entry
+    EXPECT_EQ(m_result.type, VtString);
+    EXPECT_EQ(resultText(), "");
+  }
+  // Each key named its own entry: every one still holds its value.
+  value = 100;
+  for (const Key& k : keys) {
+    SCOPED_TRACE(k.what);
+    EXPECT_EQ(rig.host.tables().getInteger(table, k.utf8), ++value);
+  }
+  // String entries under the same kinds of keys, and keys never set.
+  ASSERT_EQ(call(u"SetString", {integer(table), text(u"caf\u00e9"), text(std::u16string(80, u'\u00e9').c_str())}), 0);
+  ASSERT_EQ(call(u"GetString", {integer(table), text(u"caf\u00e9")}), 0);
+  std::string eighty;
+  for (int i = 0; i < 80; ++i) eighty += "\xC3\xA9";
+  EXPECT_EQ(resultText(), eighty);
+  for (const char16_t* missing : {u"scor", u"scores", u"cafe", u"k"}) {
+    SCOPED_TRACE(platform::utf16ToUtf8(missing));
+    ASSERT_EQ(call(u"GetInteger", {integer(table), text(missing)}), 0);
+    EXPECT_EQ(resultInteger(), 0);
+    ASSERT_EQ(call(u"GetString", {integer(table), text(missing)}), 0);
+    EXPECT_EQ(resultText(), "");
+  }
+  ASSERT_EQ(call(u"FreeTable", {integer(table)}), 0);
+}
+
+TEST_F(Handlers, TableFunctionsOnHandlesOfTheWrongKindFreedOrNeverMadeGiveZero) {
+  ASSERT_EQ(call(u"CreateTable", {}), 0);
+  const std::int32_t freed = resultInteger();
+  ASSERT_EQ(call(u"SetInteger", {integer(freed), text(u"a"), integer(1)}), 0);
+  ASSERT_EQ(call(u"FreeTable", {integer(freed)}), 0);
+  ASSERT_EQ(call(u"CreateList", {}), 0);
+  const std::int32_t list = resultInteger();
+  for (const std::int32_t bad : {0, -1, freed, list, list + 1000}) {
+    SCOPED_TRACE(bad);
+    ASSERT_EQ(call(u"SetInteger", {integer(bad), text(u"a"), integer(5)}), 0);
+    ASSERT_EQ(call(u"SetString", {integer(bad), text(u"b"), text(u"x")}), 0);
+    ASSERT_EQ(call(u"GetInteger", {integer(bad), text(u"a")}), 0);
+    EXPECT_EQ(resultInteger(), 0);
+    ASSERT_EQ(call(u"GetString", {integer(bad), text(u"b")}), 0);
+    EXPECT_EQ(m_result.type, VtString);
+    EXPECT_EQ(resultText(), "");
+  }
+  ASSERT_EQ(call(u"ListSize", {integer(list)}), 0);
+  EXPECT_EQ(resultInteger(), 0);
+  ASSERT_EQ(call(u"FreeList", {integer(list)}), 0);
+  EXPECT_EQ(rig.host.tables().liveCount(), 0u);
+}
+
+// The argument readers and the integer result setter take shortcuts past the engine; they must give
+// what the engine's own functions give.
+TEST_F(Handlers, ArgumentReadersAndTheIntegerSetterAgreeWithTheEngine) {
+  ValueRecord nullString{};
+  engine.varSetString(&nullString, nullptr, 1);
+  std::vector<ValueRecord> texts = {nullString,
+                                    integer(0x41),
+                                    text(u"score"),
+                                    text(std::u16string(64, u'k').c_str()),
+                                    text(std::u16string(65, u'k').c_str()),
+                                    text(u"caf\u00e9"),
+                                    text((std::u16string(70, u'a') + u"\u00e9").c_str()),
+                                    text(u"a\xD800")};
+  EXPECT_EQ(ArgText(nullptr).view(), "");
+  for (const ValueRecord& r : texts) {
+    SCOPED_TRACE(scriptArgText(&r));
+    EXPECT_EQ(ArgText(&r).view(), scriptArgText(&r));
+  }
+  EXPECT_EQ(scriptArgText(&texts[2]), "score");
+  EXPECT_EQ(scriptArgText(&texts[5]), "caf\xC3\xA9");
+
+  // Every integer kind, with bytes above the low 32 bits that are not zero.
+  for (std::int16_t type = VtByte; type <= VtInteger; ++type) {
+    SCOPED_TRACE(type);
+    ValueRecord r{};
+    const std::uint64_t bytes = 0xDEADBEEF'FFFFFF85ull;
+    std::memcpy(r.value, &bytes, sizeof bytes);
+    r.type = type;
+    EXPECT_EQ(scriptArgInteger(engine, &r), engine.varGetInteger(&r));
+    EXPECT_EQ(scriptArgInteger(engine, &r), -123);
+  }
+
+  // The result record as the engine's setter leaves it, from any previous content.
+  std::vector<ValueRecord> before = {ValueRecord{}, dbl(-2.5), currency(-1), floating(3.0f), text(u"a string to release")};
+  for (ValueRecord& r : before) {
+    SCOPED_TRACE(r.type);
+    ValueRecord ours = r, theirs = r;
+    if (r.type == VtString) {  // each side releases its own copy
+      ours = text(u"a string to release");
+      theirs = text(u"a string to release");
+    }
+    EXPECT_EQ(setIntegerResult(engine, &ours, -7), 0);
+    EXPECT_EQ(engine.varSetInteger(&theirs, -7, 1), 0);
+    EXPECT_EQ(std::memcmp(&ours, &theirs, sizeof ours), 0);
+    EXPECT_EQ(ours.type, VtInteger);
+  }
+  EXPECT_EQ(setIntegerResult(engine, nullptr, 1), engine.varSetInteger(nullptr, 1, 1));
+  for (ValueRecord& r : texts) engine.varClear(&r, 0);
+  engine.varClear(&before.back(), 0);
+}
+
 TEST_F(Handlers, FilesThroughTheirFunctions) {
   TempDir dir;
   const std::u16string path = platform::utf8ToUtf16(dir.file("notes.txt"));

@@ -1,4 +1,5 @@
-// !callrt into registered run-time functions: argument layout, results, handler errors, re-entry.
+// !callrt into registered run-time functions: argument layout, results, handler errors, re-entry, and a
+// string constant pushed just before the call, which the fast interpreter lends instead of copying.
 #include "core/arena.h"
 #include "vm_test_support.h"
 
@@ -63,8 +64,36 @@ int32_t resumeHandler(ExecutionContext* c, int32_t, int32_t, ValueRecord*, Value
     return c->methods->Execute(c, 1, nullptr, 0, nullptr);
 }
 
+// Treats its string argument as a buffer: records the text, then writes over it with its own mark
+// ('z' for the outer call, 'y' for a call nested in it). With g_scribbleNest set the outer call first
+// runs the context again from the start, which reaches this same call, and records its own text after.
+bool g_scribbleNest = false;
+int g_scribbleDepth = 0;
+std::vector<std::u16string> g_scribbled;
+int32_t scribbleHandler(ExecutionContext* c, int32_t, int32_t count, ValueRecord* arguments, ValueRecord* result) {
+    char16_t* text = recordString(&arguments[count - 1]);
+    const int32_t n = sysStringLength(text);
+    g_scribbled.emplace_back(text, std::size_t(n));
+    for (int32_t k = 0; k < n; ++k) text[k] = g_scribbleDepth == 0 ? u'z' : u'y';
+    if (g_scribbleNest && g_scribbleDepth == 0) {
+        ++g_scribbleDepth;
+        const int32_t rc = c->methods->Execute(c, 0, nullptr, 0, nullptr);
+        --g_scribbleDepth;
+        if (rc != 0) return rc;
+        g_scribbled.emplace_back(text, std::size_t(n));
+    }
+    return Orvitex_VarSetInteger(result, n, 1);
+}
+
+// Converts its argument in place, as the interface allows: the string it held is released.
+int32_t convertHandler(ExecutionContext*, int32_t, int32_t, ValueRecord* arguments, ValueRecord* result) {
+    const int32_t rc = Orvitex_VarChangeType(&arguments[0], VtInteger);
+    if (rc != 0) return rc;
+    return Orvitex_VarSetInteger(result, recordInt(&arguments[0]) + 1, 1);
+}
+
 constexpr uint32_t kRecord = 5001, kFail = 5002, kEcho = 5003, kNested = 5004, kNoHandler = 5005, kToDouble = 5006,
-                   kResume = 5007;
+                   kResume = 5007, kScribble = 5008, kConvert = 5009;
 
 Descriptor1 g_record{kRecord, recordingHandler, VtInteger, -1, {0}};
 Descriptor1 g_fail{kFail, failingHandler, VtInteger, -1, {0}};
@@ -73,6 +102,8 @@ Descriptor1 g_nested{kNested, nestedHandler, VtInteger, 0, {0}};
 Descriptor1 g_noHandler{kNoHandler, nullptr, VtInteger, -1, {0}};
 Descriptor1 g_toDouble{kToDouble, recordingHandler, VtDouble, -1, {0}};
 Descriptor1 g_resume{kResume, resumeHandler, VtInteger, 0, {0}};
+Descriptor1 g_scribble{kScribble, scribbleHandler, VtInteger, -1, {0}};
+Descriptor1 g_convert{kConvert, convertHandler, VtInteger, 1, {VtString}};
 
 const RuntimeFunctionDescriptor* d(Descriptor1& x) { return reinterpret_cast<const RuntimeFunctionDescriptor*>(&x); }
 
@@ -86,8 +117,14 @@ public:
         ASSERT_EQ(Orvitex_AddRunTimeFunction(u"TestNoHandler", d(g_noHandler)), 0);
         ASSERT_EQ(Orvitex_AddRunTimeFunction(u"TestToDouble", d(g_toDouble)), 0);
         ASSERT_EQ(Orvitex_AddRunTimeFunction(u"TestResume", d(g_resume)), 0);
+        ASSERT_EQ(Orvitex_AddRunTimeFunction(u"TestScribble", d(g_scribble)), 0);
+        ASSERT_EQ(Orvitex_AddRunTimeFunction(u"TestConvert", d(g_convert)), 0);
     }
-    void SetUp() override { g_seen = Seen{}; }
+    void SetUp() override {
+        g_seen = Seen{};
+        g_scribbled.clear();
+        g_scribbleNest = false;
+    }
 };
 
 TEST_P(CallRuntime, ArgumentsInOrderTenBytesApartAndResultConverted) {
@@ -203,6 +240,85 @@ TEST_P(CallRuntime, NestedExecuteWithEntryOneIsARunOfItsOwn) {
     EXPECT_EQ(c.run(), 0);
     EXPECT_EQ(fromRecord(c->globals[0]), I(2));
     EXPECT_EQ(c->returnCount, 0);
+}
+
+// A constant pushed just before the call that takes it.
+std::vector<uint8_t> constantCallImage(uint32_t id, const std::string& text, int32_t count = 1) {
+    ImageBuilder b;
+    b.pushInt(7).pushStr(text).op(Opcode::CallRt, makeCallRtOperand(id, count)).ret();
+    return b.build();
+}
+
+TEST_P(CallRuntime, ConstantArgumentIsTheConstantOnEveryCallWhateverTheHandlerWroteIntoIt) {
+    ContextHandle c(GetParam());
+    ASSERT_EQ(c.load(constantCallImage(kScribble, "abc", 2)), 0);
+    const int64_t blocks = arenaLiveBlocks();
+    for (int run = 0; run < 3; ++run) {
+        ASSERT_EQ(c.run(), 0);
+        EXPECT_EQ(fromRecord(c->eax), I(3));
+        EXPECT_TRUE(stackOf(*c).empty());
+    }
+    EXPECT_EQ(g_scribbled, (std::vector<std::u16string>{u"abc", u"abc", u"abc"}));
+    // The calls left nothing behind; the fast interpreter keeps one block of lent texts with its decoded code.
+    EXPECT_LE(arenaLiveBlocks(), blocks + 1);
+}
+
+TEST_P(CallRuntime, ConstantArgumentOfACallRunAgainInsideItselfIsItsOwn) {
+    // The nested run reaches the same call while the outer one still reads its argument.
+    g_scribbleNest = true;
+    ContextHandle c(GetParam());
+    ASSERT_EQ(c.load(constantCallImage(kScribble, "abc")), 0);
+    ASSERT_EQ(c.run(), 0);
+    EXPECT_EQ(g_scribbled, (std::vector<std::u16string>{u"abc", u"abc", u"zzz"}));
+    EXPECT_EQ(stackOf(*c), (std::vector<V>{I(7)}));
+    g_scribbleNest = false;
+    ASSERT_EQ(c.run(), 0);  // and the next call sees the constant again
+    EXPECT_EQ(g_scribbled.back(), u"abc");
+}
+
+TEST_P(CallRuntime, ConstantArgumentConvertedInPlaceOrKeptByAFailedCall) {
+    const int64_t blocks = arenaLiveBlocks();
+    {
+        ContextHandle c(GetParam());
+        ASSERT_EQ(c.load(constantCallImage(kConvert, "41", 0)), 0);
+        for (int run = 0; run < 2; ++run) {
+            c.m().Reset(c.raw(), 0);
+            ASSERT_EQ(c.run(), 0);
+            EXPECT_EQ(fromRecord(c->eax), I(42));
+            EXPECT_EQ(stackOf(*c), (std::vector<V>{I(7)}));
+        }
+    }
+    {
+        // The run stops with the arguments on the stack: the constant stays there as a string of its own,
+        // which outlives the code's decoded form and is released with the stack.
+        ContextHandle c(GetParam());
+        ASSERT_EQ(c.load(constantCallImage(kFail, "kept")), 0);
+        EXPECT_EQ(c.run(), ErrInvalidValue);
+        EXPECT_EQ(stackOf(*c), (std::vector<V>{I(7), S(u"kept")}));
+        const char16_t* kept = recordString(&c->valueStack[1]);
+        EXPECT_GT(arenaBlockSize(reinterpret_cast<const uint8_t*>(kept) - kSysStringPrefixBytes), 0u);  // a block of its own
+    }
+    EXPECT_EQ(arenaLiveBlocks(), blocks);
+}
+
+TEST_P(CallRuntime, ConstantBeforeACallThatTakesNoneOfItStays) {
+    // A fixed count of 0: the constant is no argument and stays for what comes after the call.
+    ImageBuilder b;
+    b.pushStr("stays").op(Opcode::CallRt, makeCallRtOperand(kNested, 0)).ret();
+    b.label("inner").pushInt(1).op(Opcode::PopEax).ret(VtInteger);
+    b.exportFunction("inner", "inner", VtInteger, {});
+    ContextHandle c(GetParam());
+    ASSERT_EQ(c.load(b.build()), 0);
+    ASSERT_EQ(c.run(), 0);
+    EXPECT_EQ(stackOf(*c), (std::vector<V>{S(u"stays")}));
+    // Neither does a call with more arguments than the stack holds.
+    ImageBuilder tooFew;
+    tooFew.pushStr("x").op(Opcode::CallRt, makeCallRtOperand(kScribble, 2)).ret();
+    ContextHandle other(GetParam());
+    ASSERT_EQ(other.load(tooFew.build()), 0);
+    EXPECT_EQ(other.run(), ErrStackUnderflow);
+    EXPECT_EQ(stackOf(*other), (std::vector<V>{S(u"x")}));
+    EXPECT_TRUE(g_scribbled.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, CallRuntime, ::testing::Values(Interpreter::Reference, Interpreter::Fast), interpreterName);

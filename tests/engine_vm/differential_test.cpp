@@ -80,6 +80,28 @@ int32_t sumHandler(ExecutionContext*, int32_t, int32_t count, ValueRecord* argum
 ORVITEX_DESCRIPTOR_TYPE(SumDescriptor, 1);
 SumDescriptor g_sum{kSumId, sumHandler, VtDouble, -1, {0}};
 
+// Another one that takes strings as a library function given buffers does: a hash of its arguments (texts
+// by their units), after which it writes 'z' over every text; with an odd count it then converts its last
+// argument to an integer in place. A constant argument must therefore read the same on every call.
+constexpr uint32_t kScribbleId = 6002;
+int32_t scribbleHandler(ExecutionContext*, int32_t, int32_t count, ValueRecord* arguments, ValueRecord* result) {
+    uint32_t hash = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (recordType(&arguments[i]) != VtString) {
+            hash = hash * 31 + uint32_t(recordInt(&arguments[i]));
+            continue;
+        }
+        char16_t* text = recordString(&arguments[i]);
+        for (int32_t k = 0, n = sysStringLength(text); k < n; ++k) {
+            hash = hash * 31 + text[k];
+            text[k] = u'z';
+        }
+    }
+    if (count % 2 == 1) Orvitex_VarChangeType(&arguments[count - 1], VtInteger);
+    return Orvitex_VarSetInteger(result, int32_t(hash), 1);
+}
+SumDescriptor g_scribble{kScribbleId, scribbleHandler, VtInteger, -1, {0}};
+
 class Generator {
 public:
     explicit Generator(uint32_t seed) : m_rng(seed) {}
@@ -224,8 +246,13 @@ private:
                 break;
             case 15: {
                 const int count = pick(0, 2);
-                for (int k = 0; k < count; ++k) value(b, pick(0, 3) != 0);
-                b.op(Opcode::CallRt, makeCallRtOperand(kSumId, pick(0, 4) == 0 ? count + 1 : count));
+                const bool scribble = pick(0, 1) != 0;
+                for (int k = 0; k < count; ++k) {
+                    if (scribble && k == count - 1 && pick(0, 1)) b.pushStr(pick(0, 3) ? "abc" : "");
+                    else value(b, pick(0, 3) != 0);
+                }
+                b.op(Opcode::CallRt,
+                     makeCallRtOperand(scribble ? kScribbleId : kSumId, pick(0, 4) == 0 ? count + 1 : count));
                 break;
             }
             case 18: {  // a loop or If head: two pushes, an integer comparison, a branch
@@ -310,6 +337,7 @@ class Differential : public ::testing::Test {
 public:
     static void SetUpTestSuite() {
         ASSERT_EQ(Orvitex_AddRunTimeFunction(u"DiffSum", reinterpret_cast<const RuntimeFunctionDescriptor*>(&g_sum)), 0);
+        ASSERT_EQ(Orvitex_AddRunTimeFunction(u"DiffScribble", reinterpret_cast<const RuntimeFunctionDescriptor*>(&g_scribble)), 0);
     }
 };
 

@@ -9,7 +9,6 @@ namespace korvane::script {
 
 namespace {
 
-bool isIntegerKind(std::int16_t type) { return type >= VtByte && type <= VtInteger; }
 bool isNumeric(std::int16_t type) { return type >= VtByte && type <= VtDouble; }
 
 // A copy of a numeric record converted to `type`; numeric records own no string, so the copy is
@@ -21,28 +20,61 @@ ValueRecord converted(const EngineBinding& engine, const ValueRecord* record, st
   return copy;
 }
 
+// Keys and commands are mostly ASCII: copied into out without the general conversion, four units at
+// a time. False when a unit is not ASCII (out then holds no text).
+bool copyAscii(std::u16string_view units, char* out) {
+  const char16_t* in = units.data();
+  const std::size_t n = units.size();
+  std::uint64_t seen = 0;
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    std::uint64_t four;
+    std::memcpy(&four, in + i, sizeof four);
+    seen |= four;
+    // The low byte of each 16-bit unit, gathered into four bytes (what they hold only matters when all
+    // units are ASCII).
+    four = (four | four >> 8) & 0x0000FFFF0000FFFFull;
+    const auto bytes = static_cast<std::uint32_t>(four | four >> 16);
+    std::memcpy(out + i, &bytes, sizeof bytes);
+  }
+  for (; i < n; ++i) {
+    seen |= in[i];
+    out[i] = static_cast<char>(in[i]);
+  }
+  return (seen & 0xFF80FF80FF80FF80ull) == 0;
+}
+
 } // namespace
 
-std::string scriptArgText(const ValueRecord* record) {
+std::u16string_view scriptArgUnits(const ValueRecord* record) {
   if (!isStringRecord(record)) return {};
   const char16_t* text = nullptr;
   std::memcpy(&text, record->value, sizeof text);
   if (text == nullptr) return {};
   std::uint32_t bytes = 0;
   std::memcpy(&bytes, reinterpret_cast<const char*>(text) - sizeof bytes, sizeof bytes);
-  const std::u16string_view units(text, bytes / sizeof(char16_t));
-  // Keys and commands are mostly ASCII: copied unit by unit, without the general conversion.
-  std::string ascii(units.size(), '\0');
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    if (units[i] >= 0x80) return platform::utf16ToUtf8(units);
-    ascii[i] = static_cast<char>(units[i]);
-  }
-  return ascii;
+  return {text, bytes / sizeof(char16_t)};
 }
 
-std::int32_t scriptArgInteger(const EngineBinding& engine, const ValueRecord* record) {
+std::string scriptArgText(const ValueRecord* record) {
+  const std::u16string_view units = scriptArgUnits(record);
+  std::string ascii(units.size(), '\0');
+  if (copyAscii(units, ascii.data())) return ascii;
+  return platform::utf16ToUtf8(units);
+}
+
+ArgText::ArgText(const ValueRecord* record) {
+  const std::u16string_view units = scriptArgUnits(record);
+  if (units.size() <= sizeof m_short && copyAscii(units, m_short)) {
+    m_view = std::string_view(m_short, units.size());
+    return;
+  }
+  m_long = scriptArgText(record);
+  m_view = m_long;
+}
+
+std::int32_t convertedInteger(const EngineBinding& engine, const ValueRecord* record) {
   if (record == nullptr || !isNumeric(record->type)) return 0;
-  if (isIntegerKind(record->type)) return engine.varGetInteger(record);
   const ValueRecord copy = converted(engine, record, VtInteger);
   return engine.varGetInteger(&copy);
 }
@@ -52,10 +84,6 @@ float scriptArgFloat(const EngineBinding& engine, const ValueRecord* record) {
   if (record->type == VtFloat) return engine.varGetFloat(record);
   const ValueRecord copy = converted(engine, record, VtFloat);
   return engine.varGetFloat(&copy);
-}
-
-std::int32_t setIntegerResult(const EngineBinding& engine, ValueRecord* result, std::int32_t value) {
-  return engine.varSetInteger(result, value, 1);
 }
 
 std::int32_t setFloatResult(const EngineBinding& engine, ValueRecord* result, float value) {

@@ -3,7 +3,19 @@
 
 #include <limits>
 
+#include "platform/text_encoding.h"
+
 namespace korvane::script {
+
+namespace {
+
+bool isAscii(std::u16string_view units) {
+  char16_t seen = 0;
+  for (const char16_t u : units) seen |= u;
+  return seen < 0x80;
+}
+
+} // namespace
 
 template <typename T>
 T* ScriptTables::find(std::int32_t handle) {
@@ -21,6 +33,11 @@ std::int32_t ScriptTables::add() {
   return handle;
 }
 
+ScriptTables::Entry& ScriptTables::Table::entry(std::string_view key) {
+  const auto it = entries.find(key);
+  return it != entries.end() ? it->second : entries.try_emplace(std::string(key)).first->second;
+}
+
 std::int32_t ScriptTables::createTable() { return add<Table>(); }
 
 void ScriptTables::freeTable(std::int32_t table) {
@@ -28,38 +45,52 @@ void ScriptTables::freeTable(std::int32_t table) {
   if (find<Table>(table)) m_items.erase(table);
 }
 
-void ScriptTables::setInteger(std::int32_t table, const std::string& key, std::int32_t value) {
+void ScriptTables::setInteger(std::int32_t table, std::string_view key, std::int32_t value) {
   std::lock_guard lock(m_mutex);
   if (Table* t = find<Table>(table)) {
-    Entry& entry = t->entries[key];
+    Entry& entry = t->entry(key);
     entry.isString = false;
     entry.integer = value;
   }
 }
 
-void ScriptTables::setString(std::int32_t table, const std::string& key, const std::string& text) {
+void ScriptTables::setString(std::int32_t table, std::string_view key, std::string_view text) {
   std::lock_guard lock(m_mutex);
   if (Table* t = find<Table>(table)) {
-    Entry& entry = t->entries[key];
+    Entry& entry = t->entry(key);
     entry.isString = true;
     entry.text = text;
   }
 }
 
-std::int32_t ScriptTables::getInteger(std::int32_t table, const std::string& key) {
+std::int32_t ScriptTables::getInteger(std::int32_t table, std::string_view key) {
   std::lock_guard lock(m_mutex);
   const Table* t = find<Table>(table);
-  if (!t) return 0;
-  const auto it = t->entries.find(key);
-  return it != t->entries.end() && !it->second.isString ? it->second.integer : 0;
+  const Entry* e = t ? t->lookup(key) : nullptr;
+  return e && !e->isString ? e->integer : 0;
 }
 
-std::string ScriptTables::getString(std::int32_t table, const std::string& key) {
+std::string ScriptTables::getString(std::int32_t table, std::string_view key) {
   std::lock_guard lock(m_mutex);
   const Table* t = find<Table>(table);
-  if (!t) return {};
-  const auto it = t->entries.find(key);
-  return it != t->entries.end() && it->second.isString ? it->second.text : std::string();
+  const Entry* e = t ? t->lookup(key) : nullptr;
+  return e && e->isString ? e->text : std::string();
+}
+
+std::int32_t ScriptTables::getInteger(std::int32_t table, std::u16string_view key) {
+  if (!isAscii(key)) return getInteger(table, platform::utf16ToUtf8(key));
+  std::lock_guard lock(m_mutex);
+  const Table* t = find<Table>(table);
+  const Entry* e = t ? t->lookup(AsciiKey{key}) : nullptr;
+  return e && !e->isString ? e->integer : 0;
+}
+
+std::string ScriptTables::getString(std::int32_t table, std::u16string_view key) {
+  if (!isAscii(key)) return getString(table, platform::utf16ToUtf8(key));
+  std::lock_guard lock(m_mutex);
+  const Table* t = find<Table>(table);
+  const Entry* e = t ? t->lookup(AsciiKey{key}) : nullptr;
+  return e && e->isString ? e->text : std::string();
 }
 
 std::int32_t ScriptTables::createList() { return add<List>(); }

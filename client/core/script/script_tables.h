@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <variant>
 
@@ -19,12 +20,16 @@ class ScriptTables {
  public:
   std::int32_t createTable();
   void freeTable(std::int32_t table);
-  void setInteger(std::int32_t table, const std::string& key, std::int32_t value);
-  void setString(std::int32_t table, const std::string& key, const std::string& text);
+  void setInteger(std::int32_t table, std::string_view key, std::int32_t value);
+  void setString(std::int32_t table, std::string_view key, std::string_view text);
   // The value of an integer entry, else 0.
-  std::int32_t getInteger(std::int32_t table, const std::string& key);
+  std::int32_t getInteger(std::int32_t table, std::string_view key);
   // The text of a string entry, else "".
-  std::string getString(std::int32_t table, const std::string& key);
+  std::string getString(std::int32_t table, std::string_view key);
+  // The same with the key as scripts pass it, in UTF-16: the entry its UTF-8 text names. An ASCII key is
+  // looked up as it stands, without a converted copy.
+  std::int32_t getInteger(std::int32_t table, std::u16string_view key);
+  std::string getString(std::int32_t table, std::u16string_view key);
 
   std::int32_t createList();
   void freeList(std::int32_t list);
@@ -48,8 +53,42 @@ class ScriptTables {
     std::int32_t integer = 0;
     std::string text;
   };
+  // UTF-16 units that are all ASCII: the same key as the bytes of their UTF-8 text.
+  struct AsciiKey {
+    std::u16string_view units;
+    friend bool operator==(const AsciiKey& a, const std::string& b) {
+      if (a.units.size() != b.size()) return false;
+      for (std::size_t i = 0; i < b.size(); ++i)
+        if (a.units[i] != static_cast<unsigned char>(b[i])) return false;
+      return true;
+    }
+  };
+  // Keys are looked up as they arrive, without a std::string made for each lookup; FNV-1a, inline,
+  // as keys are short. An AsciiKey hashes as its UTF-8 text.
+  struct KeyHash {
+    using is_transparent = void;
+    static constexpr std::uint64_t kBasis = 0xcbf29ce484222325ull;
+    static constexpr std::uint64_t kPrime = 0x100000001b3ull;
+    std::size_t operator()(std::string_view key) const {
+      std::uint64_t h = kBasis;
+      for (const char c : key) h = (h ^ static_cast<unsigned char>(c)) * kPrime;
+      return static_cast<std::size_t>(h);
+    }
+    std::size_t operator()(const AsciiKey& key) const {
+      std::uint64_t h = kBasis;
+      for (const char16_t c : key.units) h = (h ^ c) * kPrime;
+      return static_cast<std::size_t>(h);
+    }
+  };
   struct Table {
-    std::unordered_map<std::string, Entry> entries;
+    std::unordered_map<std::string, Entry, KeyHash, std::equal_to<>> entries;
+    Entry& entry(std::string_view key);
+    // The entry of a key, or null.
+    template <typename Key>
+    const Entry* lookup(const Key& key) const {
+      const auto it = entries.find(key);
+      return it == entries.end() ? nullptr : &it->second;
+    }
   };
   struct List {
     std::list<std::int32_t> elements;

@@ -9,9 +9,7 @@
 namespace orvitex {
 namespace {
 
-// Bytes of the block before the first unit: the units stay 16-aligned and the 32-bit byte count takes the
-// last 4 of them, directly before the first unit.
-constexpr std::size_t kPrefixBytes = 16;
+constexpr std::size_t kPrefixBytes = kSysStringPrefixBytes;
 
 // Windows-1252 bytes 0x80-0x9F; 0 marks the five bytes the code page leaves undefined.
 constexpr char16_t kCp1252High[32] = {

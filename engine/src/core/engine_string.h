@@ -11,6 +11,10 @@ namespace orvitex {
 
 using EngineString = char16_t*;
 
+// Bytes of a string's arena block before the first unit: the units stay 16-aligned and the 32-bit byte
+// count takes the last 4 of them, directly before the first unit.
+constexpr std::size_t kSysStringPrefixBytes = 16;
+
 // Copy of a zero-terminated text; null text gives null; null also when memory runs out.
 EngineString allocSysString(const char16_t* text);
 // A string of n units (uninitialised but zero-terminated); n <= 0 gives null.

@@ -39,7 +39,8 @@ namespace orvitex::vm {
     X(PushIntPushGlobalNum) X(PushIntPushLocalNum) X(PushLocalPair) X(PushGlobalPair) X(IntOpPopLocal)  \
     X(IntOpPopGlobal) X(EaxToLocal) X(EaxToGlobal) X(ConstLocalBranch) X(LocalConstBranch)              \
     X(ConstGlobalBranch) X(GlobalConstBranch) X(LocalLocalBranch) X(GlobalGlobalBranch)                 \
-    X(EnterFunction) X(DropLeaveRet) X(AppendLocal) X(AppendGlobal) X(IncLocalLoop) X(IncGlobalLoop)
+    X(EnterFunction) X(DropLeaveRet) X(AppendLocal) X(AppendGlobal) X(IncLocalLoop) X(IncGlobalLoop)   \
+    X(PushStrCallRt)
 
 enum class Kind : uint8_t {
 #define ORVITEX_KIND(k) k,
@@ -49,7 +50,10 @@ enum class Kind : uint8_t {
 
 struct Slot {
     const void* handler = nullptr;
-    ValueRecord* record = nullptr;  // resolved global, when the slot has one
+    union {
+        ValueRecord* record = nullptr;  // resolved global, when the slot has one
+        char16_t* text;                 // PushStrCallRt: its constant's text in the lent block
+    };
     union {
         const RuntimeFunctionDescriptor* descriptor = nullptr;  // !callrt: the registry is frozen meanwhile
         ValueRecord* record2;       // a second resolved global of a fused kind
@@ -67,8 +71,10 @@ struct Slot {
 // overwrite a record that still owns a string (one left above the top by a stack move or a store there):
 // both take the shared code, which copies and releases.
 struct DecodedProgram {
+    ~DecodedProgram() { arenaFree(lentTexts); }
     std::vector<Slot> slots;  // one per instruction position, then the end slot
     bool fused = false;       // built with fused pairs (no trace callback at the time)
+    void* lentTexts = nullptr;  // the texts PushStrCallRt slots lend, one arena block
 };
 
 void freeDecodedProgram(DecodedProgram* program) { delete program; }
@@ -79,6 +85,7 @@ constexpr int32_t kNoTarget = -1;
 constexpr uint8_t kBranchOnTrue = 8;
 constexpr uint8_t kConstantFirst = 16;  // a loop's head compares its constant with the variable
 constexpr uint64_t kHigh32 = 0xFFFFFFFF00000000ull;
+constexpr uint8_t kLent = 1;  // PushStrCallRt: its text is lent to a call in progress
 
 bool isIntKind(int16_t t) { return uint16_t(t - VtByte) <= uint16_t(VtInteger - VtByte); }
 
@@ -171,6 +178,47 @@ void appendForm(Context& c, std::vector<Slot>& slots, std::size_t i) {
     s.sub = form;
     s.b = operand;
     s.record2 = pieceGlobal;
+}
+
+// A lent text's place in the lent block: 8 unused bytes, the byte count, then the text and its zero
+// unit twice, each copy padded with zeros to whole 8-byte words: the lent one, and the one it is
+// restored from. Entries start 16-aligned, so the text's block address as an engine string is never
+// 16-aligned: releasing it as a string is refused at once, as for any pointer that is no arena block.
+constexpr std::size_t kLentTextOffset = 12;
+static_assert((kSysStringPrefixBytes - kLentTextOffset) % kArenaAlignment != 0);
+std::size_t lentCopyBytes(std::size_t units) { return (units * 2 + 2 + 7) / 8 * 8; }
+std::size_t lentBytes(std::size_t units) { return (kLentTextOffset + 2 * lentCopyBytes(units) + 15) / 16 * 16; }
+
+// Gives each PushStrCallRt slot with a non-empty constant its own copy of the text (text, and in c the
+// bytes to restore), in one arena block: engine strings must lie in the arena. Without the memory the
+// slots stay plain.
+void lendTexts(const Context& c, DecodedProgram& p) {
+    std::size_t total = 0;
+    for (const Slot& s : p.slots)
+        if (s.kind == Kind::PushStrCallRt) total += lentBytes(c.stringTexts[uint32_t(s.a)].size());
+    if (total == 0) return;
+    p.lentTexts = arenaAllocate(total);
+    auto* at = static_cast<uint8_t*>(p.lentTexts);
+    for (Slot& s : p.slots) {
+        if (s.kind != Kind::PushStrCallRt) continue;
+        const std::u16string& text = c.stringTexts[uint32_t(s.a)];
+        if (at == nullptr) {
+            s.kind = Kind::Slow;
+            continue;
+        }
+        if (text.empty()) {  // the null string: nothing to lend
+            s.text = nullptr;
+            continue;
+        }
+        const uint32_t bytes = uint32_t(text.size() * 2);
+        const std::size_t copy = lentCopyBytes(text.size());
+        std::memcpy(at + kLentTextOffset - 4, &bytes, 4);
+        s.text = reinterpret_cast<char16_t*>(at + kLentTextOffset);
+        std::memcpy(s.text, text.data(), bytes);
+        std::memcpy(reinterpret_cast<uint8_t*>(s.text) + copy, text.data(), bytes);
+        s.c = int32_t(copy);
+        at += lentBytes(text.size());
+    }
 }
 
 // Fills slots with kinds; handlers are attached by the interpreter, which owns the label addresses.
@@ -321,8 +369,18 @@ DecodedProgram* decode(Context& c, bool fuse) {
         } else if (s.kind == Kind::PushEax && n.kind == Kind::PopGlobal) {
             s.kind = Kind::EaxToGlobal;
             s.record = n.record;
+        } else if (s.opcode == uint16_t(Opcode::PushStr) && n.kind == Kind::CallRt &&
+                   uint32_t(s.a) < c.stringTexts.size()) {
+            // Only a call that takes the constant as its last argument: one that takes none leaves it.
+            const int32_t fixed = n.descriptor->argumentCount;
+            const int32_t takes = fixed >= 0 ? (n.b == 0 ? fixed : 0) : n.b;
+            if (takes >= 1) {
+                s.kind = Kind::PushStrCallRt;
+                s.b = takes;
+            }
         }
     }
+    lendTexts(c, *p);
     // Longer runs, over the pairs just made.
     for (std::size_t i = 0; i + 2 < count; ++i) {
         Slot& s = p->slots[i];
@@ -1155,6 +1213,40 @@ op_CallRt: {
     c.currentOpcode = pc->opcode;
     c.operandAddress = c.codeBase + i * kInstructionSize + kOperandOffset;
     status = callDescriptor(c, pc->descriptor, pc->b);
+    load();
+    if (status != 0) goto leave;
+    ++pc;
+    DISPATCH();
+}
+
+op_PushStrCallRt: {
+    // A string constant as the last argument of a host call: the handler reads the slot's own copy of
+    // it, restored before each call (a handler may write into its text, as a library function given a
+    // buffer does), instead of a string made and freed for each call. While the copy is lent (the same
+    // code run again inside the call), or when a check fails, the two run one by one.
+    if (pc->sub == kLent || sp >= limit || typeOf(sp) == VtString || sp + 1 - base < pc->b) goto op_Slow;
+    char16_t* const text = pc->text;
+    if (text != nullptr) {
+        auto* to = reinterpret_cast<uint8_t*>(text);
+        const uint8_t* const from = to + pc->c;
+        for (int32_t k = 0, n = pc->c; k < n; k += 8) {
+            uint64_t word;
+            std::memcpy(&word, from + k, 8);
+            std::memcpy(to + k, &word, 8);
+        }
+    }
+    setValue(sp, uint64_t(reinterpret_cast<uintptr_t>(text)));
+    setRecordType(sp, VtString);
+    ++sp;
+    Slot* const lender = pc++;
+    const std::size_t i = index();
+    store();
+    c.ip = codeAddress + uint32_t((i + 1) * kInstructionSize);
+    c.currentOpcode = pc->opcode;
+    c.operandAddress = c.codeBase + i * kInstructionSize + kOperandOffset;
+    lender->sub = kLent;
+    status = invokeHandler(c, pc->descriptor, lender->b, text);
+    lender->sub = 0;
     load();
     if (status != 0) goto leave;
     ++pc;

@@ -238,13 +238,7 @@ int32_t pushCopy(Context& c, const ValueRecord& value) {
     return rc;
 }
 
-void removeTop(Context& c, int32_t n) {
-    for (int32_t i = 0; i < n; ++i) {
-        --c.valueTop;
-        releaseValue(c.valueTop);
-        --c.valueCount;
-    }
-}
+void removeTop(Context& c, int32_t n) { dropTop(c, n); }
 
 int32_t pushValueCopy(Context& c, const ValueRecord* source) {
     if (recordType(source) != VtString) return pushRaw(c, *source);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/arena.h"
+#include "core/engine_string.h"
 #include "core/value.h"
 #include "vm/context.h"
 
@@ -82,9 +83,54 @@ int32_t traceLine(Context& c, uint64_t position);
 int32_t intBinary(Context& c, uint16_t opcode);
 
 void removeTop(Context& c, int32_t n);
+// The same inline: only strings own anything to release, the rest is cleared in place.
+inline void dropTop(Context& c, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        --c.valueTop;
+        if (recordType(c.valueTop) == VtString) {
+            releaseValue(c.valueTop);
+        } else {
+            std::memset(static_cast<void*>(c.valueTop), 0, sizeof(ValueRecord));
+        }
+        --c.valueCount;
+    }
+}
 // 76 / 82 and VmStackUp: moves the value top by bytes, whole records only; the counted values must stay
 // inside the stack block (else ErrFrame, nothing moved).
 int32_t moveTop(Context& c, int64_t bytes);
+
+// Ends the loan of a string the caller owns and lent to the last argument record: a record that still
+// holds it is emptied when the call consumed its arguments, or given a copy of its own when they stay
+// on the stack (the run stopped). A handler that converted the record in place left a value of its own.
+inline void endLoan(ValueRecord* argument, const char16_t* lent, bool argumentsStay) {
+    if (recordType(argument) != VtString || recordString(argument) != lent) return;
+    if (argumentsStay) {
+        setRecordString(argument, allocSysStringCopy(lent, sysStringLength(lent)));
+    } else {
+        std::memset(static_cast<void*>(argument), 0, sizeof *argument);
+    }
+}
+
+// The call proper, once d has a handler and the stack holds its count records (at least one when
+// lent): lent is the text the last argument record borrows instead of owning, or null.
+inline int32_t invokeHandler(Context& c, const RuntimeFunctionDescriptor* d, int32_t count, const char16_t* lent) {
+    ValueRecord* args = count == 0 ? nullptr : c.valueTop - count;
+    const int32_t keep = c.valueCount - count;
+    ValueRecord result{};
+    int32_t rc = d->handler(&c, int32_t(d->id), count, args, &result);
+    if (rc == 0) rc = c.status;
+    if (rc == 0 && recordType(&result) != d->resultType) rc = changeType(&result, d->resultType);
+    if (lent != nullptr) endLoan(args + count - 1, lent, rc != 0);
+    if (rc != 0) {
+        releaseValue(&result);
+        return rc;
+    }
+    if (recordType(&c.eax) == VtString) releaseValue(&c.eax);
+    c.eax = result;
+    // The arguments and anything a nested run left above them.
+    if (c.valueCount > keep) dropTop(c, c.valueCount - keep);
+    return 0;
+}
 
 // Inline so the fast interpreter's host calls avoid a call layer.
 inline int32_t callDescriptor(Context& c, const RuntimeFunctionDescriptor* d, int32_t count) {
@@ -94,30 +140,7 @@ inline int32_t callDescriptor(Context& c, const RuntimeFunctionDescriptor* d, in
         count = d->argumentCount;
     }
     if (count < 0 || count > c.valueCount) return ErrStackUnderflow;
-    ValueRecord* args = count == 0 ? nullptr : c.valueTop - count;
-    const int32_t keep = c.valueCount - count;
-    ValueRecord result{};
-    const int32_t rc = d->handler(&c, int32_t(d->id), count, args, &result);
-    if (rc != 0) {
-        releaseValue(&result);
-        return rc;
-    }
-    if (c.status != 0) {
-        releaseValue(&result);
-        return c.status;
-    }
-    if (recordType(&result) != d->resultType) {
-        const int32_t converted = changeType(&result, d->resultType);
-        if (converted != 0) {
-            releaseValue(&result);
-            return converted;
-        }
-    }
-    if (recordType(&c.eax) == VtString) releaseValue(&c.eax);
-    c.eax = result;
-    // The arguments and anything a nested run left above them.
-    if (c.valueCount > keep) removeTop(c, c.valueCount - keep);
-    return 0;
+    return invokeHandler(c, d, count, nullptr);
 }
 
 }  // namespace orvitex::vm
