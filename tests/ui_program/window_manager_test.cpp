@@ -13,6 +13,7 @@
 
 #include <wx/image.h>
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -171,19 +172,22 @@ TEST(WindowManager, DialogsOpenCentredOnTheirOwner) {
 
 // The window's _MOTIF_WM_HINTS: flags, functions, decorations; empty when it has none.
 std::vector<long> motifHints(wxTopLevelWindow *window) {
-  GdkAtom type = nullptr;
-  gint format = 0;
-  gint length = 0;
-  guchar *data = nullptr;
-  const GdkAtom hints = gdk_atom_intern_static_string("_MOTIF_WM_HINTS");
-  if (!gdk_property_get(gtk_widget_get_window(window->GetHandle()), hints, hints, 0, 5, FALSE, &type, &format,
-                        &length, &data))
+  GdkWindow *gdkWindow = gtk_widget_get_window(window->GetHandle());
+  Display *display = gdk_x11_display_get_xdisplay(gdk_window_get_display(gdkWindow));
+  const Atom hints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char *data = nullptr;
+  if (XGetWindowProperty(display, gdk_x11_window_get_xid(gdkWindow), hints, 0, 5, False, hints, &type, &format,
+                         &items, &after, &data) != Success || !data)
     return {};
-  // Format 32 comes as longs; the length counts 4 bytes per item.
+  // Format 32 comes as longs.
   const auto *values = reinterpret_cast<const long *>(data);
-  const std::size_t items = format == 32 ? static_cast<std::size_t>(length) / 4 : 0;
-  std::vector<long> result(values, values + std::min<std::size_t>(3, items));
-  g_free(data);
+  std::vector<long> result;
+  if (format == 32) result.assign(values, values + std::min<unsigned long>(3, items));
+  XFree(data);
   return result;
 }
 
