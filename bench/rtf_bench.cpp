@@ -1,4 +1,5 @@
-// RTF reader and writer on 1 MiB of the licence document repeated (target: 20 MB/s each, one core),
+// RTF reader and writer on 1 MiB of the licence document repeated, and the reader on 1 MiB of
+// Windows-1252 text (target: 20 MB/s each, one core),
 // and the licence document set into a rich text view (target: under 100 ms).
 #include <benchmark/benchmark.h>
 
@@ -46,6 +47,27 @@ void BM_RtfRead(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(rtf.size()));
 }
 BENCHMARK(BM_RtfRead)->Unit(benchmark::kMillisecond);
+
+// 1 MiB of Windows-1252 text, half raw bytes above 0x7F and \'hh escapes, as older writers save it.
+void BM_RtfReadAnsi(benchmark::State& state) {
+  constexpr char kChunk[] = "Gr\\'fc\\'dfe \x80 caf\xe9 na\xefve \x93quoted\x94 \\'85 ";
+  constexpr char kChunkText[] = "Gr\u00fc\u00dfe \u20ac caf\u00e9 na\u00efve \u201cquoted\u201d \u2026 ";
+  std::string rtf = "{\\rtf1\\ansi ";
+  std::string expected;
+  while (rtf.size() < kInputBytes) {
+    rtf += kChunk;
+    expected += kChunkText;
+  }
+  rtf += "}";
+  auto check = rtf::readRtf(rtf);
+  if (!check || check->plainText() != expected) {
+    state.SkipWithError("the reader does not give the text back");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(rtf::readRtf(rtf));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(rtf.size()));
+}
+BENCHMARK(BM_RtfReadAnsi)->Unit(benchmark::kMillisecond);
 
 void BM_RtfWrite(benchmark::State& state) {
   const rtf::Document& doc = bigDocument();

@@ -4,7 +4,7 @@ set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 packages=(
   build-essential cmake ninja-build pkg-config git
-  libwxgtk3.2-dev libgtk-3-dev
+  libwxgtk3.2-dev libgtk-3-dev libx11-dev
   libsqlite3-dev libcurl4-openssl-dev libpcre2-dev zlib1g-dev libpng-dev
   libffi-dev libsdl2-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev liblua5.4-dev

@@ -1,6 +1,8 @@
 // Link opener: checks the link, then posix_spawnp of xdg-open with the link as one argument.
 #include "platform/link_opener.h"
 
+#include "platform/thread_start.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -80,6 +82,7 @@ bool spawnDetached(const std::vector<std::string>& argv) {
   posix_spawn_file_actions_destroy(&actions);
   if (result != 0) return false;
   std::thread([pid] {
+    threadStarted();
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

@@ -14,14 +14,6 @@ constexpr std::array<char16_t, 32> kCp1252High = {
     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-char32_t cp1252ToCodePoint(unsigned char b) {
-  if (b >= 0x80 && b < 0xA0) {
-    char16_t c = kCp1252High[b - 0x80];
-    return c ? c : b;
-  }
-  return b;
-}
-
 char codePointToCp1252(char32_t cp) {
   if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
   for (int i = 0; i < 32; ++i) {
@@ -49,6 +41,30 @@ char32_t nextUtf8(std::string_view s, size_t &i) {
   return cp;
 }
 
+} // namespace
+
+std::string utf8ToAnsi(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) out += codePointToCp1252(nextUtf8(utf8, i));
+  return out;
+}
+
+std::string ansiToUtf8(std::string_view ansi) {
+  std::string out;
+  out.reserve(ansi.size());
+  for (unsigned char b : ansi) appendUtf8(out, ansiCodePoint(b));
+  return out;
+}
+
+char32_t ansiCodePoint(unsigned char byte) {
+  if (byte >= 0x80 && byte < 0xA0) {
+    const char16_t c = kCp1252High[byte - 0x80];
+    return c ? c : byte;
+  }
+  return byte;
+}
+
 void appendUtf8(std::string &out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
@@ -65,22 +81,6 @@ void appendUtf8(std::string &out, char32_t cp) {
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
-}
-
-} // namespace
-
-std::string utf8ToAnsi(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size();) out += codePointToCp1252(nextUtf8(utf8, i));
-  return out;
-}
-
-std::string ansiToUtf8(std::string_view ansi) {
-  std::string out;
-  out.reserve(ansi.size());
-  for (unsigned char b : ansi) appendUtf8(out, cp1252ToCodePoint(b));
-  return out;
 }
 
 std::u16string utf8ToUtf16(std::string_view utf8) {

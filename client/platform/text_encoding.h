@@ -10,6 +10,11 @@ namespace korvane::platform {
 // Characters it cannot hold become '?', as the Windows conversion does by default.
 std::string utf8ToAnsi(std::string_view utf8);
 std::string ansiToUtf8(std::string_view ansi);
+// One Windows-1252 byte as a code point; the five unassigned bytes keep their own value.
+char32_t ansiCodePoint(unsigned char byte);
+
+// Appends a code point (at most U+10FFFF, no surrogate) as UTF-8.
+void appendUtf8(std::string &out, char32_t codePoint);
 
 // Invalid UTF-8 sequences become U+FFFD; unpaired surrogates likewise.
 std::u16string utf8ToUtf16(std::string_view utf8);

@@ -95,6 +95,27 @@ void onCharHook(wxKeyEvent &event, int windowNumber) {
   event.Skip();
 }
 
+void centreOnOwner(wxTopLevelWindow *window, int owner) {
+  if (ui::window(owner)) {
+    window->CentreOnParent();
+  } else {
+    window->Centre();
+  }
+}
+
+// The window manager's frame is known only once it manages the window; until then the window's
+// size is a guess, and a window centred with it sits off centre. Centres again when the size
+// changes, until the frame is known (wx then counts it in the size).
+void keepCentredUntilFramed(wxTopLevelWindow *window, int owner) {
+  window->Bind(wxEVT_SIZE, [window, owner, centred = window->GetSize(), framed = false](wxSizeEvent &event) mutable {
+    event.Skip();
+    if (framed || window->IsMaximized() || window->IsIconized() || window->GetSize() == centred) return;
+    centreOnOwner(window, owner);
+    centred = window->GetSize();
+    framed = centred != window->GetClientSize();
+  });
+}
+
 } // namespace
 
 void registerWindow(int number, wxTopLevelWindow *window) {
@@ -112,12 +133,11 @@ void registerWindow(int number, wxTopLevelWindow *window) {
 void openWindow(int number, wxTopLevelWindow *window, int owner) {
   registerWindow(number, window);
   registry().windows[number].owner = owner;
-  if (wxTopLevelWindow *ownerWindow = ui::window(owner)) {
-    window->CentreOnParent();
-    ownerWindow->Disable();
-  } else {
-    window->Centre();
-  }
+  // Placed before it is mapped: a window manager places the window when it maps it and may
+  // overrule a move that arrives before it manages the window.
+  centreOnOwner(window, owner);
+  keepCentredUntilFramed(window, owner);
+  if (wxTopLevelWindow *ownerWindow = ui::window(owner)) ownerWindow->Disable();
   window->Show();
 }
 

@@ -18,8 +18,8 @@ namespace korvane::ui {
 // Registers `window` under `number` and routes its wx events into dispatch (bindDispatch). The
 // registry forgets it when it is destroyed.
 void registerWindow(int number, wxTopLevelWindow *window);
-// Opens window `number` owned by window `owner`: registered, centred on the owner, the owner
-// disabled, shown.
+// Opens window `number` owned by window `owner`: registered, centred on the owner (again once the
+// window manager has framed it), the owner disabled, shown. Give the window its size first.
 void openWindow(int number, wxTopLevelWindow *window, int owner);
 // Closes an open window: its owner (if any) is enabled again and the window destroyed. Nothing
 // when it is not open.

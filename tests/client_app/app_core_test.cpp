@@ -5,15 +5,27 @@
 #include "../client_lists/list_test_support.h"
 #include "../client_session/session_test_support.h"
 #include "app_test_support.h"
+#include "net/http_client.h"
+#include "net/update_check.h"
+#include "platform/link_opener.h"
+#include "platform/thread_start.h"
 #include "rcon_server.h"
+#include "script/run_process.h"
+#include "spy/sound.h"
+#include "spy/trigger_calls.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <random>
+
+// SDL's audio start-up on a display keeps one D-Bus block for the life of the process.
+extern "C" const char *__lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace korvane::app {
 namespace {
@@ -323,6 +335,120 @@ TEST(StoppableClock, StopWakesASleepingThreadAndLaterSleeps) {
   EXPECT_EQ(sleeper.wait_for(2s), std::future_status::ready);
   clock.sleepMs(60'000);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+}
+
+
+// Runs of the thread-start hook, by thread.
+struct ThreadStarts {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::thread::id> threads;
+
+  static ThreadStarts &instance() {
+    static ThreadStarts starts;
+    return starts;
+  }
+  static void record() {
+    ThreadStarts &s = instance();
+    std::lock_guard lock(s.mutex);
+    s.threads.push_back(std::this_thread::get_id());
+    s.changed.notify_all();
+  }
+  std::size_t count() {
+    std::lock_guard lock(mutex);
+    return threads.size();
+  }
+  // True once `count` runs, none of them on the calling thread, came after the first `before`.
+  bool waitFor(std::size_t before, std::size_t count) {
+    std::unique_lock lock(mutex);
+    if (!changed.wait_for(lock, 10s, [&] { return threads.size() >= before + count; })) return false;
+    return std::find(threads.begin() + static_cast<std::ptrdiff_t>(before), threads.end(),
+                     std::this_thread::get_id()) == threads.end();
+  }
+};
+
+// A 16-bit mono WAV of a short tone.
+std::string toneWav() {
+  const auto le = [](std::string &out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  };
+  std::string samples;
+  for (int i = 0; i < 2205; ++i) le(samples, static_cast<std::uint16_t>(i % 100 < 50 ? 8000 : -8000), 2);
+  std::string wav = "RIFF";
+  le(wav, static_cast<std::uint32_t>(36 + samples.size()), 4);
+  wav += "WAVEfmt ";
+  for (const auto &[value, bytes] : {std::pair{16u, 4}, {1u, 2}, {1u, 2}, {22050u, 4}, {44100u, 4}, {2u, 2}, {16u, 2}})
+    le(wav, value, bytes);
+  wav += "data";
+  le(wav, static_cast<std::uint32_t>(samples.size()), 4);
+  return wav + samples;
+}
+
+// The crash report's alternate signal stack reaches a thread only through this hook.
+TEST(ThreadStart, EveryThreadTheProgramStartsRunsTheHookFirst) {
+  ASSERT_TRUE(net::initHttp());
+  TempDir dir;
+  platform::setThreadStartHook(&ThreadStarts::record);
+  ThreadStarts &starts = ThreadStarts::instance();
+  // Nothing listens there: checks and calls fail at once.
+  ::setenv(net::kUpdateUrlVariable, "https://127.0.0.1:1/update/x86/updatescript.ini", 1);
+  struct Case {
+    const char *name;
+    std::size_t threads;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"network thread and the quit's update-check joiner", 3,
+       [] {
+         CoreRig rig("[General]\r\nCheckForUpdates=1\r\n");
+         rig.core->startUpdateCheck(nullptr);
+         rig.core->startNetworkThread();
+         EXPECT_TRUE(rig.core->shutdown(kWorkerJoinBound, nullptr));
+       }},
+      {"update checker", 1, [] { net::UpdateChecker checker(nullptr); }},
+      {"trigger-call worker", 1, [] { spy::TriggerCaller caller({}); }},
+      {"reaper of a script's program", 1,
+       [] {
+         script::ProcessRequest request;
+         request.file = "/bin/true";
+         EXPECT_GT(script::startProcess(request), 0);
+       }},
+      {"reaper of the link opener's browser", 1,
+       [&dir] {
+         const std::string opener = dir.file("xdg-open");
+         std::ofstream(opener) << "#!/bin/sh\nexit 0\n";
+         std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+         const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+         ::setenv("PATH", (dir.path() + ":" + path).c_str(), 1);
+         EXPECT_TRUE(platform::openLink("https://korvane.org/"));
+         ::setenv("PATH", path.c_str(), 1);
+       }},
+      {"audio callback", 1,
+       [&dir, &starts] {
+         ::setenv("SDL_AUDIODRIVER", "disk", 1);
+         ::setenv("SDL_DISKAUDIOFILE", dir.file("audio.raw").c_str(), 1);
+         ASSERT_TRUE(spy::initSound());
+         std::ofstream(dir.file("tone.wav"), std::ios::binary) << toneWav();
+         const std::size_t before = starts.count();
+         {
+           spy::SoundBank sounds;
+           const int tone = sounds.load(dir.file("tone.wav"));
+           ASSERT_GT(tone, 0);
+           sounds.play(tone);
+           // The device plays while it is open.
+           EXPECT_TRUE(starts.waitFor(before, 1));
+         }
+         spy::shutdownSound();
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = starts.count();
+    c.run();
+    EXPECT_TRUE(starts.waitFor(before, c.threads));
+  }
+  ::unsetenv(net::kUpdateUrlVariable);
+  platform::setThreadStartHook(nullptr);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // inside the faulting function, and death by the same signal.
 #include "app/crash_report.h"
 #include "app_test_support.h"
+#include "platform/thread_start.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +133,7 @@ TEST(CrashReport, FaultingChildrenReportExactLinesAndDieByTheirSignal) {
       {"recursion in a worker",
        [] {
          std::thread worker([] {
-           prepareThread();
+           platform::threadStarted();  // the hook the handler's install set
            std::printf("%d", korvane_crash_recurse(0));
          });
          worker.join();

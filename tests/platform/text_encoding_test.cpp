@@ -33,3 +33,22 @@ TEST(TextEncoding, Utf16SurrogatePairs) {
   EXPECT_EQ(utf16ToUtf8(u"\U0001F600"), "\xF0\x9F\x98\x80");
   EXPECT_EQ(utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
+
+TEST(TextEncoding, SingleBytesAndCodePointsAtTheirEdges) {
+  struct Byte { unsigned char ansi; char32_t codePoint; };
+  const Byte bytes[] = {{0x7F, 0x7F}, {0x80, 0x20AC}, {0x8D, 0x8D}, {0x9F, 0x178}, {0xA0, 0xA0}, {0xFF, 0xFF}};
+  for (const Byte &b : bytes) {
+    SCOPED_TRACE(static_cast<int>(b.ansi));
+    EXPECT_EQ(ansiCodePoint(b.ansi), b.codePoint);
+  }
+  struct Point { char32_t codePoint; std::string utf8; };
+  const Point points[] = {{0x7F, "\x7F"},           {0x80, "\xC2\x80"},         {0x7FF, "\xDF\xBF"},
+                          {0x800, "\xE0\xA0\x80"},  {0xFFFF, "\xEF\xBF\xBF"},   {0x10000, "\xF0\x90\x80\x80"},
+                          {0x10FFFF, "\xF4\x8F\xBF\xBF"}};
+  for (const Point &p : points) {
+    SCOPED_TRACE(static_cast<unsigned>(p.codePoint));
+    std::string out = "x";
+    appendUtf8(out, p.codePoint);
+    EXPECT_EQ(out, "x" + p.utf8);
+  }
+}

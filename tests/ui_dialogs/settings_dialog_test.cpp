@@ -2,10 +2,13 @@
 #include "dialog_test_support.h"
 
 #include "config/file_io.h"
+#include "program/program_font.h"
 #include "ui_ids.h"
 #include "window_registry.h"
 
+#include <wx/bookctrl.h>
 #include <wx/checkbox.h>
+#include <wx/fontenum.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
@@ -368,6 +371,24 @@ TEST_F(Settings, EveryPageShowsItsValues) {
   for (int page = 0; page < 5; ++page) {
     showPage(page);
     screenshot(*win(kSettingsWindow), names[page]);
+  }
+}
+
+TEST_F(Settings, PageTitlesAreInTheProgramsTitleFont) {
+  openSettings();
+  auto *book = dynamic_cast<wxBookCtrlBase *>(gadgetOf(kSettingsWindow, kSettingsPanel));
+  ASSERT_NE(book, nullptr);
+  const wxFont font0 = programFont0();
+  // An installed face: a missing one would be drawn in whatever the toolkit falls back to.
+  EXPECT_TRUE(wxFontEnumerator::IsValidFacename(font0.GetFaceName())) << font0.GetFaceName();
+  EXPECT_EQ(font0.GetPointSize(), 14);
+  for (std::size_t page = 0; page < book->GetPageCount(); ++page) {
+    SCOPED_TRACE(page);
+    const wxWindowList &children = book->GetPage(page)->GetChildren();
+    ASSERT_FALSE(children.empty());
+    const wxFont title = children.front()->GetFont();  // the title is the page's first child
+    EXPECT_EQ(title.GetFaceName(), font0.GetFaceName());
+    EXPECT_EQ(title.GetPointSize(), font0.GetPointSize());
   }
 }
 

@@ -6,6 +6,7 @@
 #include "dispatch.h"
 #include "log_view.h"
 #include "main_window.h"
+#include "platform/link_opener.h"
 #include "program/first_run_window.h"
 #include "program/program.h"
 #include "rcon_server.h"
@@ -312,6 +313,37 @@ TEST(Settings, PlaceholderItemsAppendToTheirMaskFields) {
               }
             }),
             0);
+}
+
+TEST(Menus, WebItemsOpenTheProjectsPages) {
+  ProgramRig rig;
+  rig.writeProgramFile("settings.ini", kSettings);
+  std::vector<std::vector<std::string>> opened;
+  platform::setLinkSpawner([&opened](const std::vector<std::string> &argv) {
+    opened.push_back(argv);
+    return true;
+  });
+  const struct {
+    int menu;
+    const char *url;
+  } items[] = {{kMenuWeb, "https://korvane.org/"},
+               {kMenuUserManual, "https://korvane.org/manual/"},
+               {kMenuVideos, "https://korvane.org/videos/"},
+               {kMenuLicense, "https://korvane.org/manual/license/"},
+               {kMenuReleaseNotes, "https://korvane.org/manual/release-notes/"},
+               {kMenuFaq, "https://korvane.org/manual/faq/"},
+               {kMenuDonate, "https://korvane.org/donate/"},
+               {kMenuPrivacy, "https://korvane.org/privacy-policy/"}};
+  EXPECT_EQ(rig.run([&] {
+              for (const auto &item : items) {
+                SCOPED_TRACE(item.menu);
+                opened.clear();
+                dispatch(UiEvent{EventKind::Menu, kMainWindow, item.menu, 0});
+                EXPECT_EQ(opened, (std::vector<std::vector<std::string>>{{"xdg-open", item.url}}));
+              }
+            }),
+            0);
+  platform::setLinkSpawner({});
 }
 
 TEST(Quit, WritesTheGuiGroupExactly) {

@@ -1,8 +1,8 @@
 // The program's state for one run, its start-up steps and the core half of quitting.
 #include "app/app_core.h"
 
-#include "app/crash_report.h"
 #include "config/data_folder.h"
+#include "platform/thread_start.h"
 
 #include <unistd.h>
 
@@ -110,7 +110,7 @@ void AppCore::startNetworkThread() {
     m_networkEnded = false;
   }
   m_networkThread = std::jthread([this](std::stop_token stop) {
-    crash::prepareThread();
+    platform::threadStarted();
     m_session.networkThread(stop);
     {
       std::lock_guard lock(m_workerMutex);
@@ -131,6 +131,7 @@ bool AppCore::shutdown(std::chrono::milliseconds bound, const std::function<void
     m_updateChecker->requestStop();
     // Joined on a helper, so a check stuck in a name look-up cannot hold the quit past the bound.
     m_updateJoiner = std::thread([this] {
+      platform::threadStarted();
       m_updateChecker->join();
       {
         std::lock_guard lock(m_workerMutex);

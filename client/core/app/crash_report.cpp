@@ -2,6 +2,8 @@
 // no allocation, no stdio, no locks of our own; paths and argument vectors are prepared at install.
 #include "app/crash_report.h"
 
+#include "platform/thread_start.h"
+
 #include <fcntl.h>
 #include <link.h>
 #include <pthread.h>
@@ -396,6 +398,7 @@ void installCrashHandler(const CrashReportSetup &setup) {
   if (!copyText(setup.programPath, p.programName)) p.programName[0] = '\0';
 
   prepareThread();
+  platform::setThreadStartHook(&prepareThread);
   struct sigaction action {};
   action.sa_sigaction = handleFault;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;

@@ -45,14 +45,14 @@ struct CrashReportSetup {
   std::string programPath;
 };
 
-// Installs the handler for SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP and SIGABRT and prepares the
-// calling thread. Call once, on the main thread, before other threads start; a later call
-// replaces the setup (tests).
+// Installs the handler for SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP and SIGABRT, prepares the
+// calling thread and makes prepareThread the platform's thread-start hook. Call once, on the main
+// thread, before other threads start; a later call replaces the setup (tests).
 void installCrashHandler(const CrashReportSetup &setup);
 
 // Gives the calling thread an alternate signal stack and notes its stack's bounds, so that a stack
-// overflow in it is reported too. Each program thread calls it when it starts; the stack is freed
-// when the thread ends.
+// overflow in it is reported too. Threads run it through platform::threadStarted; the stack is
+// freed when the thread ends.
 void prepareThread();
 
 // The parts of a report. Formatting allocates nothing (the handler uses it).

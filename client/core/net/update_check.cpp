@@ -10,6 +10,7 @@
 
 #include "net/http_client.h"
 #include "platform/text_encoding.h"
+#include "platform/thread_start.h"
 
 namespace korvane::net {
 namespace {
@@ -169,6 +170,7 @@ UpdateCheckConfig UpdateCheckConfig::fromEnvironment() {
 
 UpdateChecker::UpdateChecker(Callback onUpdate, UpdateCheckConfig config)
     : m_thread([onUpdate = std::move(onUpdate), config = std::move(config)](std::stop_token stop) {
+        platform::threadStarted();
         HttpRequest request;
         request.url = config.url;
         request.userAgent = std::string("Korvane/") + kRunningVersion;

@@ -1,6 +1,8 @@
 // RTF reader: a tokenizer over the bytes with a stack of group states.
 #include "rtf/rtf_reader.h"
 
+#include "platform/text_encoding.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -21,34 +23,6 @@ constexpr int kMaxUnicodeSkip = 10;
 constexpr int kMaxIndentTwips = 31680;
 // The rich text view stores line spacing as lines x 20 in 16 bits: 32767 / 20 lines of 240 twips.
 constexpr int kMaxLineSpacingTwips = 32767 * 12;
-
-// Windows-1252 0x80-0x9F; the five unassigned bytes keep their own value, as Windows converts them.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-char32_t cp1252ToUnicode(unsigned char byte) {
-  return byte >= 0x80 && byte < 0xA0 ? kCp1252High[byte - 0x80] : byte;
-}
-
-void appendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -284,7 +258,7 @@ private:
       if (c == '\\' || c == '{' || c == '}' || c == '\r' || c == '\n') break;
       auto byte = static_cast<unsigned char>(c);
       if (byte >= 0x80)
-        appendUtf8(buffer, cp1252ToUnicode(byte));
+        platform::appendUtf8(buffer, platform::ansiCodePoint(byte));
       else if (byte >= 0x20 || c == '\t')
         buffer += c;
       ++m_pos;
@@ -330,7 +304,7 @@ private:
       if (m_pos + 1 < m_in.size() && hexValue(m_in[m_pos]) >= 0 && hexValue(m_in[m_pos + 1]) >= 0) {
         auto byte = static_cast<unsigned char>(hexValue(m_in[m_pos]) * 16 + hexValue(m_in[m_pos + 1]));
         m_pos += 2;
-        if (!skipping) emitCodePoint(cp1252ToUnicode(byte));
+        if (!skipping) emitCodePoint(platform::ansiCodePoint(byte));
       }
       return;  // a bad \'hh is dropped
     }
@@ -572,7 +546,7 @@ private:
 
   void emitCodePoint(char32_t cp) {
     std::string utf8;
-    appendUtf8(utf8, cp);
+    platform::appendUtf8(utf8, cp);
     emitText(utf8);
   }
 

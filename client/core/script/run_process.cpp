@@ -1,6 +1,8 @@
 // posix_spawn of script-started programs, and their reaping.
 #include "script/run_process.h"
 
+#include "platform/thread_start.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -145,7 +147,10 @@ pid_t startProcess(const ProcessRequest& request) {
   if (request.wait) {
     waitFor(pid);
   } else {
-    std::thread([pid] { waitFor(pid); }).detach();
+    std::thread([pid] {
+      platform::threadStarted();
+      waitFor(pid);
+    }).detach();
   }
   return pid;
 }

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/text_encoding.h"
+#include "platform/thread_start.h"
 
 namespace korvane::session {
 
@@ -335,7 +336,10 @@ void Session::networkThread(std::stop_token stop) {
 }
 
 std::jthread Session::startNetworkThread() {
-  return std::jthread([this](std::stop_token stop) { networkThread(stop); });
+  return std::jthread([this](std::stop_token stop) {
+    platform::threadStarted();
+    networkThread(stop);
+  });
 }
 
 } // namespace korvane::session

@@ -2,6 +2,8 @@
 // mixes the sounds that are playing.
 #include "spy/sound.h"
 
+#include "platform/thread_start.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -34,6 +36,9 @@ struct SoundBank::State {
   bool openFailed = false;
 
   static void mix(void* user, Uint8* stream, int length) {
+    // SDL's audio thread is prepared at its first callback, as the program's own threads are.
+    thread_local const bool started = (platform::threadStarted(), true);
+    (void)started;
     auto* state = static_cast<State*>(user);
     std::memset(stream, 0, static_cast<std::size_t>(length));
     for (Sound& sound : state->sounds) {
@@ -82,14 +87,14 @@ SoundBank::~SoundBank() {
 int SoundBank::load(const std::string& path) {
   struct stat info {};
   if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return 0;
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec source{}; // the WAV's own format
   Uint8* data = nullptr;
   Uint32 length = 0;
-  if (!SDL_LoadWAV(path.c_str(), &spec, &data, &length)) return 0;
+  if (!SDL_LoadWAV(path.c_str(), &source, &data, &length)) return 0;
 
   SDL_AudioCVT convert;
-  const int built = SDL_BuildAudioCVT(&convert, spec.format, spec.channels, spec.freq, kOutputFormat, kOutputChannels,
-                                      kOutputRate);
+  const int built = SDL_BuildAudioCVT(&convert, source.format, source.channels, source.freq, kOutputFormat,
+                                      kOutputChannels, kOutputRate);
   Sound sound;
   if (built >= 0) {
     std::vector<Uint8> buffer(static_cast<std::size_t>(length) * static_cast<std::size_t>(std::max(convert.len_mult, 1)));

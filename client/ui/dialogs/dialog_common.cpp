@@ -84,14 +84,8 @@ void NumberedDialog::onCharHook(wxKeyEvent &event) {
 }
 
 void showNumberedDialog(NumberedDialog *dialog, int owner) {
-  // The inner size is set once the window is shown: before, GTK may not know the frame's size.
-  openWindow(dialog->number(), dialog, owner);
   dialog->SetClientSize(unitSize(dialog, dialog->innerUnits().x, dialog->innerUnits().y));
-  if (window(owner)) {
-    dialog->CentreOnParent();
-  } else {
-    dialog->Centre();
-  }
+  openWindow(dialog->number(), dialog, owner);
 }
 
 void closeDialog(int number, bool enableOwner) {

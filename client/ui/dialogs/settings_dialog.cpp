@@ -2,6 +2,7 @@
 #include "dialogs/settings_dialog.h"
 
 #include "images.h"
+#include "program/program_font.h"
 #include "ui_ids.h"
 
 #include <wx/checkbox.h>
@@ -35,15 +36,12 @@ const char *const kPageTitles[SettingsDialog::kPageCount] = {"General", "Connect
 const wxColour kTitleColour(224, 230, 233);
 constexpr int kTitleEndAlpha = 50;
 
-// Font 0, the program's title font.
-wxFont titleFont() { return wxFont(wxFontInfo(14).FaceName("Verdana")); }
-
 // A full-width page title on a left-to-right gradient.
 class PageTitle : public wxWindow {
 public:
   PageTitle(wxWindow *parent, const wxString &text) : wxWindow(parent, wxID_ANY), m_text(text) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    SetFont(titleFont());
+    SetFont(programFont0());
     const int height = GetTextExtent(text).y + 2 * FromDIP(kTitlePadding);
     SetSize(0, 0, parent->GetClientSize().x, height);
     Bind(wxEVT_PAINT, &PageTitle::onPaint, this);
@@ -93,6 +91,9 @@ SettingsDialog::SettingsDialog(wxWindow *owner, const dialogs_logic::SettingsFor
   }
   m_tree->AssignImageList(images);
   m_tree->SetIndent(FromDIP(kTreeIndent));
+  // The pages sit under a hidden root, so the indent already sets them off from the edge; the
+  // default spacing on top of it would push "Appearance" past the tree's width.
+  m_tree->SetSpacing(0);
   const wxTreeItemId root = m_tree->AddRoot("Settings");
   for (int i = 0; i < kPageCount; ++i) m_treeItems.push_back(m_tree->AppendItem(root, kPageTitles[i], i));
 

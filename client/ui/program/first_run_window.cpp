@@ -67,8 +67,6 @@ bool openFirstRunWindow() {
   if (!owner) return false;
   auto *w = new FirstRunWindow(owner);
   openWindow(kFirstRunWindow, w, kMainWindow);
-  w->SetClientSize(unitSize(w, kFirstRunWidth, kFirstRunHeight));
-  w->CentreOnParent();
   setShortcut(kFirstRunWindow, WXK_RETURN, wxMOD_NONE, kMenuFirstRunReturn);
   setShortcut(kFirstRunWindow, WXK_NUMPAD_ENTER, wxMOD_NONE, kMenuFirstRunReturn);
   w->nameField()->SetFocus();
