@@ -3,6 +3,7 @@
 #include "program_test_support.h"
 
 #include "config/settings.h"
+#include "dialogs/dialogs.h"
 #include "dispatch.h"
 #include "log_view.h"
 #include "main_window.h"
@@ -98,6 +99,8 @@ TEST(FirstRunWindow, AsksForTheNameUntilOneIsConfirmed) {
                 EXPECT_TRUE(waitUntil([] { return window(kFirstRunWindow) == nullptr; }));
                 EXPECT_TRUE(main->IsEnabled());
                 EXPECT_EQ(program()->core->adminName(), c.stored);
+                // Settings opened later shows the name, so its OK does not blank it in the file.
+                EXPECT_EQ(dialogs::settingsShown().adminName, c.stored);
                 checked = true;
               }),
               0);

@@ -171,4 +171,6 @@ bool isDialogOpen(int number) { return number != kMainWindow && number != kFirst
 const config::Settings &settingsShown() { return shownSettings(); }
 const config::SpySettings &spySettingsShown() { return shownSpySettings(); }
 
+void rememberAdminName(const std::string &name) { shownSettings().adminName = name; }
+
 } // namespace korvane::ui::dialogs

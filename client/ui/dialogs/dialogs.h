@@ -78,5 +78,7 @@ bool isDialogOpen(int window);
 // The Settings values the window opens with (those last saved, or the start-up ones).
 const config::Settings &settingsShown();
 const config::SpySettings &spySettingsShown();
+// The first-run window's name: the Settings window shows it from then on, so its OK keeps it.
+void rememberAdminName(const std::string &name);
 
 } // namespace korvane::ui::dialogs

@@ -2,6 +2,7 @@
 #include "program/first_run_window.h"
 
 #include "app/app_text.h"
+#include "dialogs/dialogs.h"
 #include "dispatch.h"
 #include "program/program.h"
 #include "ui_ids.h"
@@ -80,6 +81,7 @@ void confirmFirstRunName() {
   const std::string name = app::cleanAdminName(w->name());
   if (name.empty()) return;
   p->core->setAdminName(name);
+  dialogs::rememberAdminName(name);
   // A name that cannot be stored still serves this run; the window asks again at the next start.
   (void)config::saveAdminName(p->core->paths().inProgramFolder(config::kSettingsFileName), name);
   closeWindow(kFirstRunWindow);
