@@ -72,7 +72,8 @@ bool dispatch(const UiEvent &event) {
   if (handler && event.kind != EventKind::Close) handler(event);
   for (const auto &observer : after) observer(event);
   if (handler && event.kind == EventKind::Close) handler(event);
-  if (!handler) wxLogDebug("no handler for %s", describe(event));
+  // Unhandled events are normal (typing into a field); WXTRACE=dispatch lists them.
+  if (!handler) wxLogTrace("dispatch", "no handler for %s", describe(event));
   return handler != nullptr;
 }
 

@@ -55,6 +55,12 @@ namespace {
 constexpr int kConsoleWidth = 640;
 constexpr int kConsoleHeight = 400;
 
+// An untitled console carries the program's name, as a console window shows its program, rather than the
+// window manager's stand-in for a missing title.
+wxString consoleTitle(const std::string &title) {
+  return title.empty() ? wxString("Korvane") : wxString::FromUTF8(title);
+}
+
 } // namespace
 
 WxScriptWindow::WxScriptWindow() : m_alive(std::make_shared<bool>(true)) {
@@ -190,7 +196,7 @@ void WxScriptWindow::answerAll(const std::string &answer) {
 
 void WxScriptWindow::openConsole(const std::string &title, bool setTitle) {
   if (!m_frame) {
-    m_frame = new wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(title), wxDefaultPosition,
+    m_frame = new wxFrame(nullptr, wxID_ANY, consoleTitle(title), wxDefaultPosition,
                           wxSize(kConsoleWidth, kConsoleHeight));
     auto *panel = new wxPanel(m_frame);
     panel->SetBackgroundColour(palette::kBar);
@@ -214,7 +220,7 @@ void WxScriptWindow::openConsole(const std::string &title, bool setTitle) {
     m_frame->CentreOnScreen();
     m_frame->Show();
   } else if (setTitle) {
-    m_frame->SetTitle(wxString::FromUTF8(title));
+    m_frame->SetTitle(consoleTitle(title));
   }
   m_frame->Raise();
 }

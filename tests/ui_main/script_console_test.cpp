@@ -79,6 +79,7 @@ TEST_F(ScriptConsoleTest, InputOnAWorkerWaitsForTheLineTheGuiHandsOver) {
   });
   settleUntil([&] { return script.inputPending() && script.consoleInputLine() && script.consoleInputLine()->IsEnabled(); });
   EXPECT_TRUE(w.frame->IsEnabled()); // a worker's wait does not block the main window
+  EXPECT_EQ(script.consoleFrame()->GetTitle(), "Korvane"); // opened without a title
   script.consoleInputLine()->ChangeValue("some text");
   settle();
   script.consolePrint("\n");
