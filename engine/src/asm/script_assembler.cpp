@@ -284,7 +284,7 @@ int32_t ScriptAssembler::assembleGenerated(const GeneratedLine& line) {
 
 int32_t ScriptAssembler::tokenizeOperands() {
     m_operands.clear();
-    for (std::u16string token = nextToken(); !token.empty(); token = nextToken()) m_operands.push_back(std::move(token));
+    for (std::u16string_view token = nextTokenView(); !token.empty(); token = nextTokenView()) m_operands.push_back(token);
     return int32_t(m_operands.size());
 }
 
@@ -659,7 +659,7 @@ int32_t ScriptAssembler::assembleCType(int32_t) {
 
 int32_t ScriptAssembler::assembleDByte(int32_t) {
     if (tokenizeOperands() == 0) return kErrSyntax;
-    for (const std::u16string& operand : m_operands) {
+    for (std::u16string_view operand : m_operands) {
         int32_t value = 0;
         if (!parseInt32(operand, value)) return kErrWrongKind;
         m_state.code.writeU8(uint8_t(value));

@@ -184,7 +184,7 @@ private:
     TextPool m_texts;  // where labels keep the file and line of their first use
     ListingTokenizer m_tokens;
     std::u16string m_echo;  // a generated line's text for the listing file
-    std::vector<std::u16string> m_operands;
+    std::vector<std::u16string_view> m_operands;  // in place in the line being assembled
     std::unordered_map<std::u16string, std::u16string> m_equates;
     LabelEntry* m_currentFunction = nullptr;
     bool m_inFunction = false;

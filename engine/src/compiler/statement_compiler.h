@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "compiler/compiler_types.h"
+#include "asm/text_pool.h"
 #include "compiler/listing_sink.h"
 #include "core/fixed_stack.h"
 
@@ -83,7 +84,7 @@ public:
     void beginCapture();
     std::int32_t endCapture();
     bool capturing() const { return m_capturing; }
-    std::span<const ListingLine> capturedLines() const { return {m_captured.data(), m_capturedCount}; }
+    std::span<const CapturedLine> capturedLines() const { return {m_captured.data(), m_capturedCount}; }
     // Passes captured lines on, in order, from `first` up to (not including) `last`.
     std::int32_t emitCaptured(std::size_t first, std::size_t last);
 
@@ -183,10 +184,11 @@ private:
     std::int32_t m_blockIds = 0;
     bool m_pendingNegation = false;
     bool m_capturing = false;
-    // The capture buffer: the first m_capturedCount lines are the captured ones; the rest keep their
-    // buffers for later captures.
-    std::vector<ListingLine> m_captured;
+    // The capture buffer: the first m_capturedCount lines are the captured ones, their texts in
+    // m_capturedTexts, which a new capture rewinds.
+    std::vector<CapturedLine> m_captured;
     std::size_t m_capturedCount = 0;
+    assembler::TextPool m_capturedTexts;
     // A constant's push line, reused.
     ListingLine m_constantLine;
     std::u16string m_importFilePath;
