@@ -251,15 +251,16 @@ int32_t ScriptAssembler::assembleGenerated(const GeneratedLine& line) {
     case LineOp::PopThrough: return emitPointerAccess(name, {}, true);
     case LineOp::PushAddress: return emitVarAddress(name);
     case LineOp::PushLabel: return emitLabelAddress(name);
-    case LineOp::Bra: return branchToLabel(op(Opcode::Bra), name);
-    case LineOp::Bnz: return branchToLabel(op(Opcode::Bnz), name);
-    case LineOp::Bze: return branchToLabel(op(Opcode::Bze), name);
+    // Block labels are a stem and numbers, user labels a checked name and "_l": identifiers all.
+    case LineOp::Bra: return branchToLabel(op(Opcode::Bra), name, false);
+    case LineOp::Bnz: return branchToLabel(op(Opcode::Bnz), name, false);
+    case LineOp::Bze: return branchToLabel(op(Opcode::Bze), name, false);
     case LineOp::Call:
         if (int32_t r = emitLabelAddress(name)) return r;
         if (m_lastOpcode == op(Opcode::PushStr)) return kErrWrongKind;
         emitInstruction(uint16_t(op(Opcode::Call)), 0);
         return kOk;
-    case LineOp::Label: return defineLabel(name);
+    case LineOp::Label: return defineLabel(name, false);
     case LineOp::CallRtName: return callRuntimeOperand(name);
     case LineOp::PushInt: emitInstruction(uint16_t(op(Opcode::PushInt)), signExtend(n)); return kOk;
     case LineOp::Pop: emitInstruction(uint16_t(op(Opcode::Pop)), signExtend(n)); return kOk;
@@ -691,7 +692,7 @@ void ScriptAssembler::noteResolvedReference(std::size_t operandPosition, int32_t
 }
 
 // The entry of a "?" operand's name: existing, or new and undefined. Null with the result set.
-LabelEntry* ScriptAssembler::labelForUse(std::u16string_view name, int32_t& result) {
+LabelEntry* ScriptAssembler::labelForUse(std::u16string_view name, int32_t& result, bool checkName) {
     result = kOk;
     if (name.empty()) {
         result = kErrSyntax;
@@ -699,7 +700,7 @@ LabelEntry* ScriptAssembler::labelForUse(std::u16string_view name, int32_t& resu
     }
     auto found = m_labels.find(name);
     if (found != m_labels.end()) return &found->second;
-    if (!isIdentifier(name)) {
+    if (checkName && !isIdentifier(name)) {
         result = kErrInvalidIdentifier;
         return nullptr;
     }
@@ -737,9 +738,9 @@ int32_t ScriptAssembler::assembleBranch(int32_t opcode) {
     return branchToLabel(opcode, operand.substr(1));
 }
 
-int32_t ScriptAssembler::branchToLabel(int32_t opcode, std::u16string_view name) {
+int32_t ScriptAssembler::branchToLabel(int32_t opcode, std::u16string_view name, bool checkName) {
     int32_t result = kOk;
-    LabelEntry* entry = labelForUse(name, result);
+    LabelEntry* entry = labelForUse(name, result, checkName);
     if (!entry) return result;
     std::size_t operandPosition = m_state.code.position() + 2;
     int32_t end = codeSize() + int32_t(kInstructionSize);
@@ -759,7 +760,7 @@ int32_t ScriptAssembler::assembleLabel(std::u16string_view token) {
     return defineLabel(token.substr(1));
 }
 
-int32_t ScriptAssembler::defineLabel(std::u16string_view name) {
+int32_t ScriptAssembler::defineLabel(std::u16string_view name, bool checkName) {
     if (name.empty()) return kErrSyntax;
     auto found = m_labels.find(name);
     LabelEntry* entry;
@@ -768,7 +769,7 @@ int32_t ScriptAssembler::defineLabel(std::u16string_view name) {
         if (found->second.isFunction) return kErrLabelTwice;
         entry = &found->second;
     } else {
-        if (!isIdentifier(name)) return kErrInvalidIdentifier;
+        if (checkName && !isIdentifier(name)) return kErrInvalidIdentifier;
         entry = &m_labels.emplace(name).first->second;
     }
     entry->codeOffset = codeSize();

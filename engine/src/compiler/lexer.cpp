@@ -43,7 +43,7 @@ bool mayBeNumber(std::u16string_view text) {
 }
 
 // Sets a token's text in its own buffer, which the table keeps from line to line.
-void setText(std::u16string& text, std::u16string_view word, bool lower) {
+inline void setText(std::u16string& text, std::u16string_view word, bool lower) {
     text.resize(word.size());
     char16_t* out = text.data();
     if (!lower) {
@@ -58,22 +58,27 @@ void setText(std::u16string& text, std::u16string_view word, bool lower) {
 
 }  // namespace
 
+bool StatementCompiler::growTokenTable() {
+    if (m_tokenCount >= kMaxTokens) return false;
+    m_tokens.emplace_back();
+    return true;
+}
+
 std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
     m_tokenCount = 0;
     m_current = 0;
     const BlockRecord* block = m_blocks.empty() ? nullptr : &m_blocks.back();
     const bool keepFirstWordCase = block != nullptr && block->kind == BlockKind::DyLibImport;
 
-    const auto newToken = [this](TokenKind kind, std::u16string_view text, bool lower) -> LexToken* {
-        if (m_tokenCount >= kMaxTokens) return nullptr;
+    const auto newToken = [this](TokenKind kind, std::u16string_view text, bool lower) __attribute__((always_inline)) -> LexToken* {
         // The table grows to the longest line seen; its slots keep their buffers from line to line.
-        if (static_cast<std::size_t>(m_tokenCount) == m_tokens.size()) m_tokens.emplace_back();
+        if (static_cast<std::size_t>(m_tokenCount) == m_tokens.size() && !growTokenTable()) return nullptr;
         LexToken& t = m_tokens[static_cast<std::size_t>(m_tokenCount++)];
         setText(t.text, text, lower);
         t.kind = kind;
         t.number = ValueRecord{};
         t.runtime = nullptr;
-        t.label.reset();
+        if (t.label) t.label.reset();
         t.variable.reset();
         return &t;
     };

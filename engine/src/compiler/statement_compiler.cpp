@@ -28,6 +28,8 @@ StatementCompiler::StatementCompiler(ListingSink& sink)
     // Out of memory as for the token table: a compile turns it into ErrOutOfMemory.
     if (!m_typeStack) throw std::bad_alloc();
     m_captured.reserve(kMaxCapturedLines);
+    // Room for the tokens of ordinary lines, so the table does not move while the first lines are read.
+    m_tokens.reserve(kTokensReserved);
     initBuiltinConstants();
 }
 

@@ -20,6 +20,8 @@ namespace orvitex {
 
 // A line holds at most this many tokens; the table is a fixed part of the compiler.
 constexpr std::int32_t kMaxTokens = 1024;
+// Token slots made with the compiler: more than most lines hold.
+constexpr std::size_t kTokensReserved = 64;
 // Depth of the type stack: one entry per value an expression's code has pushed and not yet used.
 constexpr std::int32_t kTypeStackDepth = 1024;
 // Lines one capture can hold: a captured expression may produce more lines than it has tokens.
@@ -167,6 +169,8 @@ private:
     std::int32_t pushConstantOperand(const ValueRecord& constant);
 
     std::int32_t deliver(const assembler::GeneratedLine& line);
+    // One more slot in the token table: false when it holds kMaxTokens.
+    bool growTokenTable();
 
     ListingSink& m_sink;
     std::vector<LexToken> m_tokens;  // grows up to kMaxTokens slots, as long lines need them
