@@ -207,9 +207,11 @@ int32_t plainOpcode(LineOp which) {
 
 // A name the text entry would read back as exactly one token, unchanged.
 bool isOneToken(std::u16string_view name) {
+    // The four characters that end or quote a token, as bits of one word: all lie below 64.
+    constexpr uint64_t kBreaks = (uint64_t(1) << u' ') | (uint64_t(1) << u'\t') | (uint64_t(1) << u';') | (uint64_t(1) << u'"');
     if (name.empty()) return false;
     for (char16_t c : name)
-        if (c == u' ' || c == u'\t' || c == u';' || c == u'"') return false;
+        if (c < 64 && (kBreaks >> c) & 1) return false;
     return true;
 }
 

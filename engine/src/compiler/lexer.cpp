@@ -44,10 +44,15 @@ bool mayBeNumber(std::u16string_view text) {
 
 // Sets a token's text in its own buffer, which the table keeps from line to line.
 inline void setText(std::u16string& text, std::u16string_view word, bool lower) {
-    text.resize(word.size());
+    // Cutting the old text short is a store of the length; only a longer one calls into the string.
+    if (word.size() <= text.size())
+        text.erase(word.size());
+    else
+        text.append(word.size() - text.size(), u'\0');
     char16_t* out = text.data();
     if (!lower) {
-        std::copy(word.begin(), word.end(), out);
+        // Tokens are short: a loop costs less than a call to memmove.
+        for (std::size_t i = 0; i < word.size(); ++i) out[i] = word[i];
         return;
     }
     for (std::size_t i = 0; i < word.size(); ++i) {
