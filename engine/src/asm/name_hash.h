@@ -18,4 +18,12 @@ struct NameHash {
     }
 };
 
+// Names are short: comparing them in a loop here costs less than a call to compare them.
+inline bool sameName(std::u16string_view a, std::u16string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 }  // namespace orvitex::assembler

@@ -125,7 +125,7 @@ private:
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             const Slot& s = m_index[i];
             if (s.entry == 0) return kNone;
-            if (s.hash == std::uint32_t(hash) && entry(s.entry - 1).first == name) return s.entry - 1;
+            if (s.hash == std::uint32_t(hash) && sameName(entry(s.entry - 1).first, name)) return s.entry - 1;
         }
     }
     void place(std::uint32_t hash, std::size_t at) {

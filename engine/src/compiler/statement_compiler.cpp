@@ -15,8 +15,6 @@
 
 namespace orvitex {
 
-bool Operand::isConstant() const { return recordType(&constant) != VtEmpty; }
-
 std::u16string listingText(const assembler::GeneratedLine& line) {
     std::u16string text;
     assembler::renderLine(line, text);
@@ -31,10 +29,6 @@ StatementCompiler::StatementCompiler(ListingSink& sink)
     // Room for the tokens of ordinary lines, so the table does not move while the first lines are read.
     m_tokens.reserve(kTokensReserved);
     initBuiltinConstants();
-}
-
-const LexToken* StatementCompiler::current() const {
-    return m_current >= 0 && m_current < m_tokenCount ? &m_tokens[static_cast<std::size_t>(m_current)] : nullptr;
 }
 
 // ---- emission ----------------------------------------------------------------------------------------------

@@ -11,10 +11,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "compiler/compiler_types.h"
 #include "asm/text_pool.h"
+#include "compiler/compiler_types.h"
 #include "compiler/listing_sink.h"
 #include "core/fixed_stack.h"
+#include "core/value.h"
 
 namespace orvitex {
 
@@ -33,7 +34,7 @@ struct Operand {
     bool negate = false;
     ValueRecord constant{};
 
-    bool isConstant() const;
+    bool isConstant() const { return recordType(&constant) != VtEmpty; }
 };
 
 class StatementCompiler {
@@ -53,7 +54,9 @@ public:
     LexToken& token(std::int32_t i) { return m_tokens[static_cast<std::size_t>(i)]; }
     const LexToken& token(std::int32_t i) const { return m_tokens[static_cast<std::size_t>(i)]; }
     // The token at the current index, or null past the end.
-    const LexToken* current() const;
+    const LexToken* current() const {
+        return m_current >= 0 && m_current < m_tokenCount ? &m_tokens[static_cast<std::size_t>(m_current)] : nullptr;
+    }
     std::int32_t currentIndex() const { return m_current; }
     void setCurrentIndex(std::int32_t i) { m_current = i; }
 
