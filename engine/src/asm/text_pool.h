@@ -17,7 +17,11 @@ public:
         if (text.empty()) return {};
         if (text.size() > m_room) nextBlock(text.size());
         char16_t* out = m_next;
-        std::copy(text.begin(), text.end(), out);
+        // Most texts are names of a few characters: a loop costs less than a call to memmove.
+        if (text.size() <= kShortText)
+            for (std::size_t i = 0; i < text.size(); ++i) out[i] = text[i];
+        else
+            std::copy(text.begin(), text.end(), out);
         m_next += text.size();
         m_room -= text.size();
         return {out, text.size()};
@@ -32,6 +36,7 @@ public:
 
 private:
     static constexpr std::size_t kBlockUnits = 8192;
+    static constexpr std::size_t kShortText = 16;
 
     struct Block {
         std::unique_ptr<char16_t[]> data;

@@ -42,20 +42,22 @@ bool mayBeNumber(std::u16string_view text) {
     return (c >= u'0' && c <= u'9') || c == u'.' || c == u'-';
 }
 
-// Sets a token's text in its own buffer, which the table keeps from line to line.
+// Sets a token's text in its own buffer, which the table keeps from line to line. Cutting the old text
+// short is a store of the length, so only a text longer than the slot's last one calls into the string.
 inline void setText(std::u16string& text, std::u16string_view word, bool lower) {
-    // Cutting the old text short is a store of the length; only a longer one calls into the string.
-    if (word.size() <= text.size())
-        text.erase(word.size());
-    else
-        text.append(word.size() - text.size(), u'\0');
+    const std::size_t n = word.size();
+    if (n <= text.size()) {
+        text.erase(n);
+    } else {
+        text.append(word.substr(text.size()));
+    }
     char16_t* out = text.data();
     if (!lower) {
         // Tokens are short: a loop costs less than a call to memmove.
-        for (std::size_t i = 0; i < word.size(); ++i) out[i] = word[i];
+        for (std::size_t i = 0; i < n; ++i) out[i] = word[i];
         return;
     }
-    for (std::size_t i = 0; i < word.size(); ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         const char16_t c = word[i];
         out[i] = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
     }
@@ -165,7 +167,8 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
             continue;
         }
         t.kind = TokenKind::Variable;
-        t.text += u"_v";
+        t.text.push_back(u'_');
+        t.text.push_back(u'v');
         if (local) t.variable = m_sink.findLocal(t.text);
         if (!t.variable) t.variable = m_sink.findGlobal(t.text);
     }
