@@ -215,6 +215,10 @@ bool isOneToken(std::u16string_view name) {
     return true;
 }
 
+bool isLabelOp(LineOp which) {
+    return which == LineOp::Bra || which == LineOp::Bnz || which == LineOp::Bze || which == LineOp::Label;
+}
+
 bool fitsInt32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
 }  // namespace
@@ -222,7 +226,8 @@ bool fitsInt32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 int32_t ScriptAssembler::assembleGenerated(const GeneratedLine& line) {
     const LineForm form = lineForm(line.op);
     const std::u16string_view name = line.text;
-    const bool plainName = form != LineForm::Name && form != LineForm::NameNumber ? true : isOneToken(name);
+    // Labels and branch targets are identifiers (see below), one token each by construction.
+    const bool plainName = (form != LineForm::Name && form != LineForm::NameNumber) || isLabelOp(line.op) || isOneToken(name);
     const bool plainNumber = (form != LineForm::Number && form != LineForm::NameNumber) || fitsInt32(line.number) ||
                              line.op == LineOp::CallRtNumber;
     const bool plainType = form != LineForm::Type || (line.number >= 1 && line.number <= 9);
