@@ -336,16 +336,15 @@ int32_t ScriptAssembler::assembleNumericOperand(int32_t opcode, std::u16string_v
 
 int32_t ScriptAssembler::lookupVariable(std::u16string_view name, const VariableEntry*& entry, bool& local) {
     if (m_inFunction) {
-        auto found = m_locals.find(name);
-        if (found != m_locals.end()) {
-            entry = &found->second;
+        if (const VariableEntry* found = m_locals.get(name)) {
+            entry = found;
             local = true;
             return kOk;
         }
     }
-    auto found = m_globals.find(name);
-    if (found == m_globals.end()) return kErrUnknownVariable;
-    entry = &found->second;
+    const VariableEntry* found = m_globals.get(name);
+    if (found == nullptr) return kErrUnknownVariable;
+    entry = found;
     local = false;
     return kOk;
 }
@@ -705,13 +704,12 @@ LabelEntry* ScriptAssembler::labelForUse(std::u16string_view name, int32_t& resu
         result = kErrSyntax;
         return nullptr;
     }
-    auto found = m_labels.find(name);
-    if (found != m_labels.end()) return &found->second;
+    if (LabelEntry* found = m_labels.get(name)) return found;
     if (checkName && !isIdentifier(name)) {
         result = kErrInvalidIdentifier;
         return nullptr;
     }
-    return &m_labels.emplace(name).first->second;
+    return &m_labels.addNew(name);
 }
 
 int32_t ScriptAssembler::emitLabelAddress(std::u16string_view name) {
@@ -769,15 +767,13 @@ int32_t ScriptAssembler::assembleLabel(std::u16string_view token) {
 
 int32_t ScriptAssembler::defineLabel(std::u16string_view name, bool checkName) {
     if (name.empty()) return kErrSyntax;
-    auto found = m_labels.find(name);
-    LabelEntry* entry;
-    if (found != m_labels.end()) {
-        if (found->second.codeOffset != -1) return kErrAlreadyDefined;
-        if (found->second.isFunction) return kErrLabelTwice;
-        entry = &found->second;
+    LabelEntry* entry = m_labels.get(name);
+    if (entry != nullptr) {
+        if (entry->codeOffset != -1) return kErrAlreadyDefined;
+        if (entry->isFunction) return kErrLabelTwice;
     } else {
         if (checkName && !isIdentifier(name)) return kErrInvalidIdentifier;
-        entry = &m_labels.emplace(name).first->second;
+        entry = &m_labels.addNew(name);
     }
     entry->codeOffset = codeSize();
     if (m_inFunction) m_labelsInFunction.push_back(entry);

@@ -44,7 +44,7 @@ bool mayBeNumber(std::u16string_view text) {
 
 // Sets a token's text in its own buffer, which the table keeps from line to line. Cutting the old text
 // short is a store of the length, so only a text longer than the slot's last one calls into the string.
-inline void setText(std::u16string& text, std::u16string_view word, bool lower) {
+[[gnu::always_inline]] inline void setText(std::u16string& text, std::u16string_view word, bool lower) {
     const std::size_t n = word.size();
     if (n <= text.size()) {
         text.erase(n);
