@@ -2,7 +2,6 @@
 // statements to the statement compiler, records the first error and finishes the image.
 #include "asm/compile_driver.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -20,10 +19,8 @@ namespace orvitex::assembler {
 
 namespace {
 
-// The code stream starts at 16 KB, or at 1.5 bytes per source character when that is more (generated code
-// takes about that much), up to 16 MB; the debug stream starts at 4 KB. Both grow in steps of 1 KB.
+// The code stream starts at 16 KB and the debug stream at 4 KB; both grow in steps of 1 KB.
 constexpr int32_t kCodeStreamSize = 16384;
-constexpr std::size_t kCodeStreamGuessLimit = std::size_t(16) << 20;
 constexpr int32_t kDebugStreamSize = 4096;
 constexpr int32_t kStreamGrowthStep = 1024;
 
@@ -58,8 +55,7 @@ int32_t runCompile(SourceRecord& mainSource, const CompileOptions& options, Comp
     state.flags = options.flags;
     state.generatedLinesAsText = linesAsText;
     state.clientSignature = options.clientSignature;
-    const std::size_t guess = std::min(mainSource.text.size() + mainSource.text.size() / 2, kCodeStreamGuessLimit);
-    state.code = ByteStream(std::max(kCodeStreamSize, int32_t(guess)), kStreamGrowthStep);
+    state.code = ByteStream(kCodeStreamSize, kStreamGrowthStep);
     if (state.debugInfo()) state.debug = ByteStream(kDebugStreamSize, kStreamGrowthStep);
     if (state.code.failed() || state.debug.failed() || !state.code.seek(kHeaderSize)) return kErrOutOfMemory;
 
