@@ -27,6 +27,17 @@ public:
         return {out, text.size()};
     }
 
+    // A copy followed by a zero character, which the view leaves out; an empty text is kept too.
+    std::u16string_view keepTerminated(std::u16string_view text) {
+        if (text.size() + 1 > m_room) nextBlock(text.size() + 1);
+        char16_t* out = m_next;
+        std::copy(text.begin(), text.end(), out);
+        out[text.size()] = u'\0';
+        m_next += text.size() + 1;
+        m_room -= text.size() + 1;
+        return {out, text.size()};
+    }
+
     // Drops every text kept so far; the blocks stay for the texts kept next.
     void rewind() {
         m_current = 0;
