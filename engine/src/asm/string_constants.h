@@ -4,10 +4,8 @@
 
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
-#include "asm/name_hash.h"
 #include "asm/text_pool.h"
 
 namespace orvitex::assembler {
@@ -24,9 +22,17 @@ public:
     int32_t add(std::u16string_view text);
 
 private:
+    struct Slot {
+        uint32_t hash = 0;
+        uint32_t constant = 0;  // index + 1; 0 marks an empty slot
+    };
+    // The slot of the first constant with this text, or the empty slot where it would go.
+    std::size_t slotOf(std::u16string_view text, uint32_t hash) const;
+    void grow();
+
     TextPool m_pool;                           // the texts, each with its terminator
-    std::vector<const char16_t*> m_texts;      // in index order
-    std::unordered_map<std::u16string_view, int32_t, NameHash, std::equal_to<>> m_index;  // views of m_pool
+    std::vector<std::u16string_view> m_texts;  // in index order, views of m_pool
+    std::vector<Slot> m_index;                 // a power of two, at most half full; probed linearly
 };
 
 }  // namespace orvitex::assembler
