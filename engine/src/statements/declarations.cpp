@@ -75,7 +75,7 @@ int32_t StatementSet::compileFunction(bool declaration) {
     const int32_t count = tokenCount();
     if (count < 4) return ErrBadFunctionDeclaration;
     removePositionInstruction();
-    std::u16string line;
+    std::u16string& line = m_declaration;
     int32_t rc;
     if (!declaration) {
         if (const BlockRecord* block = m_compiler.innermostBlock())
@@ -158,7 +158,8 @@ int32_t StatementSet::compileDim() {
     const int32_t count = tokenCount();
     if (count < 4) return ErrSyntax;
     if (!token(count - 2).isKeyword(u"as") || token(count - 1).kind == TokenKind::Operator) return ErrSyntax;
-    std::u16string line = u"$var ";
+    std::u16string& line = m_declaration;
+    line = u"$var ";
     // Names at odd positions, "," between them.
     for (int32_t k = 1; k < count - 2; ++k) {
         const LexToken& t = token(k);
