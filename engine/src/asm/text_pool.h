@@ -60,7 +60,8 @@ private:
         std::size_t at = m_next == nullptr ? 0 : m_current + 1;
         if (at >= m_blocks.size() || m_blocks[at].size < units) {
             const std::size_t size = std::max(kBlockUnits, units);
-            m_blocks.insert(m_blocks.begin() + std::ptrdiff_t(at), Block{std::make_unique_for_overwrite<char16_t[]>(size), size});
+            m_blocks.insert(m_blocks.begin() + std::ptrdiff_t(at),
+                            Block{std::make_unique_for_overwrite<char16_t[]>(size), size});
         }
         m_current = at;
         m_next = m_blocks[at].data.get();

@@ -77,7 +77,9 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
     const BlockRecord* block = m_blocks.empty() ? nullptr : &m_blocks.back();
     const bool keepFirstWordCase = block != nullptr && block->kind == BlockKind::DyLibImport;
 
-    const auto newToken = [this](TokenKind kind, std::u16string_view text, bool lower) __attribute__((always_inline)) -> LexToken* {
+    // Inlined at its four uses: the call costs as much as the work for a one-character token.
+    const auto newToken = [this](TokenKind kind, std::u16string_view text,
+                                 bool lower) __attribute__((always_inline)) -> LexToken* {
         // The table grows to the longest line seen; its slots keep their buffers from line to line.
         if (static_cast<std::size_t>(m_tokenCount) == m_tokens.size() && !growTokenTable()) return nullptr;
         LexToken& t = m_tokens[static_cast<std::size_t>(m_tokenCount++)];
