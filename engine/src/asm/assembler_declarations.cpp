@@ -40,7 +40,7 @@ int32_t ScriptAssembler::assembleVar(int32_t) {
     auto& map = m_inFunction ? m_locals : m_globals;
     int32_t& slots = m_inFunction ? m_localCount : m_globalCount;
     for (int32_t i = 0; i + 1 < count; ++i) {
-        const std::u16string& name = m_operands[std::size_t(i)];
+        const std::u16string_view name = m_operands[std::size_t(i)];
         if (isKeyword(name)) return kErrKeywordAsName;
         auto found = map.find(name);
         if (found != map.end()) {
@@ -206,7 +206,7 @@ int32_t ScriptAssembler::assembleFunction(int32_t) {
     int32_t count = tokenizeOperands();
     int32_t resultType = 0;
     if (count > 0) {
-        const std::u16string& last = m_operands.back();
+        const std::u16string_view last = m_operands.back();
         int32_t named = resultTypeCodeFromName(last);
         if (named >= 0) {
             resultType = named;
@@ -233,7 +233,7 @@ int32_t ScriptAssembler::assembleFunction(int32_t) {
     }
     // Parameters from the last to the first: the machine takes the arguments over in that order.
     for (int32_t k = pairs - 1; k >= 0; --k) {
-        const std::u16string& parameter = m_operands[std::size_t(2 * k)];
+        const std::u16string_view parameter = m_operands[std::size_t(2 * k)];
         if (isKeyword(parameter)) return kErrKeywordAsName;
         int32_t type = typeCodeFromName(m_operands[std::size_t(2 * k + 1)]);
         if (type < 0) return kErrUnknownType;
@@ -283,7 +283,7 @@ int32_t ScriptAssembler::assembleDeclareFunction(int32_t) {
     entry->argumentTypes.assign(std::size_t(count), 0);
     bool haveResult = false;
     std::size_t next = 0;
-    for (const std::u16string& operand : m_operands) {
+    for (std::u16string_view operand : m_operands) {
         int32_t type = typeCodeFromName(operand);
         if (type >= 0) {
             entry->argumentTypes[next++] = uint16_t(type);

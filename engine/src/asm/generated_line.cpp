@@ -30,8 +30,6 @@ void appendDecimal(std::u16string& out, std::int64_t value) {
 
 }  // namespace
 
-LineForm lineForm(LineOp op) { return kLineOps[std::size_t(op)].form; }
-
 void renderLine(const GeneratedLine& line, std::u16string& out) {
     const LineOpInfo& info = kLineOps[std::size_t(line.op)];
     switch (info.form) {

@@ -48,7 +48,13 @@ struct GeneratedLine {
     std::u16string_view literal;  // PushStr: the string
 };
 
-LineForm lineForm(LineOp op);
+inline constexpr LineForm kLineForms[] = {
+#define ORVITEX_LINE_OP(op, form, head) LineForm::form,
+    ORVITEX_LINE_OPS(ORVITEX_LINE_OP)
+#undef ORVITEX_LINE_OP
+};
+
+inline LineForm lineForm(LineOp op) { return kLineForms[std::size_t(op)]; }
 
 // Appends the line's text, as the listing shows it, to out.
 void renderLine(const GeneratedLine& line, std::u16string& out);

@@ -69,6 +69,15 @@ public:
 
     iterator find(std::u16string_view name) { return {this, found(lookup(name, NameHash{}(name)))}; }
     const_iterator find(std::u16string_view name) const { return {this, found(lookup(name, NameHash{}(name)))}; }
+    // The entry of the name, or null: a find without the iterator, for the hot lookups.
+    T* get(std::u16string_view name) {
+        const std::size_t at = lookup(name, NameHash{}(name));
+        return at == kNone ? nullptr : &entry(at).second;
+    }
+    const T* get(std::u16string_view name) const {
+        const std::size_t at = lookup(name, NameHash{}(name));
+        return at == kNone ? nullptr : &entry(at).second;
+    }
     std::size_t count(std::u16string_view name) const { return lookup(name, NameHash{}(name)) == kNone ? 0 : 1; }
 
     T& at(std::u16string_view name) {
@@ -88,12 +97,12 @@ public:
     std::pair<iterator, bool> emplace(std::u16string_view name, V&&... value) {
         const std::size_t hash = NameHash{}(name);
         if (const std::size_t at = lookup(name, hash); at != kNone) return {{this, at}, false};
-        if ((m_size + 1) * 2 > m_index.size()) grow();
-        if (m_size == m_blocks.size() * kBlockEntries)
-            m_blocks.push_back(std::unique_ptr<Storage[]>(new Storage[kBlockEntries]));
-        new (&m_blocks[m_size / kBlockEntries][m_size % kBlockEntries]) Entry{m_names.keep(name), T(std::forward<V>(value)...)};
-        place(std::uint32_t(hash), m_size);
-        return {{this, m_size++}, true};
+        return {{this, append(name, hash, std::forward<V>(value)...)}, true};
+    }
+    // Adds an entry under a name the table does not hold (the caller has just looked for it).
+    template <typename... V>
+    T& addNew(std::u16string_view name, V&&... value) {
+        return entry(append(name, NameHash{}(name), std::forward<V>(value)...)).second;
     }
 
     // Empties the table; its memory stays for the next entries.
@@ -118,6 +127,16 @@ private:
         return *std::launder(reinterpret_cast<Entry*>(m_blocks[at / kBlockEntries][at % kBlockEntries].bytes));
     }
     std::size_t found(std::size_t at) const { return at == kNone ? m_size : at; }
+    // Stores a new entry and indexes it; returns its index.
+    template <typename... V>
+    std::size_t append(std::u16string_view name, std::size_t hash, V&&... value) {
+        if ((m_size + 1) * 2 > m_index.size()) grow();
+        if (m_size == m_blocks.size() * kBlockEntries)
+            m_blocks.push_back(std::unique_ptr<Storage[]>(new Storage[kBlockEntries]));
+        new (&m_blocks[m_size / kBlockEntries][m_size % kBlockEntries]) Entry{m_names.keep(name), T(std::forward<V>(value)...)};
+        place(std::uint32_t(hash), m_size);
+        return m_size++;
+    }
 
     std::size_t lookup(std::u16string_view name, std::size_t hash) const {
         if (m_index.empty()) return kNone;
@@ -125,7 +144,7 @@ private:
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             const Slot& s = m_index[i];
             if (s.entry == 0) return kNone;
-            if (s.hash == std::uint32_t(hash) && entry(s.entry - 1).first == name) return s.entry - 1;
+            if (s.hash == std::uint32_t(hash) && sameName(entry(s.entry - 1).first, name)) return s.entry - 1;
         }
     }
     void place(std::uint32_t hash, std::size_t at) {

@@ -207,10 +207,16 @@ int32_t plainOpcode(LineOp which) {
 
 // A name the text entry would read back as exactly one token, unchanged.
 bool isOneToken(std::u16string_view name) {
+    // The four characters that end or quote a token, as bits of one word: all lie below 64.
+    constexpr uint64_t kBreaks = (uint64_t(1) << u' ') | (uint64_t(1) << u'\t') | (uint64_t(1) << u';') | (uint64_t(1) << u'"');
     if (name.empty()) return false;
     for (char16_t c : name)
-        if (c == u' ' || c == u'\t' || c == u';' || c == u'"') return false;
+        if (c < 64 && (kBreaks >> c) & 1) return false;
     return true;
+}
+
+bool isLabelOp(LineOp which) {
+    return which == LineOp::Bra || which == LineOp::Bnz || which == LineOp::Bze || which == LineOp::Label;
 }
 
 bool fitsInt32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
@@ -220,7 +226,8 @@ bool fitsInt32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 int32_t ScriptAssembler::assembleGenerated(const GeneratedLine& line) {
     const LineForm form = lineForm(line.op);
     const std::u16string_view name = line.text;
-    const bool plainName = form != LineForm::Name && form != LineForm::NameNumber ? true : isOneToken(name);
+    // Labels and branch targets are identifiers (see below), one token each by construction.
+    const bool plainName = (form != LineForm::Name && form != LineForm::NameNumber) || isLabelOp(line.op) || isOneToken(name);
     const bool plainNumber = (form != LineForm::Number && form != LineForm::NameNumber) || fitsInt32(line.number) ||
                              line.op == LineOp::CallRtNumber;
     const bool plainType = form != LineForm::Type || (line.number >= 1 && line.number <= 9);
@@ -251,15 +258,16 @@ int32_t ScriptAssembler::assembleGenerated(const GeneratedLine& line) {
     case LineOp::PopThrough: return emitPointerAccess(name, {}, true);
     case LineOp::PushAddress: return emitVarAddress(name);
     case LineOp::PushLabel: return emitLabelAddress(name);
-    case LineOp::Bra: return branchToLabel(op(Opcode::Bra), name);
-    case LineOp::Bnz: return branchToLabel(op(Opcode::Bnz), name);
-    case LineOp::Bze: return branchToLabel(op(Opcode::Bze), name);
+    // Block labels are a stem and numbers, user labels a checked name and "_l": identifiers all.
+    case LineOp::Bra: return branchToLabel(op(Opcode::Bra), name, false);
+    case LineOp::Bnz: return branchToLabel(op(Opcode::Bnz), name, false);
+    case LineOp::Bze: return branchToLabel(op(Opcode::Bze), name, false);
     case LineOp::Call:
         if (int32_t r = emitLabelAddress(name)) return r;
         if (m_lastOpcode == op(Opcode::PushStr)) return kErrWrongKind;
         emitInstruction(uint16_t(op(Opcode::Call)), 0);
         return kOk;
-    case LineOp::Label: return defineLabel(name);
+    case LineOp::Label: return defineLabel(name, false);
     case LineOp::CallRtName: return callRuntimeOperand(name);
     case LineOp::PushInt: emitInstruction(uint16_t(op(Opcode::PushInt)), signExtend(n)); return kOk;
     case LineOp::Pop: emitInstruction(uint16_t(op(Opcode::Pop)), signExtend(n)); return kOk;
@@ -284,7 +292,7 @@ int32_t ScriptAssembler::assembleGenerated(const GeneratedLine& line) {
 
 int32_t ScriptAssembler::tokenizeOperands() {
     m_operands.clear();
-    for (std::u16string token = nextToken(); !token.empty(); token = nextToken()) m_operands.push_back(std::move(token));
+    for (std::u16string_view token = nextTokenView(); !token.empty(); token = nextTokenView()) m_operands.push_back(token);
     return int32_t(m_operands.size());
 }
 
@@ -328,16 +336,15 @@ int32_t ScriptAssembler::assembleNumericOperand(int32_t opcode, std::u16string_v
 
 int32_t ScriptAssembler::lookupVariable(std::u16string_view name, const VariableEntry*& entry, bool& local) {
     if (m_inFunction) {
-        auto found = m_locals.find(name);
-        if (found != m_locals.end()) {
-            entry = &found->second;
+        if (const VariableEntry* found = m_locals.get(name)) {
+            entry = found;
             local = true;
             return kOk;
         }
     }
-    auto found = m_globals.find(name);
-    if (found == m_globals.end()) return kErrUnknownVariable;
-    entry = &found->second;
+    const VariableEntry* found = m_globals.get(name);
+    if (found == nullptr) return kErrUnknownVariable;
+    entry = found;
     local = false;
     return kOk;
 }
@@ -659,7 +666,7 @@ int32_t ScriptAssembler::assembleCType(int32_t) {
 
 int32_t ScriptAssembler::assembleDByte(int32_t) {
     if (tokenizeOperands() == 0) return kErrSyntax;
-    for (const std::u16string& operand : m_operands) {
+    for (std::u16string_view operand : m_operands) {
         int32_t value = 0;
         if (!parseInt32(operand, value)) return kErrWrongKind;
         m_state.code.writeU8(uint8_t(value));
@@ -691,19 +698,18 @@ void ScriptAssembler::noteResolvedReference(std::size_t operandPosition, int32_t
 }
 
 // The entry of a "?" operand's name: existing, or new and undefined. Null with the result set.
-LabelEntry* ScriptAssembler::labelForUse(std::u16string_view name, int32_t& result) {
+LabelEntry* ScriptAssembler::labelForUse(std::u16string_view name, int32_t& result, bool checkName) {
     result = kOk;
     if (name.empty()) {
         result = kErrSyntax;
         return nullptr;
     }
-    auto found = m_labels.find(name);
-    if (found != m_labels.end()) return &found->second;
-    if (!isIdentifier(name)) {
+    if (LabelEntry* found = m_labels.get(name)) return found;
+    if (checkName && !isIdentifier(name)) {
         result = kErrInvalidIdentifier;
         return nullptr;
     }
-    return &m_labels.emplace(name).first->second;
+    return &m_labels.addNew(name);
 }
 
 int32_t ScriptAssembler::emitLabelAddress(std::u16string_view name) {
@@ -737,9 +743,9 @@ int32_t ScriptAssembler::assembleBranch(int32_t opcode) {
     return branchToLabel(opcode, operand.substr(1));
 }
 
-int32_t ScriptAssembler::branchToLabel(int32_t opcode, std::u16string_view name) {
+int32_t ScriptAssembler::branchToLabel(int32_t opcode, std::u16string_view name, bool checkName) {
     int32_t result = kOk;
-    LabelEntry* entry = labelForUse(name, result);
+    LabelEntry* entry = labelForUse(name, result, checkName);
     if (!entry) return result;
     std::size_t operandPosition = m_state.code.position() + 2;
     int32_t end = codeSize() + int32_t(kInstructionSize);
@@ -759,17 +765,15 @@ int32_t ScriptAssembler::assembleLabel(std::u16string_view token) {
     return defineLabel(token.substr(1));
 }
 
-int32_t ScriptAssembler::defineLabel(std::u16string_view name) {
+int32_t ScriptAssembler::defineLabel(std::u16string_view name, bool checkName) {
     if (name.empty()) return kErrSyntax;
-    auto found = m_labels.find(name);
-    LabelEntry* entry;
-    if (found != m_labels.end()) {
-        if (found->second.codeOffset != -1) return kErrAlreadyDefined;
-        if (found->second.isFunction) return kErrLabelTwice;
-        entry = &found->second;
+    LabelEntry* entry = m_labels.get(name);
+    if (entry != nullptr) {
+        if (entry->codeOffset != -1) return kErrAlreadyDefined;
+        if (entry->isFunction) return kErrLabelTwice;
     } else {
-        if (!isIdentifier(name)) return kErrInvalidIdentifier;
-        entry = &m_labels.emplace(name).first->second;
+        if (checkName && !isIdentifier(name)) return kErrInvalidIdentifier;
+        entry = &m_labels.addNew(name);
     }
     entry->codeOffset = codeSize();
     if (m_inFunction) m_labelsInFunction.push_back(entry);

@@ -161,15 +161,16 @@ private:
     // The address forms take the name after their "@" or "?".
     int32_t emitVarAddress(std::u16string_view name);
     int32_t emitLabelAddress(std::u16string_view name);
-    int32_t branchToLabel(int32_t opcode, std::u16string_view name);
-    int32_t defineLabel(std::u16string_view name);
+    // checkName false: the name is one the statement compiler made, an identifier by construction.
+    int32_t branchToLabel(int32_t opcode, std::u16string_view name, bool checkName = true);
+    int32_t defineLabel(std::u16string_view name, bool checkName = true);
     int32_t callRuntimeOperand(std::u16string_view operand);
     int32_t emitStringConstant(std::u16string_view quoted);
     int32_t emitStringText(std::u16string_view text);
     // The pointer form takes the name after its "*".
     int32_t emitPointerAccess(std::u16string_view name, std::u16string_view offsetText, bool store);
     int32_t emitNumber(std::u16string_view text);
-    LabelEntry* labelForUse(std::u16string_view name, int32_t& result);
+    LabelEntry* labelForUse(std::u16string_view name, int32_t& result, bool checkName = true);
     void recordFirstReference(LabelEntry& entry);
     void addFixup(LabelEntry& entry, std::size_t operandPosition, int32_t base);
     void noteResolvedReference(std::size_t operandPosition, int32_t target, int32_t base);
@@ -184,7 +185,7 @@ private:
     TextPool m_texts;  // where labels keep the file and line of their first use
     ListingTokenizer m_tokens;
     std::u16string m_echo;  // a generated line's text for the listing file
-    std::vector<std::u16string> m_operands;
+    std::vector<std::u16string_view> m_operands;  // in place in the line being assembled
     std::unordered_map<std::u16string, std::u16string> m_equates;
     LabelEntry* m_currentFunction = nullptr;
     bool m_inFunction = false;

@@ -3,6 +3,10 @@
 
 #include <sys/stat.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstdio>
 #include <memory>
 
@@ -20,6 +24,23 @@ struct FileCloser {
 bool statPath(std::u16string_view path, struct stat& st) {
     if (path.empty()) return false;
     return ::stat(nativePath(path).c_str(), &st) == 0;
+}
+
+// The index of the first CR or LF from `from` on, or `size`. Eight characters are tested at a time: a
+// line runs through a few dozen of them, and every source line is read once.
+std::size_t lineEnd(const char16_t* text, std::size_t from, std::size_t size) {
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi16(u'\r');
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    for (; i + 8 <= size; i += 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(chunk, cr), _mm_cmpeq_epi16(chunk, lf)));
+        if (mask != 0) return i + std::size_t(__builtin_ctz(unsigned(mask))) / 2;
+    }
+#endif
+    while (i < size && text[i] != u'\r' && text[i] != u'\n') ++i;
+    return i;
 }
 
 std::u16string_view trimSpaces(std::u16string_view text) {
@@ -105,8 +126,7 @@ bool readRawLine(SourceRecord& source, std::u16string_view& line, std::u16string
     const std::u16string& text = source.text;
     std::size_t pos = source.readPosition;
     if (pos >= text.size()) return false;
-    std::size_t end = pos;
-    while (end < text.size() && text[end] != u'\r' && text[end] != u'\n') ++end;
+    const std::size_t end = lineEnd(text.data(), pos, text.size());
     std::size_t next = end;
     if (next < text.size()) {
         char16_t first = text[next++];

@@ -1,59 +1,53 @@
-// String constants in an ElementArray of one-text records.
+// String constants kept in a text pool for the length of one compile.
 #include "asm/string_constants.h"
 
-#include <cstring>
 #include <limits>
+
+#include "asm/name_hash.h"
 
 namespace orvitex::assembler {
 
-namespace {
-
-// A record is the one string field: the text's address.
-constexpr int32_t kRecordSize = kStringFieldSize;
-
-const char16_t* recordText(const std::uint8_t* record) {
-    const char16_t* text;
-    std::memcpy(&text, record, sizeof text);
-    return text;
-}
-
-}  // namespace
-
-StringConstants::StringConstants() : m_table(newElementArray(0, kRecordSize, 1)) {}
-
-StringConstants::~StringConstants() {
-    if (m_table) m_table->elementArrayFree();
-}
-
 const char16_t* StringConstants::text(int32_t index) const {
-    const std::uint8_t* record = m_table ? m_table->elementArrayGet(index) : nullptr;
-    const char16_t* stored = record ? recordText(record) : nullptr;
-    return stored ? stored : u"";
+    return index >= 0 && index < count() ? m_texts[std::size_t(index)].data() : u"";
+}
+
+std::size_t StringConstants::slotOf(std::u16string_view text, uint32_t hash) const {
+    const std::size_t mask = m_index.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& s = m_index[i];
+        if (s.constant == 0 || (s.hash == hash && sameName(m_texts[s.constant - 1], text))) return i;
+    }
 }
 
 int32_t StringConstants::find(std::u16string_view text) const {
-    auto found = m_index.find(text);
-    return found == m_index.end() ? -1 : found->second;
+    if (m_index.empty()) return -1;
+    const Slot& s = m_index[slotOf(text, uint32_t(NameHash{}(text)))];
+    return int32_t(s.constant) - 1;
+}
+
+void StringConstants::grow() {
+    std::vector<Slot> old(m_index.empty() ? 64 : m_index.size() * 2);
+    old.swap(m_index);
+    const std::size_t mask = m_index.size() - 1;
+    for (const Slot& s : old) {
+        if (s.constant == 0) continue;
+        std::size_t i = s.hash & mask;
+        while (m_index[i].constant != 0) i = (i + 1) & mask;
+        m_index[i] = s;
+    }
 }
 
 int32_t StringConstants::add(std::u16string_view text) {
-    if (!m_table || m_count == std::numeric_limits<int32_t>::max()) return -1;
-    const int32_t upper = m_table->arrayUpperBound();
-    if (m_count > upper) {
-        const int64_t grown = int64_t(upper) * 2 + 1;
-        const int32_t wanted = grown > std::numeric_limits<int32_t>::max() - 1 ? std::numeric_limits<int32_t>::max() - 1
-                                                                             : int32_t(grown);
-        if (!m_table->elementArrayResize(wanted)) return -1;
-    }
-    m_terminated.assign(text);
-    const char16_t* source = m_terminated.c_str();
-    std::uint8_t record[kRecordSize];
-    std::memcpy(record, &source, sizeof source);
-    const std::uint8_t* element = m_table->elementArraySet(m_count, record);
-    if (!element) return -1;
-    const int32_t index = m_count++;
+    if (count() == std::numeric_limits<int32_t>::max()) return -1;
+    // A constant is a zero-terminated text: whatever follows a zero character is not part of it.
+    text = text.substr(0, text.find(u'\0'));
+    if ((m_texts.size() + 1) * 2 > m_index.size()) grow();
+    const int32_t index = count();
+    m_texts.push_back(m_pool.keepTerminated(text));
     // An equal text keeps its first index.
-    m_index.emplace(std::u16string_view(recordText(element)), index);
+    const uint32_t hash = uint32_t(NameHash{}(text));
+    Slot& slot = m_index[slotOf(text, hash)];
+    if (slot.constant == 0) slot = Slot{hash, uint32_t(index) + 1};
     return index;
 }
 

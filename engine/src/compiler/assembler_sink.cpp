@@ -8,9 +8,9 @@ namespace orvitex {
 namespace {
 
 std::optional<VariableInfo> lookup(const assembler::VariableMap& map, std::u16string_view name) {
-    auto it = map.find(name);
-    if (it == map.end()) return std::nullopt;
-    return VariableInfo{it->second.slotOffset, it->second.type};
+    const assembler::VariableEntry* entry = map.get(name);
+    if (entry == nullptr) return std::nullopt;
+    return VariableInfo{entry->slotOffset, entry->type};
 }
 
 }  // namespace

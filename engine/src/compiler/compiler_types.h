@@ -147,6 +147,14 @@ struct ListingLine {
 };
 
 // The line as the listing file shows it.
-std::u16string listingText(const ListingLine& line);
+std::u16string listingText(const assembler::GeneratedLine& line);
+inline std::u16string listingText(const ListingLine& line) { return listingText(line.view()); }
+
+// A line held by a capture; its texts stay with the compiler until the next capture begins.
+struct CapturedLine : assembler::GeneratedLine {
+    bool hasLiteral() const { return op == LineOp::PushStr; }
+    bool is(LineOp o) const { return op == o; }
+    const assembler::GeneratedLine& view() const { return *this; }
+};
 
 }  // namespace orvitex

@@ -42,15 +42,22 @@ bool mayBeNumber(std::u16string_view text) {
     return (c >= u'0' && c <= u'9') || c == u'.' || c == u'-';
 }
 
-// Sets a token's text in its own buffer, which the table keeps from line to line.
-void setText(std::u16string& text, std::u16string_view word, bool lower) {
-    text.resize(word.size());
+// Sets a token's text in its own buffer, which the table keeps from line to line. Cutting the old text
+// short is a store of the length, so only a text longer than the slot's last one calls into the string.
+[[gnu::always_inline]] inline void setText(std::u16string& text, std::u16string_view word, bool lower) {
+    const std::size_t n = word.size();
+    if (n <= text.size()) {
+        text.erase(n);
+    } else {
+        text.append(word.substr(text.size()));
+    }
     char16_t* out = text.data();
     if (!lower) {
-        std::copy(word.begin(), word.end(), out);
+        // Tokens are short: a loop costs less than a call to memmove.
+        for (std::size_t i = 0; i < n; ++i) out[i] = word[i];
         return;
     }
-    for (std::size_t i = 0; i < word.size(); ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         const char16_t c = word[i];
         out[i] = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
     }
@@ -58,22 +65,29 @@ void setText(std::u16string& text, std::u16string_view word, bool lower) {
 
 }  // namespace
 
+bool StatementCompiler::growTokenTable() {
+    if (m_tokenCount >= kMaxTokens) return false;
+    m_tokens.emplace_back();
+    return true;
+}
+
 std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
     m_tokenCount = 0;
     m_current = 0;
     const BlockRecord* block = m_blocks.empty() ? nullptr : &m_blocks.back();
     const bool keepFirstWordCase = block != nullptr && block->kind == BlockKind::DyLibImport;
 
-    const auto newToken = [this](TokenKind kind, std::u16string_view text, bool lower) -> LexToken* {
-        if (m_tokenCount >= kMaxTokens) return nullptr;
+    // Inlined at its four uses: the call costs as much as the work for a one-character token.
+    const auto newToken = [this](TokenKind kind, std::u16string_view text,
+                                 bool lower) __attribute__((always_inline)) -> LexToken* {
         // The table grows to the longest line seen; its slots keep their buffers from line to line.
-        if (static_cast<std::size_t>(m_tokenCount) == m_tokens.size()) m_tokens.emplace_back();
+        if (static_cast<std::size_t>(m_tokenCount) == m_tokens.size() && !growTokenTable()) return nullptr;
         LexToken& t = m_tokens[static_cast<std::size_t>(m_tokenCount++)];
         setText(t.text, text, lower);
         t.kind = kind;
         t.number = ValueRecord{};
         t.runtime = nullptr;
-        t.label.reset();
+        if (t.label) t.label.reset();
         t.variable.reset();
         return &t;
     };
@@ -155,7 +169,8 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
             continue;
         }
         t.kind = TokenKind::Variable;
-        t.text += u"_v";
+        t.text.push_back(u'_');
+        t.text.push_back(u'v');
         if (local) t.variable = m_sink.findLocal(t.text);
         if (!t.variable) t.variable = m_sink.findGlobal(t.text);
     }

@@ -32,18 +32,31 @@ std::int32_t conversionTo(std::int32_t type) {
 }
 
 // The argument types of a registered descriptor (packed: read without alignment).
-std::vector<std::uint16_t> descriptorArgumentTypes(const RuntimeFunctionDescriptor* d) {
-    std::int32_t count;
-    std::memcpy(&count, reinterpret_cast<const char*>(d) + offsetof(RuntimeFunctionDescriptor, argumentCount),
-                sizeof count);
-    std::vector<std::uint16_t> types(count > 0 ? static_cast<std::size_t>(count) : 0);
-    if (!types.empty()) {
-        std::memcpy(types.data(),
-                    reinterpret_cast<const char*>(d) + offsetof(RuntimeFunctionDescriptor, argumentTypes),
-                    types.size() * sizeof(std::uint16_t));
+// A run-time function's argument types, copied out of its descriptor: in place for the usual few, on the
+// heap for more.
+class DescriptorTypes {
+public:
+    explicit DescriptorTypes(const RuntimeFunctionDescriptor* d) {
+        std::int32_t count;
+        std::memcpy(&count, reinterpret_cast<const char*>(d) + offsetof(RuntimeFunctionDescriptor, argumentCount),
+                    sizeof count);
+        const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
+        if (n > std::size(m_few)) m_many.resize(n);
+        m_data = n > std::size(m_few) ? m_many.data() : m_few;
+        if (n > 0) {
+            std::memcpy(m_data, reinterpret_cast<const char*>(d) + offsetof(RuntimeFunctionDescriptor, argumentTypes),
+                        n * sizeof(std::uint16_t));
+        }
     }
-    return types;
-}
+    DescriptorTypes(const DescriptorTypes&) = delete;
+    DescriptorTypes& operator=(const DescriptorTypes&) = delete;
+    const std::uint16_t* data() const { return m_data; }
+
+private:
+    std::uint16_t m_few[16];
+    std::vector<std::uint16_t> m_many;
+    std::uint16_t* m_data = m_few;
+};
 
 std::u16string withoutVariableSuffix(const std::u16string& text) {
     return text.size() >= 2 ? text.substr(0, text.size() - 2) : text;
@@ -188,21 +201,23 @@ std::int32_t StatementCompiler::compileCall() {
     const std::u16string name = callee.text;
     std::int32_t resultType;
     std::int32_t count;
-    std::vector<std::uint16_t> types;
+    const std::uint16_t* types;
     const RuntimeFunctionDescriptor* runtime = nullptr;
-    std::optional<LabelInfo> label;
+    // The callee's token stays as it is while the arguments compile: the lexer alone sets a label.
+    const LabelInfo* label = nullptr;
+    std::optional<DescriptorTypes> runtimeTypes;
     if (callee.kind == TokenKind::RuntimeCall) {
         runtime = callee.runtime;
         resultType = runtime->resultType;
         count = runtime->argumentCount;
-        types = descriptorArgumentTypes(runtime);
+        types = runtimeTypes.emplace(runtime).data();
     } else {
         if (!callee.label || !callee.label->isFunction) return ErrUnknownFunction;
-        label = callee.label;
+        label = &*callee.label;
         resultType = label->resultType;
         count = label->argumentCount;
-        types = label->argumentTypes;
-        if (types.size() < static_cast<std::size_t>(count > 0 ? count : 0)) return ErrUnknownFunction;
+        types = label->argumentTypes.data();
+        if (label->argumentTypes.size() < static_cast<std::size_t>(count > 0 ? count : 0)) return ErrUnknownFunction;
     }
     const bool dll = label && label->isDll();
     std::int32_t rc;
@@ -214,7 +229,7 @@ std::int32_t StatementCompiler::compileCall() {
     if (current() == nullptr) return ErrSyntax;
 
     std::int32_t given = 0;
-    if ((rc = compileArguments(count, types.data(), dll, given)) != 0) return rc;
+    if ((rc = compileArguments(count, types, dll, given)) != 0) return rc;
 
     if ((rc = pushClass(typeClassOf(resultType))) != 0) return rc;
     if (label && !dll) {

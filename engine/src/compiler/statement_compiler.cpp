@@ -15,11 +15,9 @@
 
 namespace orvitex {
 
-bool Operand::isConstant() const { return recordType(&constant) != VtEmpty; }
-
-std::u16string listingText(const ListingLine& line) {
+std::u16string listingText(const assembler::GeneratedLine& line) {
     std::u16string text;
-    assembler::renderLine(line.view(), text);
+    assembler::renderLine(line, text);
     return text;
 }
 
@@ -28,11 +26,9 @@ StatementCompiler::StatementCompiler(ListingSink& sink)
     // Out of memory as for the token table: a compile turns it into ErrOutOfMemory.
     if (!m_typeStack) throw std::bad_alloc();
     m_captured.reserve(kMaxCapturedLines);
+    // Room for the tokens of ordinary lines, so the table does not move while the first lines are read.
+    m_tokens.reserve(kTokensReserved);
     initBuiltinConstants();
-}
-
-const LexToken* StatementCompiler::current() const {
-    return m_current >= 0 && m_current < m_tokenCount ? &m_tokens[static_cast<std::size_t>(m_current)] : nullptr;
 }
 
 // ---- emission ----------------------------------------------------------------------------------------------
@@ -40,13 +36,12 @@ const LexToken* StatementCompiler::current() const {
 std::int32_t StatementCompiler::deliver(const assembler::GeneratedLine& line) {
     if (!m_capturing) return m_sink.assembleLine(line);
     if (m_capturedCount >= static_cast<std::size_t>(kMaxCapturedLines)) return ErrTooManyTokens;
-    // A line of an earlier capture lends its buffers.
     if (m_capturedCount == m_captured.size()) m_captured.emplace_back();
-    ListingLine& kept = m_captured[m_capturedCount++];
+    CapturedLine& kept = m_captured[m_capturedCount++];
     kept.op = line.op;
-    kept.text.assign(line.text);
+    kept.text = m_capturedTexts.keep(line.text);
     kept.number = line.number;
-    kept.literal.assign(line.literal);
+    kept.literal = m_capturedTexts.keep(line.literal);
     return 0;
 }
 
@@ -70,6 +65,7 @@ std::int32_t StatementCompiler::emitListingLine(std::u16string_view text) {
 
 void StatementCompiler::beginCapture() {
     m_capturedCount = 0;
+    m_capturedTexts.rewind();
     m_capturing = true;
 }
 

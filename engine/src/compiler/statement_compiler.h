@@ -11,14 +11,18 @@
 #include <unordered_map>
 #include <vector>
 
+#include "asm/text_pool.h"
 #include "compiler/compiler_types.h"
 #include "compiler/listing_sink.h"
 #include "core/fixed_stack.h"
+#include "core/value.h"
 
 namespace orvitex {
 
 // A line holds at most this many tokens; the table is a fixed part of the compiler.
 constexpr std::int32_t kMaxTokens = 1024;
+// Token slots made with the compiler: more than most lines hold.
+constexpr std::size_t kTokensReserved = 64;
 // Depth of the type stack: one entry per value an expression's code has pushed and not yet used.
 constexpr std::int32_t kTypeStackDepth = 1024;
 // Lines one capture can hold: a captured expression may produce more lines than it has tokens.
@@ -30,7 +34,7 @@ struct Operand {
     bool negate = false;
     ValueRecord constant{};
 
-    bool isConstant() const;
+    bool isConstant() const { return recordType(&constant) != VtEmpty; }
 };
 
 class StatementCompiler {
@@ -50,7 +54,9 @@ public:
     LexToken& token(std::int32_t i) { return m_tokens[static_cast<std::size_t>(i)]; }
     const LexToken& token(std::int32_t i) const { return m_tokens[static_cast<std::size_t>(i)]; }
     // The token at the current index, or null past the end.
-    const LexToken* current() const;
+    const LexToken* current() const {
+        return m_current >= 0 && m_current < m_tokenCount ? &m_tokens[static_cast<std::size_t>(m_current)] : nullptr;
+    }
     std::int32_t currentIndex() const { return m_current; }
     void setCurrentIndex(std::int32_t i) { m_current = i; }
 
@@ -83,7 +89,7 @@ public:
     void beginCapture();
     std::int32_t endCapture();
     bool capturing() const { return m_capturing; }
-    std::span<const ListingLine> capturedLines() const { return {m_captured.data(), m_capturedCount}; }
+    std::span<const CapturedLine> capturedLines() const { return {m_captured.data(), m_capturedCount}; }
     // Passes captured lines on, in order, from `first` up to (not including) `last`.
     std::int32_t emitCaptured(std::size_t first, std::size_t last);
 
@@ -166,6 +172,8 @@ private:
     std::int32_t pushConstantOperand(const ValueRecord& constant);
 
     std::int32_t deliver(const assembler::GeneratedLine& line);
+    // One more slot in the token table: false when it holds kMaxTokens.
+    bool growTokenTable();
 
     ListingSink& m_sink;
     std::vector<LexToken> m_tokens;  // grows up to kMaxTokens slots, as long lines need them
@@ -183,10 +191,11 @@ private:
     std::int32_t m_blockIds = 0;
     bool m_pendingNegation = false;
     bool m_capturing = false;
-    // The capture buffer: the first m_capturedCount lines are the captured ones; the rest keep their
-    // buffers for later captures.
-    std::vector<ListingLine> m_captured;
+    // The capture buffer: the first m_capturedCount lines are the captured ones, their texts in
+    // m_capturedTexts, which a new capture rewinds.
+    std::vector<CapturedLine> m_captured;
     std::size_t m_capturedCount = 0;
+    assembler::TextPool m_capturedTexts;
     // A constant's push line, reused.
     ListingLine m_constantLine;
     std::u16string m_importFilePath;

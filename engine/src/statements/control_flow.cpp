@@ -38,7 +38,7 @@ NumberedLine numbered(std::u16string_view stem, int32_t id, int32_t n) {
 }
 
 // The integer of a captured expression that is one "!pushint n" line.
-bool capturedInteger(std::span<const ListingLine> lines, int32_t& value) {
+bool capturedInteger(std::span<const CapturedLine> lines, int32_t& value) {
     if (lines.size() != 1 || !lines.front().is(LineOp::PushInt)) return false;
     const int64_t n = lines.front().number;
     if (n < INT32_MIN || n > INT32_MAX) return false;
@@ -47,7 +47,7 @@ bool capturedInteger(std::span<const ListingLine> lines, int32_t& value) {
 }
 
 // A text line of the mnemonic: "!pushcur 1.5" is one of "!pushcur".
-bool isTextOf(const ListingLine& line, std::u16string_view mnemonic) {
+bool isTextOf(const CapturedLine& line, std::u16string_view mnemonic) {
     return line.is(LineOp::Text) && line.text.size() > mnemonic.size() && line.text.starts_with(mnemonic) &&
            line.text[mnemonic.size()] == u' ';
 }
@@ -73,10 +73,10 @@ int32_t StatementSet::compileIf() {
     if (rc != 0) return rc;
     if ((rc = m_compiler.pushBlock(BlockKind::If)) != 0) return rc;
     const NumberedLine label = numbered(u"If_", m_compiler.innermostBlock()->id);
-    const std::span<const ListingLine> lines = m_compiler.capturedLines();
+    const std::span<const CapturedLine> lines = m_compiler.capturedLines();
     if (lines.size() == 1) {
         // A constant condition needs no test: never true branches over the body, always true falls in.
-        const ListingLine& line = lines.front();
+        const CapturedLine& line = lines.front();
         if (line.is(LineOp::PushInt)) return line.number == 0 ? m_compiler.emitLine(LineOp::Bra, label) : 0;
         if (isTextOf(line, u"!pushcur") || isTextOf(line, u"!pushreal")) return 0;
         if (line.hasLiteral()) return line.literal.empty() ? m_compiler.emitLine(LineOp::Bra, label) : 0;

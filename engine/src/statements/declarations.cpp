@@ -62,8 +62,9 @@ bool isWord(const LexToken& t) {
     return t.kind == TokenKind::Variable || t.kind == TokenKind::Keyword || t.kind == TokenKind::Number;
 }
 
-std::u16string wordText(const LexToken& t) {
-    return t.kind == TokenKind::Variable ? withoutSuffix(t.text) : t.text;
+void appendWordText(std::u16string& line, const LexToken& t) {
+    const std::u16string_view text = t.text;
+    line += t.kind == TokenKind::Variable && text.size() >= 2 ? text.substr(0, text.size() - 2) : text;
 }
 
 }  // namespace
@@ -74,7 +75,7 @@ int32_t StatementSet::compileFunction(bool declaration) {
     const int32_t count = tokenCount();
     if (count < 4) return ErrBadFunctionDeclaration;
     removePositionInstruction();
-    std::u16string line;
+    std::u16string& line = m_declaration;
     int32_t rc;
     if (!declaration) {
         if (const BlockRecord* block = m_compiler.innermostBlock())
@@ -88,7 +89,10 @@ int32_t StatementSet::compileFunction(bool declaration) {
     }
 
     int32_t k = 1;
-    for (; k < count && !token(k).isOperator(u'('); ++k) line += token(k).text + u" ";
+    for (; k < count && !token(k).isOperator(u'('); ++k) {
+        line += token(k).text;
+        line += u' ';
+    }
     if (k >= count - 1) return ErrBadFunctionDeclaration;
     ++k;
     // Parameters: "name As type" groups separated by ",".
@@ -96,8 +100,12 @@ int32_t StatementSet::compileFunction(bool declaration) {
         for (;;) {
             if (k + 3 > count || !isWord(token(k)) || !token(k + 1).isKeyword(u"as") || !isWord(token(k + 2)))
                 return ErrBadFunctionDeclaration;
-            if (!declaration) line += token(k).text + u" ";
-            line += wordText(token(k + 2)) + u" ";
+            if (!declaration) {
+                line += token(k).text;
+                line += u' ';
+            }
+            appendWordText(line, token(k + 2));
+            line += u' ';
             k += 3;
             if (k >= count) return ErrBadFunctionDeclaration;
             if (token(k).isOperator(u')')) break;
@@ -109,7 +117,9 @@ int32_t StatementSet::compileFunction(bool declaration) {
     if (k == count) {
         line.pop_back();
     } else if (k + 2 == count && token(k).isKeyword(u"as") && isWord(token(k + 1))) {
-        line += u"(" + wordText(token(k + 1)) + u")";
+        line += u'(';
+        appendWordText(line, token(k + 1));
+        line += u')';
     } else {
         return ErrBadFunctionDeclaration;
     }
@@ -148,7 +158,8 @@ int32_t StatementSet::compileDim() {
     const int32_t count = tokenCount();
     if (count < 4) return ErrSyntax;
     if (!token(count - 2).isKeyword(u"as") || token(count - 1).kind == TokenKind::Operator) return ErrSyntax;
-    std::u16string line = u"$var ";
+    std::u16string& line = m_declaration;
+    line = u"$var ";
     // Names at odd positions, "," between them.
     for (int32_t k = 1; k < count - 2; ++k) {
         const LexToken& t = token(k);
@@ -156,13 +167,14 @@ int32_t StatementSet::compileDim() {
         if (nameSlot) {
             if (t.kind == TokenKind::Operator || t.kind == TokenKind::String || t.kind == TokenKind::Constant)
                 return ErrSyntax;
-            line += t.text + u" ";
+            line += t.text;
+            line += u' ';
         } else if (!t.isOperator(u',')) {
             return ErrSyntax;
         }
     }
     if ((count - 3) % 2 == 0) return ErrSyntax;  // the list ends with ","
-    line += wordText(token(count - 1));
+    appendWordText(line, token(count - 1));
     return emit(line);
 }
 
@@ -198,8 +210,8 @@ int32_t StatementSet::compileLet(bool direct) {
     if (rc != 0 || (rc = flushed) != 0) return rc;
 
     // "v = v + n" becomes one increment, "v = v" nothing.
-    const std::span<const ListingLine> lines = m_compiler.capturedLines();
-    const auto isOwnPush = [&name](const ListingLine& line) { return line.is(LineOp::PushVar) && line.text == name; };
+    const std::span<const CapturedLine> lines = m_compiler.capturedLines();
+    const auto isOwnPush = [&name](const CapturedLine& line) { return line.is(LineOp::PushVar) && line.text == name; };
     if (lines.size() == 3 && isOwnPush(lines[0]) && lines[1].is(LineOp::Inc)) {
         const int64_t n = lines[1].number;
         if (n > std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max())
@@ -220,7 +232,7 @@ int32_t StatementSet::compileCallStatement() {
     const std::u16string name = callee.text;
     int32_t rc = captureExpression(0, nullptr, VtEmpty, u"");
     if (rc != 0) return rc;
-    const std::span<const ListingLine> lines = m_compiler.capturedLines();
+    const std::span<const CapturedLine> lines = m_compiler.capturedLines();
     const std::size_t n = lines.size();
     if (n < 2 || !lines[n - 1].is(LineOp::PushEax) ||
         !((lines[n - 2].is(LineOp::Call) && lines[n - 2].text == name) || lines[n - 2].is(LineOp::CallRtName) ||
@@ -310,7 +322,7 @@ int32_t StatementSet::compileDefine(bool direct) {
     // Tokens left after the value make no constant.
     if (m_compiler.currentIndex() != count) return ErrSyntax;
 
-    const std::span<const ListingLine> lines = m_compiler.capturedLines();
+    const std::span<const CapturedLine> lines = m_compiler.capturedLines();
     if (m_compiler.typeStackDepth() == 0 && value.isConstant()) {
         int64_t bytes;
         std::memcpy(&bytes, value.constant.value, sizeof bytes);

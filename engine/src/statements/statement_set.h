@@ -88,6 +88,8 @@ private:
     StatementCompiler m_compiler;
     std::unordered_map<std::u16string, LabelSite> m_labels;
     std::vector<GotoSite> m_gotos;
+    // The text of a declaration line being built; its buffer serves every such line of the compile.
+    std::u16string m_declaration;
 };
 
 }  // namespace orvitex::statements
