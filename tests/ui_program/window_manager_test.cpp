@@ -250,6 +250,7 @@ TEST(WindowManager, ProgramClosedByAltF4EndsCleanly) {
 
   ::setenv("APPDATA", rig.appData.path().c_str(), 1);
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ::setenv("NO_AT_BRIDGE", "1", 1);
   pid_t pid = -1;
   std::vector<std::string> args{rig.program.file("korvane"), "/c", "Test"};
   std::vector<char *> argv;

@@ -1,19 +1,25 @@
-// Main of the dialog tests: a wx application on the test display with GoogleTest inside it; every
-// Gtk or Gdk warning and every wx assertion fails the running test.
-#include "dialog_test_support.h"
+// Main of the GUI test binaries: a wx application on the test display (xvfb-run) with GoogleTest
+// inside it. Every Gtk, Gdk, GLib-GObject or Pango warning and every wx assertion fails the running
+// test, or the binary when it comes outside a test; wx log messages go to stderr, never to a box.
+#include "screenshot.h"
 
 #include <wx/app.h>
+#include <wx/clipbrd.h>
+#include <wx/debug.h>
 #include <wx/image.h>
 #include <wx/init.h>
+#include <wx/log.h>
+#include <wx/toplevel.h>
 
 #include <glib.h>
-#include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <stdlib.h>
 
@@ -21,21 +27,27 @@ namespace {
 
 std::atomic<int> g_warningsOutsideTests{0};
 
-bool isGtkWarning(const char *domain, GLogLevelFlags level) {
-  if (!domain || (std::strncmp(domain, "Gtk", 3) != 0 && std::strncmp(domain, "Gdk", 3) != 0)) return false;
-  return (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) != 0;
+bool isWatched(const char *domain, GLogLevelFlags level) {
+  if ((level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) == 0 || !domain) return false;
+  return std::strncmp(domain, "Gtk", 3) == 0 || std::strncmp(domain, "Gdk", 3) == 0 ||
+         std::strcmp(domain, "GLib-GObject") == 0 || std::strcmp(domain, "Pango") == 0;
 }
 
-void report(const char *domain, GLogLevelFlags level, const char *message) {
-  std::fprintf(stderr, "[%s] %s\n", domain ? domain : "?", message ? message : "");
-  if (!isGtkWarning(domain, level)) return;
+void fail(const std::string &what) {
   if (testing::UnitTest::GetInstance()->current_test_info()) {
-    ADD_FAILURE() << "GTK warning: [" << domain << "] " << (message ? message : "");
+    ADD_FAILURE() << what;
   } else {
     ++g_warningsOutsideTests;
   }
 }
 
+void report(const char *domain, GLogLevelFlags level, const char *message) {
+  if ((level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) == 0) return;
+  std::fprintf(stderr, "[%s] %s\n", domain ? domain : "?", message ? message : "");
+  if (isWatched(domain, level)) fail(std::string(domain) + " warning: " + (message ? message : ""));
+}
+
+// Classic g_log calls reach the handler, structured logging the writer.
 void logHandler(const gchar *domain, GLogLevelFlags level, const gchar *message, gpointer) {
   report(domain, level, message);
 }
@@ -47,18 +59,14 @@ GLogWriterOutput logWriter(GLogLevelFlags level, const GLogField *fields, gsize 
     if (std::strcmp(fields[i].key, "GLIB_DOMAIN") == 0) domain = static_cast<const char *>(fields[i].value);
     if (std::strcmp(fields[i].key, "MESSAGE") == 0) message = static_cast<const char *>(fields[i].value);
   }
-  if ((level & (G_LOG_LEVEL_DEBUG | G_LOG_LEVEL_INFO)) == 0) report(domain, level, message);
+  report(domain, level, message);
   return G_LOG_WRITER_HANDLED;
 }
 
 void failOnAssert(const wxString &file, int line, const wxString &func, const wxString &cond, const wxString &msg) {
   const std::string text = (file + ":" + std::to_string(line) + " " + func + ": " + cond + " " + msg).utf8_string();
   std::fprintf(stderr, "wx assertion: %s\n", text.c_str());
-  if (testing::UnitTest::GetInstance()->current_test_info()) {
-    ADD_FAILURE() << "wx assertion: " << text;
-  } else {
-    ++g_warningsOutsideTests;
-  }
+  fail("wx assertion: " + text);
 }
 
 class TestApp : public wxApp {
@@ -66,10 +74,17 @@ public:
   bool OnInit() override { return true; }
 };
 
-} // namespace
+void destroyAllWindows() {
+  for (int round = 0; round < 3; ++round) {
+    std::vector<wxWindow *> windows(wxTopLevelWindows.begin(), wxTopLevelWindows.end());
+    for (wxWindow *w : windows) {
+      if (!w->IsBeingDeleted()) w->Destroy();
+    }
+    korvane::ui::settleEvents();
+  }
+}
 
-// The font library keeps its caches until the process ends; they are no leak of this program.
-extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+} // namespace
 
 int main(int argc, char **argv) {
   // No accessibility bus on the test display (its bridge would keep what it read until exit).
@@ -85,15 +100,23 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "cannot start the wx application (no display?)\n");
     return 1;
   }
+  delete wxLog::SetActiveTarget(new wxLogStderr);
   wxInitAllImageHandlers();
   // Pictures show the final state of a change, not a frame of its transition.
   g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
   const int result = RUN_ALL_TESTS();
-  korvane::ui::dialogs::testing::destroyAllWindows();
+  destroyAllWindows();
+  // What this program offers as the X clipboard or primary selection is freed when it gives the
+  // selection up, or when it learns that another program on the display took it over.
+  for (const bool primary : {true, false}) {
+    wxTheClipboard->UsePrimarySelection(primary);
+    wxTheClipboard->Clear();
+  }
+  korvane::ui::settleEvents();
   wxTheApp->OnExit();
   wxEntryCleanup();
   if (g_warningsOutsideTests.load() > 0) {
-    std::fprintf(stderr, "%d GTK warning(s) outside the tests\n", g_warningsOutsideTests.load());
+    std::fprintf(stderr, "%d warning(s) or assertion(s) outside the tests\n", g_warningsOutsideTests.load());
     return 1;
   }
   return result;
