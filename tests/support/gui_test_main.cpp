@@ -2,6 +2,7 @@
 // inside it. Every Gtk, Gdk, GLib-GObject or Pango warning and every wx assertion fails the running
 // test, or the binary when it comes outside a test; wx log messages go to stderr, never to a box.
 #include "screenshot.h"
+#include "test_display.h"
 
 #include <wx/app.h>
 #include <wx/clipbrd.h>
@@ -12,16 +13,17 @@
 #include <wx/toplevel.h>
 
 #include <glib.h>
-#include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include <stdlib.h>
+#include <cstdlib>
 
 namespace {
 
@@ -96,8 +98,9 @@ int main(int argc, char **argv) {
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
   wxSetAssertHandler(failOnAssert);
   wxApp::SetInstance(new TestApp());
+  if (!korvane::testing::openTestDisplay()) return 1;
   if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-    std::fprintf(stderr, "cannot start the wx application (no display?)\n");
+    std::fprintf(stderr, "cannot start the wx application on display %s\n", std::getenv("DISPLAY"));
     return 1;
   }
   delete wxLog::SetActiveTarget(new wxLogStderr);

@@ -2,6 +2,7 @@
 #include "program_test_support.h"
 
 #include "screenshot.h"
+#include "test_display.h"
 #include "script/engine_binding.h"
 #include "ui_ids.h"
 #include "window_registry.h"
@@ -54,6 +55,8 @@ int ProgramRig::run(const std::function<void()> &driver) {
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   // No accessibility bus on the test display (its bridge would keep what it read until exit).
   ::setenv("NO_AT_BRIDGE", "1", 1);
+  // The program starts on the display opened here, where a busy display is asked again.
+  if (!::korvane::testing::openTestDisplay()) return -1;
   ApplicationOptions options;
   options.args = args;
   options.programFolder = program.path();

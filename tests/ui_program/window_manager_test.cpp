@@ -140,8 +140,13 @@ TEST(WindowManager, DialogsOpenCentredOnTheirOwner) {
               const auto expectCentred = [&](int number, int owner, const std::string &picture) {
                 wxTopLevelWindow *dialog = window(number);
                 ASSERT_TRUE(waitUntil([&] { return window(number) && window(number)->IsShownOnScreen(); }));
-                // The window manager frames and places the window after it is mapped.
+                // The window manager frames and places the window after it is mapped; on a loaded
+                // machine that takes a while.
                 waitUntil([] { return false; }, 300);
+                waitUntil([&] {
+                  const wxPoint off = offCentre(dialog, window(owner));
+                  return std::abs(off.x) <= kTolerance && std::abs(off.y) <= kTolerance;
+                });
                 const wxPoint off = offCentre(dialog, window(owner));
                 EXPECT_LE(std::abs(off.x), kTolerance) << "off centre by " << off.x << "," << off.y;
                 EXPECT_LE(std::abs(off.y), kTolerance) << "off centre by " << off.x << "," << off.y;
