@@ -23,8 +23,6 @@
 #include <string>
 #include <vector>
 
-#include <cstdlib>
-
 namespace {
 
 std::atomic<int> g_warningsOutsideTests{0};
