@@ -156,7 +156,10 @@ TEST(WindowManager, DialogsOpenCentredOnTheirOwner) {
               for (int round = 1; round <= 2; ++round) {
                 for (const Case &c : cases) {
                   SCOPED_TRACE(std::string(c.name) + ", opening " + std::to_string(round));
-                  ASSERT_TRUE(typeKeys(c.keys));
+                  // F10 opens the menu bar, which takes the keys that follow once it holds the grab.
+                  ASSERT_TRUE(typeKeys({c.keys.front()}));
+                  ASSERT_TRUE(waitUntil([] { return gtk_grab_get_current() != nullptr; }));
+                  ASSERT_TRUE(typeKeys({c.keys.begin() + 1, c.keys.end()}));
                   expectCentred(c.number, c.owner, round == 2 ? "wm_" + std::string(c.name) : "");
                   ASSERT_TRUE(typeKeys({"Escape"}));
                   ASSERT_TRUE(waitUntil([&] { return !window(c.number) && main->IsActive(); }));
