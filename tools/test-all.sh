@@ -6,10 +6,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 jobs=$(nproc)
+# Compiles are cached across runs when ccache is there.
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 
 run_suite() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@"
+  cmake -S . -B "$dir" -G Ninja "${launcher[@]}" "$@"
   cmake --build "$dir" -j "$jobs"
   # GUI tests need a display; xvfb-run gives every run its own, 24-bit so that colours compare
   # exactly. Classic scroll bars keep the windows' geometry fixed.
@@ -20,7 +25,7 @@ run_suite() {
 run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 # The threaded session core and its neighbours once more under ThreadSanitizer.
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_TSAN=ON \
+cmake -S . -B build/tsan -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_TSAN=ON \
   -DKORVANE_BUILD_BENCH=OFF -DKORVANE_BUILD_GUI=OFF
 cmake --build build/tsan -j "$jobs" --target client_session_tests client_lists_tests client_players_tests client_net_tests client_spy_tests client_script_tests client_app_tests
 for t in client_session_tests client_lists_tests client_players_tests client_net_tests client_spy_tests client_script_tests client_app_tests; do

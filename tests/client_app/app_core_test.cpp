@@ -24,9 +24,6 @@
 #include <future>
 #include <random>
 
-// SDL's audio start-up on a display keeps one D-Bus block for the life of the process.
-extern "C" const char *__lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-
 namespace korvane::app {
 namespace {
 

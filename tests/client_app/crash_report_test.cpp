@@ -248,6 +248,8 @@ TEST(CrashReport, WithADisplayTheBoxShowsTheReport) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     std::freopen(dir.file("stderr.txt").c_str(), "w", stderr);
+    // No accessibility bus on the test display (its bridge would keep what it read until exit).
+    ::setenv("NO_AT_BRIDGE", "1", 1);
     installCrashHandler({{dir.file(kCrashFileName)},
                          {std::string(KORVANE_BIN_DIR) + "/korvane", kCrashReportOption, "--screenshot", picture},
                          programPath()});
@@ -268,8 +270,9 @@ TEST(CrashReport, WithADisplayTheBoxShowsTheReport) {
   }
   ::prctl(PR_SET_CHILD_SUBREAPER, 0);
   ASSERT_GT(box, 0) << "the box did not end";
-  ASSERT_TRUE(WIFEXITED(boxStatus));
-  EXPECT_EQ(WEXITSTATUS(boxStatus), 0);
+  // The box writes to the faulting child's error output.
+  ASSERT_TRUE(WIFEXITED(boxStatus)) << readFile(dir.file("stderr.txt"));
+  EXPECT_EQ(WEXITSTATUS(boxStatus), 0) << readFile(dir.file("stderr.txt"));
   EXPECT_GT(std::filesystem::file_size(picture), 0u);
 }
 

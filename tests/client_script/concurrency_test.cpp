@@ -12,17 +12,20 @@ namespace {
 
 namespace rcon = korvane::rcon_server;
 
-// Every log line runs the trigger script with the line as its argument, as a matching trigger does.
+// A line that contains the pattern runs the trigger script with the line as its argument, as a
+// matching trigger does. Other lines (the server's echo of a "say" command) run nothing.
 class TriggerHooks final : public session::MessageHooks {
  public:
-  TriggerHooks(ScriptHost& host, std::string script) : m_host(host), m_script(std::move(script)) {}
+  TriggerHooks(ScriptHost& host, std::string pattern, std::string script)
+      : m_host(host), m_pattern(std::move(pattern)), m_script(std::move(script)) {}
   void writeSpyLog(std::string_view, session::LineKind) override {}
   void offerToTriggers(std::string_view line, session::LineKind) override {
-    m_host.runScriptFile(m_script, std::string(line));
+    if (line.find(m_pattern) != std::string_view::npos) m_host.runScriptFile(m_script, std::string(line));
   }
 
  private:
   ScriptHost& m_host;
+  std::string m_pattern;
   std::string m_script;
 };
 
@@ -56,7 +59,7 @@ TEST(Concurrency, TriggerInInputAndAGuiScriptSendingACommandBothFinish) {
   rcon::RconServer server;
   ASSERT_TRUE(server.start());
   HostRig rig(engine);
-  TriggerHooks hooks(rig.host, trigger);
+  TriggerHooks hooks(rig.host, " disconnected", trigger);
   rig.session.setMessageHooks(&hooks);
   // One real millisecond per simulated network-thread tick, so tickets do not expire in simulated time.
   rig.clock.setRealSleepUs(1000);
@@ -92,6 +95,7 @@ TEST(Concurrency, TriggerInInputAndAGuiScriptSendingACommandBothFinish) {
       EXPECT_LT(position(inOrder[i - 1]), position(inOrder[i]));
     }
   }
+  EXPECT_EQ(std::count(events.begin(), events.end(), "console-open: "), 1);
   EXPECT_TRUE(received(server, "say -1 from the gui"));
 }
 

@@ -8,9 +8,11 @@
 #include <wx/app.h>
 #include <wx/image.h>
 #include <wx/toplevel.h>
+#include <wx/utils.h>
 
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -20,6 +22,15 @@
 namespace korvane::ui::testing {
 
 void settle() { settleEvents(); }
+
+void settleUntil(const std::function<bool()> &done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
+    settle();
+    wxMilliSleep(1);
+  }
+  ASSERT_TRUE(done());
+}
 
 namespace {
 

@@ -21,6 +21,9 @@ namespace korvane::ui::testing {
 
 // Runs pending events, idle handlers and posted jobs a few rounds.
 void settle();
+// Settles until `done` holds; fails the test when it still does not after a deadline long enough for
+// a loaded machine.
+void settleUntil(const std::function<bool()> &done);
 // Settles until the X server shows the window at its new size.
 void settleResize(wxTopLevelWindow &window);
 // Destroys every top-level window and settles.

@@ -30,14 +30,6 @@ namespace {
 
 namespace rcon = rcon_server;
 
-void settleUntil(const std::function<bool()> &done) {
-  for (int round = 0; round < 3000 && !done(); ++round) {
-    settle();
-    wxMilliSleep(2);
-  }
-  ASSERT_TRUE(done());
-}
-
 void showUpper(MainWindow &w, int tab) {
   w.upperTabs->selectTab(tab);
   showPage(kUpperTabBar, tab);

@@ -31,14 +31,6 @@ void typeLine(WxScriptWindow &script, const std::string &line) {
   input->ProcessWindowEvent(enter);
 }
 
-void settleUntil(const std::function<bool()> &done) {
-  for (int round = 0; round < 2000 && !done(); ++round) {
-    settle();
-    wxMilliSleep(1);
-  }
-  ASSERT_TRUE(done());
-}
-
 class ScriptConsoleTest : public MainWindowTest {
 protected:
   void SetUp() override {

@@ -1,8 +1,8 @@
 // Helpers of the program's tests.
 #include "program_test_support.h"
 
-#include "program/desktop_leaks.h"
 #include "screenshot.h"
+#include "test_display.h"
 #include "script/engine_binding.h"
 #include "ui_ids.h"
 #include "window_registry.h"
@@ -19,8 +19,6 @@
 #include <set>
 #include <sstream>
 #include <thread>
-
-extern "C" const char *__lsan_default_suppressions() { return korvane::ui::kDesktopLeakSuppressions; }
 
 namespace korvane::ui::testing {
 
@@ -55,6 +53,10 @@ void ProgramRig::writeFavs(const std::string &bytes) { writeFile(appData.file("K
 
 int ProgramRig::run(const std::function<void()> &driver) {
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  // No accessibility bus on the test display (its bridge would keep what it read until exit).
+  ::setenv("NO_AT_BRIDGE", "1", 1);
+  // The program starts on the display opened here, where a busy display is asked again.
+  if (!::korvane::testing::openTestDisplay()) return -1;
   ApplicationOptions options;
   options.args = args;
   options.programFolder = program.path();

@@ -50,8 +50,9 @@ struct ProgramRig {
   int run(const std::function<void()> &driver);
 };
 
-// Keeps the event loop running until `done` holds or the time is up; false on time-out.
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000);
+// Keeps the event loop running until `done` holds or the time is up; false on time-out. The default
+// leaves room for a loaded machine: a wait that succeeds ends as soon as `done` holds.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = 30000);
 // Closes window 0 as the window manager's close box does (its close event).
 void closeMainWindow();
 // Saves a window as <build>/screenshots/<name>.png and checks that it shows more than one colour.

@@ -140,8 +140,13 @@ TEST(WindowManager, DialogsOpenCentredOnTheirOwner) {
               const auto expectCentred = [&](int number, int owner, const std::string &picture) {
                 wxTopLevelWindow *dialog = window(number);
                 ASSERT_TRUE(waitUntil([&] { return window(number) && window(number)->IsShownOnScreen(); }));
-                // The window manager frames and places the window after it is mapped.
+                // The window manager frames and places the window after it is mapped; on a loaded
+                // machine that takes a while.
                 waitUntil([] { return false; }, 300);
+                waitUntil([&] {
+                  const wxPoint off = offCentre(dialog, window(owner));
+                  return std::abs(off.x) <= kTolerance && std::abs(off.y) <= kTolerance;
+                });
                 const wxPoint off = offCentre(dialog, window(owner));
                 EXPECT_LE(std::abs(off.x), kTolerance) << "off centre by " << off.x << "," << off.y;
                 EXPECT_LE(std::abs(off.y), kTolerance) << "off centre by " << off.x << "," << off.y;
@@ -151,7 +156,10 @@ TEST(WindowManager, DialogsOpenCentredOnTheirOwner) {
               for (int round = 1; round <= 2; ++round) {
                 for (const Case &c : cases) {
                   SCOPED_TRACE(std::string(c.name) + ", opening " + std::to_string(round));
-                  ASSERT_TRUE(typeKeys(c.keys));
+                  // F10 opens the menu bar, which takes the keys that follow once it holds the grab.
+                  ASSERT_TRUE(typeKeys({c.keys.front()}));
+                  ASSERT_TRUE(waitUntil([] { return gtk_grab_get_current() != nullptr; }));
+                  ASSERT_TRUE(typeKeys({c.keys.begin() + 1, c.keys.end()}));
                   expectCentred(c.number, c.owner, round == 2 ? "wm_" + std::string(c.name) : "");
                   ASSERT_TRUE(typeKeys({"Escape"}));
                   ASSERT_TRUE(waitUntil([&] { return !window(c.number) && main->IsActive(); }));
@@ -250,6 +258,7 @@ TEST(WindowManager, ProgramClosedByAltF4EndsCleanly) {
 
   ::setenv("APPDATA", rig.appData.path().c_str(), 1);
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ::setenv("NO_AT_BRIDGE", "1", 1);
   pid_t pid = -1;
   std::vector<std::string> args{rig.program.file("korvane"), "/c", "Test"};
   std::vector<char *> argv;

@@ -1,62 +1,17 @@
-// Test main for the widget tests: a wx application without a main loop, GTK and GDK warnings as
-// test failures, and screenshot helpers.
+// Helpers of the widget tests: event settling and screenshots.
 #include "gui_test_support.h"
 
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <set>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
-#include <wx/clipbrd.h>
-#include <wx/init.h>
-#include <wx/utils.h>
 
 namespace korvane::ui::test {
-
-namespace {
-
-std::atomic<int> g_warningsOutsideTests{0};
-
-bool isWatchedDomain(const char* domain) {
-  if (!domain) return false;
-  const std::string_view name(domain);
-  return name == "Gtk" || name == "Gdk" || name == "GdkPixbuf";
-}
-
-// Every GLib message passes here (wx installs no writer of its own unless asked to).
-GLogWriterOutput failOnGtkWarning(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data) {
-  const bool serious = (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) != 0;
-  if (serious) {
-    const char* domain = nullptr;
-    const char* message = "";
-    for (gsize i = 0; i < count; ++i) {
-      if (std::string_view(fields[i].key) == "GLIB_DOMAIN") domain = static_cast<const char*>(fields[i].value);
-      if (std::string_view(fields[i].key) == "MESSAGE") message = static_cast<const char*>(fields[i].value);
-    }
-    if (isWatchedDomain(domain)) {
-      if (::testing::UnitTest::GetInstance()->current_test_info() && wxIsMainThread()) {
-        ADD_FAILURE() << domain << " warning: " << message;
-      } else {
-        ++g_warningsOutsideTests;
-      }
-    }
-  }
-  return g_log_writer_default(level, fields, count, data);
-}
-
-class TestApp : public wxApp {
-public:
-  bool OnInit() override { return true; }
-};
-
-} // namespace
 
 void settle() {
   for (int round = 0; round < 5; ++round) {
@@ -121,36 +76,3 @@ int distinctColours(const wxImage& image, const wxRect& area) {
 }
 
 } // namespace korvane::ui::test
-
-// The font library's caches live until exit; it never calls into this program, so no leak of
-// ours can hide behind it.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  // Test discovery at build time has no display.
-  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-  g_log_set_writer_func(korvane::ui::test::failOnGtkWarning, nullptr, nullptr);
-  // No accessibility bus under Xvfb: the bridge would only warn and keep its allocations.
-  setenv("NO_AT_BRIDGE", "1", 1);
-  wxApp::SetInstance(new korvane::ui::test::TestApp);
-  if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-    std::fprintf(stderr, "cannot start the GUI (no display?)\n");
-    return 1;
-  }
-  wxInitAllImageHandlers();
-  int result = RUN_ALL_TESTS();
-  // A selection made in a text control is offered as the X primary selection; give it up.
-  wxTheClipboard->UsePrimarySelection(true);
-  wxTheClipboard->Clear();
-  korvane::ui::test::settle();
-  wxTheApp->OnExit();
-  wxEntryCleanup();
-  if (korvane::ui::test::g_warningsOutsideTests > 0) {
-    std::fprintf(stderr, "%d GTK/GDK warnings outside the tests\n", korvane::ui::test::g_warningsOutsideTests.load());
-    result = 1;
-  }
-  return result;
-}
