@@ -24,44 +24,18 @@ std::string playersReply() {
   return reply + "(200 players in total)";
 }
 
-class NullSessionWindow final : public session::SessionWindow {
-public:
-  void addLogLine(std::string_view) override {}
-  void clearChat() override {}
-  void appendChatLine(std::string_view, session::Rgb, session::Rgb) override {}
-  void setTitle(std::string_view) override {}
-  void setStatusField(int, std::string_view) override {}
-  void showMessageBox(std::string_view, std::string_view) override {}
-  void setConnectionControls(bool) override {}
-  void enableMainWindow(bool) override {}
-  void closeWindow(int) override {}
-  void runConnectScript() override {}
-};
-
-class NullListsWindow final : public lists::ListsWindow {
+// Counts the rows of the last player view it was given.
+class CountingListsWindow final : public lists::NullListsWindow {
 public:
   std::size_t rows = 0;
-  void showBusy(bool) override {}
   void fillPlayerView(lists::PlayerViewUpdate update) override { rows = update.rows.size(); }
-  void fillBanView(lists::BanViewUpdate) override {}
-  void fillMissionView(std::vector<std::string>) override {}
-  void fillAdminView(std::vector<lists::ListRow>) override {}
-  void removeBanRow(std::string) override {}
-  void addDatabaseRow(std::vector<std::string>) override {}
-  void clearListViews() override {}
-  std::optional<std::string> askText(std::string, std::string) override { return std::nullopt; }
-  void removeSelectedPlayerRow() override {}
-  void closeBanPlayerWindow() override {}
-  void disableBanButton() override {}
-  void closeKickPlayerWindow() override {}
-  void disableKickButton() override {}
 };
 
 void parsePlayers(benchmark::State &state, std::int32_t argument) {
   const std::string reply = playersReply();
   session::ManualClock clock;
-  NullSessionWindow sessionWindow;
-  NullListsWindow window;
+  session::NullSessionWindow sessionWindow;
+  CountingListsWindow window;
   session::Session session(session::SessionSettings{}, clock, sessionWindow);
   lists::ServerLists serverLists(window, lists::ListsSettings{});
 

@@ -200,46 +200,14 @@ class BenchWindow final : public script::ScriptWindow {
   std::string lastDebug;
 };
 
-class NullSessionWindow final : public session::SessionWindow {
- public:
-  void addLogLine(std::string_view) override {}
-  void clearChat() override {}
-  void appendChatLine(std::string_view, session::Rgb, session::Rgb) override {}
-  void setTitle(std::string_view) override {}
-  void setStatusField(int, std::string_view) override {}
-  void showMessageBox(std::string_view, std::string_view) override {}
-  void setConnectionControls(bool) override {}
-  void enableMainWindow(bool) override {}
-  void closeWindow(int) override {}
-  void runConnectScript() override {}
-};
-
-class NullListsWindow final : public lists::ListsWindow {
- public:
-  void showBusy(bool) override {}
-  void fillPlayerView(lists::PlayerViewUpdate) override {}
-  void fillBanView(lists::BanViewUpdate) override {}
-  void fillMissionView(std::vector<std::string>) override {}
-  void fillAdminView(std::vector<lists::ListRow>) override {}
-  void removeBanRow(std::string) override {}
-  void addDatabaseRow(std::vector<std::string>) override {}
-  void clearListViews() override {}
-  std::optional<std::string> askText(std::string, std::string) override { return std::nullopt; }
-  void removeSelectedPlayerRow() override {}
-  void closeBanPlayerWindow() override {}
-  void disableBanButton() override {}
-  void closeKickPlayerWindow() override {}
-  void disableKickButton() override {}
-};
-
 struct Host {
   Host() : host(script::engineBinding(), window, session, lists, {}) {
     session.setCurrentServer({"127.0.0.1", 2302, "secret"});
   }
   BenchWindow window;
   session::ManualClock clock;
-  NullSessionWindow sessionWindow;
-  NullListsWindow listsWindow;
+  session::NullSessionWindow sessionWindow;
+  lists::NullListsWindow listsWindow;
   lists::ServerLists lists{listsWindow, {}};
   session::Session session{{}, clock, sessionWindow};
   script::ScriptHost host;

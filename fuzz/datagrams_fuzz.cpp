@@ -51,36 +51,6 @@ private:
   std::shared_ptr<Network> m_net;
 };
 
-class NullWindow final : public session::SessionWindow {
-public:
-  void addLogLine(std::string_view) override {}
-  void clearChat() override {}
-  void appendChatLine(std::string_view, session::Rgb, session::Rgb) override {}
-  void setTitle(std::string_view) override {}
-  void setStatusField(int, std::string_view) override {}
-  void showMessageBox(std::string_view, std::string_view) override {}
-  void setConnectionControls(bool) override {}
-  void enableMainWindow(bool) override {}
-  void closeWindow(int) override {}
-  void runConnectScript() override {}
-};
-
-class NullListsWindow final : public lists::ListsWindow {
-public:
-  void showBusy(bool) override {}
-  void fillPlayerView(lists::PlayerViewUpdate) override {}
-  void fillBanView(lists::BanViewUpdate) override {}
-  void fillMissionView(std::vector<std::string>) override {}
-  void fillAdminView(std::vector<lists::ListRow>) override {}
-  void removeBanRow(std::string) override {}
-  void addDatabaseRow(std::vector<std::string>) override {}
-  void clearListViews() override {}
-  std::optional<std::string> askText(std::string, std::string) override { return std::nullopt; }
-  void removeSelectedPlayerRow() override {}
-  void closeBanPlayerWindow() override {}
-  void disableBanButton() override {}
-};
-
 void request(Session &s, lists::ServerLists &lists, std::uint8_t which) {
   std::lock_guard lock(s.networkMutex());
   if (!s.connected()) return;
@@ -105,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   using namespace korvane;
   fuzz::ByteReader in(data, size);
   session::ManualClock clock;
-  fuzz::NullWindow window;
-  fuzz::NullListsWindow listsWindow;
+  session::NullSessionWindow window;
+  lists::NullListsWindow listsWindow;
   lists::ServerLists serverLists(listsWindow, {});
   session::SessionSettings settings;
   settings.sendPauseMs = 0;

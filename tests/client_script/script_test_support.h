@@ -152,24 +152,6 @@ class RecordingSessionWindow final : public session::SessionWindow {
   EventLog& m_log;
 };
 
-class NullListsWindow final : public lists::ListsWindow {
- public:
-  void showBusy(bool) override {}
-  void fillPlayerView(lists::PlayerViewUpdate) override {}
-  void fillBanView(lists::BanViewUpdate) override {}
-  void fillMissionView(std::vector<std::string>) override {}
-  void fillAdminView(std::vector<lists::ListRow>) override {}
-  void removeBanRow(std::string) override {}
-  void addDatabaseRow(std::vector<std::string>) override {}
-  void clearListViews() override {}
-  std::optional<std::string> askText(std::string, std::string) override { return std::nullopt; }
-  void removeSelectedPlayerRow() override {}
-  void closeBanPlayerWindow() override {}
-  void disableBanButton() override {}
-  void closeKickPlayerWindow() override {}
-  void disableKickButton() override {}
-};
-
 // The engine library of this build, loaded and registered once per process before any context.
 inline const EngineBinding& realEngine() {
   static const EngineBinding engine = [] {
@@ -196,7 +178,7 @@ struct HostRig {
   EventLog log;
   session::ManualClock clock;
   RecordingSessionWindow sessionWindow{log};
-  NullListsWindow listsWindow;
+  lists::NullListsWindow listsWindow;
   lists::ServerLists lists{listsWindow, lists::ListsSettings{}};
   session::Session session{quickSessionSettings(), clock, sessionWindow};
   RecordingScriptWindow window{log};

@@ -20,20 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class QuietWindow final : public session::SessionWindow {
- public:
-  void addLogLine(std::string_view) override {}
-  void clearChat() override {}
-  void appendChatLine(std::string_view, session::Rgb, session::Rgb) override {}
-  void setTitle(std::string_view) override {}
-  void setStatusField(int, std::string_view) override {}
-  void showMessageBox(std::string_view, std::string_view) override {}
-  void setConnectionControls(bool) override {}
-  void enableMainWindow(bool) override {}
-  void closeWindow(int) override {}
-  void runConnectScript() override {}
-};
-
 class OneSavedServer final : public session::SavedServerSource {
  public:
   explicit OneSavedServer(session::SavedServer server) : m_server(std::move(server)) {}
@@ -86,7 +72,7 @@ class SpyEndToEnd : public ::testing::Test {
   rcon_server::RconServer rcon;
   korvane::testing::HttpTestServer http;
   session::ManualClock clock; // 2024-05-01 13:45:07
-  QuietWindow window;
+  session::NullSessionWindow window;
   session::Session session{[] {
                              session::SessionSettings s;
                              s.sendPauseMs = 0;

@@ -78,4 +78,24 @@ public:
   virtual void disableKickButton() = 0;
 };
 
+// Shows nothing and cancels every input box: the lists' window without a GUI (benchmarks, fuzz targets,
+// tests).
+class NullListsWindow : public ListsWindow {
+ public:
+  void showBusy(bool) override {}
+  void fillPlayerView(PlayerViewUpdate) override {}
+  void fillBanView(BanViewUpdate) override {}
+  void fillMissionView(std::vector<std::string>) override {}
+  void fillAdminView(std::vector<ListRow>) override {}
+  void removeBanRow(std::string) override {}
+  void addDatabaseRow(std::vector<std::string>) override {}
+  void clearListViews() override {}
+  std::optional<std::string> askText(std::string, std::string) override { return std::nullopt; }
+  void removeSelectedPlayerRow() override {}
+  void closeBanPlayerWindow() override {}
+  void disableBanButton() override {}
+  void closeKickPlayerWindow() override {}
+  void disableKickButton() override {}
+};
+
 } // namespace korvane::lists

@@ -38,4 +38,19 @@ class SessionWindow {
   virtual void runConnectScript() = 0;
 };
 
+// Shows nothing: the window of a session without a GUI (benchmarks, fuzz targets, tests).
+class NullSessionWindow : public SessionWindow {
+ public:
+  void addLogLine(std::string_view) override {}
+  void clearChat() override {}
+  void appendChatLine(std::string_view, Rgb, Rgb) override {}
+  void setTitle(std::string_view) override {}
+  void setStatusField(int, std::string_view) override {}
+  void showMessageBox(std::string_view, std::string_view) override {}
+  void setConnectionControls(bool) override {}
+  void enableMainWindow(bool) override {}
+  void closeWindow(int) override {}
+  void runConnectScript() override {}
+};
+
 } // namespace korvane::session
