@@ -1,8 +1,12 @@
 // Engine strings in the arena and the UTF-8, UTF-16 and ANSI (Windows-1252) conversions.
 #include "core/engine_string.h"
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/arena.h"
 
@@ -124,8 +128,27 @@ std::u16string_view sysStringView(const char16_t* s) {
     return s ? std::u16string_view(s, static_cast<std::size_t>(sysStringLength(s))) : std::u16string_view();
 }
 
+// Aligned 16-byte blocks never cross a page, so the scan may read past the terminator within its block;
+// the sanitizer would report those bytes, hence its exemption.
+#if defined(__SSE2__)
+__attribute__((no_sanitize_address))
+#endif
 std::size_t textLength(const char16_t* text) {
     if (!text) return 0;
+#if defined(__SSE2__)
+    const auto address = reinterpret_cast<std::uintptr_t>(text);
+    if ((address & 1) == 0) {
+        const char* block = reinterpret_cast<const char*>(address & ~std::uintptr_t(15));
+        const __m128i zero = _mm_setzero_si128();
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(block)), zero)));
+        mask &= ~0u << (address & 15);  // characters before the text
+        while (mask == 0) {
+            block += 16;
+            mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(block)), zero)));
+        }
+        return std::size_t(block + __builtin_ctz(mask) - reinterpret_cast<const char*>(text)) / 2;
+    }
+#endif
     std::size_t n = 0;
     while (text[n]) ++n;
     return n;
