@@ -246,7 +246,7 @@ int32_t StatementSet::compileCommandStatement() {
     if (count > 2 && token(1).isOperator(u'=')) return compileLet(true);
 
     const std::u16string name = withoutSuffix(token(0).text);
-    const RuntimeFunctionDescriptor* runtime = findRuntimeFunction(std::u16string_view(name));
+    const RuntimeFunctionDescriptor* runtime = findRuntimeFunctionWhileFrozen(std::u16string_view(name));
     std::optional<LabelInfo> label;
     if (runtime == nullptr) {
         label = m_sink.findLabel(name);
