@@ -171,9 +171,13 @@ std::string utf16ToUtf8(std::u16string_view text) {
 }
 
 std::u16string utf8ToUtf16(std::string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
+    // ASCII, the usual text, a character a byte without the checks below.
     std::size_t i = 0;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+    std::u16string out(i, u'\0');
+    for (std::size_t k = 0; k < i; ++k) out[k] = char16_t(static_cast<unsigned char>(text[k]));
+    if (i == text.size()) return out;
+    out.reserve(text.size());
     while (i < text.size()) {
         auto b = static_cast<unsigned char>(text[i]);
         char32_t c;
