@@ -204,7 +204,8 @@ int32_t StatementSet::compileLet(bool direct) {
     int32_t typeClass = kClassNone;
     int32_t rc = m_compiler.compileExpression(&typeClass, wanted, u"");
     if (rc == 0 && !sameKind(typeClass, typeClassOf(wanted))) rc = ErrWrongKind;
-    if (rc == 0) rc = m_compiler.emitLine(pointer ? LineOp::PopThrough : LineOp::PopVar, name);
+    if (rc == 0 && pointer) rc = m_compiler.emitLine(LineOp::PopThrough, name);
+    else if (rc == 0) rc = m_compiler.emitLine(LineOp::PopVar, name, target.variable);
     if (!capture) return rc;
     const int32_t flushed = m_compiler.endCapture();
     if (rc != 0 || (rc = flushed) != 0) return rc;
