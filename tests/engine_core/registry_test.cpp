@@ -240,6 +240,18 @@ TEST(EngineLists, KeywordsAndVersion) {
     EXPECT_FALSE(orvitex::isKeyword(u"x")) << "the list's end marker is no keyword";
     EXPECT_FALSE(orvitex::isKeyword(u"variant"));
     EXPECT_EQ(orvitex::keywordAsWritten(u"createimportfile"), u"CreateImportFile");
+    // Every keyword is found; one character short, longer or changed at either end, it is none
+    // (unless that is a keyword too: "dylibimport" and "dylibimportc").
+    for (std::u16string_view written : orvitex::keywordList()) {
+        std::u16string lower(written);
+        for (char16_t& c : lower) c = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+        EXPECT_TRUE(orvitex::isKeyword(lower)) << std::string(lower.begin(), lower.end());
+        const std::u16string nearMisses[] = {lower.substr(0, lower.size() - 1), lower + u"x", u"q" + lower.substr(1),
+                                             lower.substr(0, lower.size() - 1) + u"q"};
+        for (const std::u16string& miss : nearMisses)
+            EXPECT_EQ(orvitex::isKeyword(miss), !orvitex::keywordAsWritten(miss).empty())
+                << std::string(miss.begin(), miss.end());
+    }
 
     EXPECT_EQ(Orvitex_GetVersionString(nullptr), 3);
     char version[4] = {1, 1, 1, 1};
