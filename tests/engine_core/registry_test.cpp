@@ -180,11 +180,13 @@ TEST_F(Registry, CompileLookupsAgreeWithTheLockedOnes) {
     }
     static const Descriptor1 replaced{kTestId + 0x100, nullptr, VtInteger, 0, {0}};
     ASSERT_EQ(Orvitex_AddStandardRuntime(1), 0);
-    for (std::size_t i = 0; i < many.size(); ++i) ASSERT_EQ(Orvitex_AddRunTimeFunction(names[i].c_str(), asDescriptor(many[i])), 0);
+    for (std::size_t i = 0; i < many.size(); ++i)
+        ASSERT_EQ(Orvitex_AddRunTimeFunction(names[i].c_str(), asDescriptor(many[i])), 0);
     ASSERT_EQ(Orvitex_AddRunTimeFunction(names[0].c_str(), asDescriptor(replaced)), 0);
 
-    const std::vector<std::u16string> probes = {u"left", u"LEFT", u"Left", u"lef", u"lefts", u"__destroyingec", u"hostax",
-                                                u"HOSTBXX", u"hostnxx", u"nothing", u"", std::u16string(80, u'a'), names[39]};
+    const std::vector<std::u16string> probes = {u"left",    u"LEFT",    u"Left",    u"lef",     u"lefts",
+                                                u"__destroyingec",      u"hostax",  u"HOSTBXX", u"hostnxx",
+                                                u"nothing", u"",        std::u16string(80, u'a'), names[39]};
     const auto agree = [&probes](const char* when) {
         for (const std::u16string& name : probes)
             EXPECT_EQ(orvitex::findRuntimeFunctionWhileFrozen(name), orvitex::findRuntimeFunction(name))

@@ -165,8 +165,7 @@ TEST(ContextImage, CompiledListingRunsAndEmptySourceSucceeds) {
 TEST(ContextImage, RecompileTakesOverTheValueStackCleared) {
     const auto clear = [](const Context& x) {
         for (uint32_t i = 0; i < x.varStackSize; ++i)
-            if (recordType(&x.valueStack[i]) != VtEmpty || std::memcmp(x.valueStack[i].value, "\0\0\0\0\0\0\0\0", 8) != 0)
-                return false;
+            if (recordType(&x.valueStack[i]) != VtEmpty || recordInt64(&x.valueStack[i]) != 0) return false;
         return true;
     };
     ContextHandle c;

@@ -1,3 +1,4 @@
+// The per-thread cache of a compile's large table blocks.
 #include "asm/block_cache.h"
 
 #include <new>

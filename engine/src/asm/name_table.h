@@ -137,7 +137,8 @@ private:
     std::size_t append(std::u16string_view name, std::size_t hash, V&&... value) {
         if ((m_size + 1) * 2 > m_index.size()) grow();
         if (m_size == m_blocks.size() * kBlockEntries) {
-            std::unique_ptr<Storage[], GiveBack> block(static_cast<Storage*>(takeBlock(sizeof(Storage) * kBlockEntries)));
+            void* bytes = takeBlock(sizeof(Storage) * kBlockEntries);
+            std::unique_ptr<Storage[], GiveBack> block(static_cast<Storage*>(bytes));
             m_blocks.push_back(std::move(block));
         }
         new (&m_blocks[m_size / kBlockEntries][m_size % kBlockEntries]) Entry{m_names.keep(name), T(std::forward<V>(value)...)};

@@ -5,9 +5,9 @@
 #include <atomic>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <shared_mutex>
 #include <unordered_map>
-#include <new>
 #include <vector>
 
 #include "core/engine_string.h"
