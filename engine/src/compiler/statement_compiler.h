@@ -75,8 +75,8 @@ public:
     }
     // A line naming a variable the lexer has looked up.
     std::int32_t emitLine(LineOp op, std::u16string_view name, const std::optional<VariableInfo>& variable) {
-        const assembler::VariableHint hint = variable ? variable->hint : assembler::VariableHint{};
-        return emitListingLine(assembler::GeneratedLine{op, name, 0, {}, hint});
+        return emitListingLine(
+            assembler::GeneratedLine{op, name, 0, {}, variable ? variable->hint : assembler::VariableHint{}});
     }
     std::int32_t emitLine(LineOp op, std::int64_t number) {
         return emitListingLine(assembler::GeneratedLine{op, {}, number, {}});

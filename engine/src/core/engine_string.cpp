@@ -139,9 +139,10 @@ std::size_t textLength(const char16_t* text) {
     const auto address = reinterpret_cast<std::uintptr_t>(text);
     if ((address & 1) == 0) {
         const char* block = reinterpret_cast<const char*>(address & ~std::uintptr_t(15));
-        const auto zeros = [](const char* at) {
+        const __m128i zero = _mm_setzero_si128();
+        const auto zeros = [zero](const char* at) {
             const __m128i chunk = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
-            return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(chunk, _mm_setzero_si128())));
+            return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(chunk, zero)));
         };
         unsigned mask = zeros(block) & (~0u << (address & 15));  // not the characters before the text
         while (mask == 0) {
