@@ -140,14 +140,14 @@ std::size_t textLength(const char16_t* text) {
     if ((address & 1) == 0) {
         const char* block = reinterpret_cast<const char*>(address & ~std::uintptr_t(15));
         const __m128i zero = _mm_setzero_si128();
-        const auto zeros = [zero](const char* at) {
-            const __m128i chunk = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
-            return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(chunk, zero)));
-        };
-        unsigned mask = zeros(block) & (~0u << (address & 15));  // not the characters before the text
+        // Loads written out here, not in a helper: the sanitizer exemption covers this function only.
+        __m128i chunk = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(chunk, zero)));
+        mask &= ~0u << (address & 15);  // not the characters before the text
         while (mask == 0) {
             block += 16;
-            mask = zeros(block);
+            chunk = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+            mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(chunk, zero)));
         }
         return std::size_t(block + __builtin_ctz(mask) - reinterpret_cast<const char*>(text)) / 2;
     }
