@@ -7,6 +7,7 @@
 #include "asm/script_assembler.h"
 #include "asm_test_support.h"
 #include "core/registry.h"
+#include "vm/opcodes.h"
 #include "orvitex.h"
 
 namespace orvitex::assembler::testing {
@@ -216,6 +217,39 @@ TEST(ListingLines, GeneratedLinesKeepTheirCase) {
     EXPECT_EQ(assembler.assembleLine(u"!pushvar Count", true), 0);
     EXPECT_EQ(assembler.assembleLine(u"", true), 0);
     EXPECT_EQ(assembler.assembleLine(u"   ; only a comment", false), 0);
+}
+
+// A generated line may bring its variable as the compiler looked it up; the assembler takes it only while
+// its tables are as they were then (a hint with a planted slot shows which one it used).
+TEST(ListingLines, VariableHintsServeOnlyWhileTheTablesAreUnchanged) {
+    CompileState state;
+    state.code.seek(kHeaderSize);
+    state.includeList.push_back(std::make_unique<SourceRecord>());
+    ScriptAssembler assembler(state);
+    ASSERT_EQ(assembler.assembleLine(u"$var a_v integer", true), 0);
+    const auto pushedSlot = [&](const VariableHint& hint) {
+        EXPECT_EQ(assembler.assembleGenerated(GeneratedLine{LineOp::PushVar, u"a_v", 0, {}, hint}), 0);
+        const std::vector<uint8_t> code = state.code.bytes();
+        return int32_t(code[code.size() - 8]);
+    };
+    const auto planted = [&] {
+        VariableHint hint = assembler.variableHint(*assembler.globals().get(u"a_v"), false);
+        hint.slotOffset = 90;
+        return hint;
+    };
+    EXPECT_EQ(pushedSlot({}), 0);
+    EXPECT_EQ(pushedSlot(planted()), 90) << "unchanged tables: the hint is taken";
+
+    VariableHint stale = planted();
+    ASSERT_EQ(assembler.assembleLine(u"$var b_v integer", true), 0);
+    EXPECT_EQ(pushedSlot(stale), 0) << "a global added since";
+    stale = planted();
+    ASSERT_EQ(assembler.assembleLine(u"!function f", true), 0);
+    EXPECT_EQ(pushedSlot(stale), 0) << "a function entered since";
+    stale = planted();
+    ASSERT_EQ(assembler.assembleLine(u"$var a_v integer", true), 0);
+    EXPECT_EQ(pushedSlot(stale), 0) << "a local added since; the local is found now";
+    EXPECT_EQ(state.code.bytes()[state.code.size() - 10], uint8_t(vm::Opcode::PushLocalNum));
 }
 
 }  // namespace

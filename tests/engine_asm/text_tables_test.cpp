@@ -1,9 +1,11 @@
-// The compile's text tables: string constants and the text pool that keeps names and captured lines.
+// The compile's text tables: string constants, the text pool that keeps names and captured lines, and the
+// thread's cache of their blocks.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "asm/block_cache.h"
 #include "asm/string_constants.h"
 #include "asm/text_pool.h"
 
@@ -63,4 +65,29 @@ TEST(TextPool, KeptTextsReadBackAcrossBlocksAndRewinds) {
 }
 
 }  // namespace
+// A block given back serves the next request of its size only; past the cache's room blocks are freed
+// (the sanitizer build would report them otherwise), and a pool's blocks return when it goes.
+TEST(BlockCache, KeptBlocksServeRequestsOfTheirSize) {
+    void* a = takeBlock(16384);
+    giveBlock(a, 16384);
+    void* other = takeBlock(4096);
+    EXPECT_NE(other, a);
+    EXPECT_EQ(takeBlock(16384), a);
+    giveBlock(other, 4096);
+    giveBlock(a, 16384);
+    giveBlock(nullptr, 16384);
+
+    std::vector<void*> many;
+    for (int k = 0; k < 80; ++k) many.push_back(takeBlock(16384));
+    for (void* block : many) giveBlock(block, 16384);
+
+    std::u16string_view kept;
+    {
+        TextPool pool;
+        kept = pool.keep(u"first pool");
+    }
+    TextPool next;
+    EXPECT_EQ(next.keep(u"next").data(), kept.data()) << "the pool's block came back to the next pool";
+}
+
 }  // namespace orvitex::assembler::testing

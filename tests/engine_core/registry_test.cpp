@@ -167,6 +167,49 @@ TEST_F(Registry, StandardRuntimeFlags) {
     EXPECT_EQ(Orvitex_GetRuntimeFunctionFromName(u"Left", &left), ErrUnknownFunction);
 }
 
+// Compiles look names up in the registry's index without the lock; it must answer as the map does through
+// growth, replaced descriptors and removal.
+TEST_F(Registry, CompileLookupsAgreeWithTheLockedOnes) {
+    static std::vector<Descriptor1> many;
+    static std::vector<std::u16string> names;
+    if (many.empty()) {
+        for (std::uint32_t i = 0; i < 40; ++i) {
+            many.push_back(Descriptor1{kTestId + 0x100 + i, noop, VtEmpty, 0, {0}});
+            names.push_back(u"Host" + std::u16string(1, char16_t(u'A' + i % 26)) + std::u16string(i / 26 + 1, u'x'));
+        }
+    }
+    static const Descriptor1 replaced{kTestId + 0x100, nullptr, VtInteger, 0, {0}};
+    ASSERT_EQ(Orvitex_AddStandardRuntime(1), 0);
+    for (std::size_t i = 0; i < many.size(); ++i)
+        ASSERT_EQ(Orvitex_AddRunTimeFunction(names[i].c_str(), asDescriptor(many[i])), 0);
+    ASSERT_EQ(Orvitex_AddRunTimeFunction(names[0].c_str(), asDescriptor(replaced)), 0);
+
+    const std::vector<std::u16string> probes = {u"left",    u"LEFT",    u"Left",    u"lef",     u"lefts",
+                                                u"__destroyingec",      u"hostax",  u"HOSTBXX", u"hostnxx",
+                                                u"nothing", u"",        std::u16string(80, u'a'), names[39]};
+    const auto agree = [&probes](const char* when) {
+        for (const std::u16string& name : probes)
+            EXPECT_EQ(orvitex::findRuntimeFunctionWhileFrozen(name), orvitex::findRuntimeFunction(name))
+                << when << ": " << std::string(name.begin(), name.end());
+    };
+    agree("no context");
+    ExecutionContext* context = Orvitex_NewExecutionContext();
+    ASSERT_NE(context, nullptr);
+    agree("frozen");
+    EXPECT_EQ(orvitex::findRuntimeFunctionWhileFrozen(u"HostAx"), asDescriptor(replaced));
+    EXPECT_NE(orvitex::findRuntimeFunctionWhileFrozen(u"LEFT"), nullptr);
+    EXPECT_EQ(context->methods->Destroy(context), 0);
+
+    EXPECT_EQ(Orvitex_RemoveStandardRuntime(), 0);
+    context = Orvitex_NewExecutionContext();
+    ASSERT_NE(context, nullptr);
+    agree("after removal");
+    EXPECT_EQ(orvitex::findRuntimeFunctionWhileFrozen(u"left"), nullptr);
+    EXPECT_EQ(orvitex::findRuntimeFunctionWhileFrozen(u"hostax"), nullptr);
+    EXPECT_NE(orvitex::findRuntimeFunctionWhileFrozen(u"__DestroyingEC"), nullptr);
+    EXPECT_EQ(context->methods->Destroy(context), 0);
+}
+
 TEST_F(Registry, ContextsCountedAcrossThreads) {
     // The host creates contexts on its main and network threads; the count must come back to 0.
     auto churn = [] {
@@ -199,6 +242,18 @@ TEST(EngineLists, KeywordsAndVersion) {
     EXPECT_FALSE(orvitex::isKeyword(u"x")) << "the list's end marker is no keyword";
     EXPECT_FALSE(orvitex::isKeyword(u"variant"));
     EXPECT_EQ(orvitex::keywordAsWritten(u"createimportfile"), u"CreateImportFile");
+    // Every keyword is found; one character short, longer or changed at either end, it is none
+    // (unless that is a keyword too: "dylibimport" and "dylibimportc").
+    for (std::u16string_view written : orvitex::keywordList()) {
+        std::u16string lower(written);
+        for (char16_t& c : lower) c = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+        EXPECT_TRUE(orvitex::isKeyword(lower)) << std::string(lower.begin(), lower.end());
+        const std::u16string nearMisses[] = {lower.substr(0, lower.size() - 1), lower + u"x", u"q" + lower.substr(1),
+                                             lower.substr(0, lower.size() - 1) + u"q"};
+        for (const std::u16string& miss : nearMisses)
+            EXPECT_EQ(orvitex::isKeyword(miss), !orvitex::keywordAsWritten(miss).empty())
+                << std::string(miss.begin(), miss.end());
+    }
 
     EXPECT_EQ(Orvitex_GetVersionString(nullptr), 3);
     char version[4] = {1, 1, 1, 1};

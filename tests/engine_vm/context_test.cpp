@@ -160,6 +160,40 @@ TEST(ContextImage, CompiledListingRunsAndEmptySourceSucceeds) {
     EXPECT_EQ(c.m().Execute(c.raw(), 0, nullptr, 0, nullptr), ErrNoCode);
 }
 
+// A compile takes over the old image's value stack when the sizes agree, cleared of what a run left on
+// it; strings left there are released either way.
+TEST(ContextImage, RecompileTakesOverTheValueStackCleared) {
+    const auto clear = [](const Context& x) {
+        for (uint32_t i = 0; i < x.varStackSize; ++i)
+            if (recordType(&x.valueStack[i]) != VtEmpty || recordInt64(&x.valueStack[i]) != 0) return false;
+        return true;
+    };
+    ContextHandle c;
+    const int64_t before = arenaLiveBlocks();
+    const char16_t* leavesStrings = u"!pushstr \"left\"\r\n!pushint 7\r\n!pushstr \"behind\"";
+    ASSERT_EQ(c.m().CompileString(c.raw(), leavesStrings, 0), 0);
+    ASSERT_EQ(c.m().Execute(c.raw(), 0, nullptr, 0, nullptr), 0);
+    ASSERT_EQ(stackOf(*c), (std::vector<V>{S(u"left"), I(7), S(u"behind")}));
+    const ValueRecord* stack = c->valueStack;
+
+    ASSERT_EQ(c.m().CompileString(c.raw(), leavesStrings, 0), 0);
+    EXPECT_EQ(c->valueStack, stack);
+    EXPECT_EQ(c->valueCount, 0);
+    EXPECT_TRUE(clear(*c));
+    ASSERT_EQ(c.m().Execute(c.raw(), 0, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(stackOf(*c), (std::vector<V>{S(u"left"), I(7), S(u"behind")}));
+
+    ASSERT_EQ(c.m().CompileString(c.raw(), u"$varstacksize 16\r\n!pushstr \"small\"", 0), 0);
+    EXPECT_EQ(c->varStackSize, 16u);
+    EXPECT_EQ(c->valueCount, 0);
+    EXPECT_TRUE(clear(*c));
+    ASSERT_EQ(c.m().Execute(c.raw(), 0, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(stackOf(*c), std::vector<V>{S(u"small")});
+    ASSERT_EQ(c.m().CompileString(c.raw(), u"!pushint\r\n", 0), ErrSyntax);  // a failed compile keeps no stack
+    EXPECT_EQ(c->valueStack, nullptr);
+    EXPECT_EQ(arenaLiveBlocks(), before);
+}
+
 TEST(ContextCalls, CallFunctionTable) {
     ValueRecord text = toRecord(S(u"hello")), number = toRecord(I(4)), pair[2] = {toRecord(S(u"a")), toRecord(S(u"b"))};
     ContextHandle c;

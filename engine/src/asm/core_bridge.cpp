@@ -39,7 +39,7 @@ bool isIdentifier(std::u16string_view text) { return orvitex::checkIdentifier(te
 bool isKeyword(std::u16string_view lowerCaseWord) { return orvitex::isKeyword(lowerCaseWord); }
 
 bool findRuntimeFunction(std::u16string_view name, uint32_t& id) {
-    const RuntimeFunctionDescriptor* descriptor = orvitex::findRuntimeFunction(name);
+    const RuntimeFunctionDescriptor* descriptor = orvitex::findRuntimeFunctionWhileFrozen(name);
     if (!descriptor) return false;
     id = descriptor->id;
     return true;

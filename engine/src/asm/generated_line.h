@@ -40,12 +40,26 @@ enum class LineOp : std::uint8_t {
 #undef ORVITEX_LINE_OP
 };
 
+// The variable of a line's name operand as the compiler found it in the assembler's tables, with the
+// tables' state then (their sizes, the function count, whether inside a function). Until that state
+// changes, the assembler's own lookup would find the same, so it takes this one instead.
+struct VariableHint {
+    std::uint32_t globals = 0;
+    std::uint32_t locals = 0;
+    std::uint32_t function = 0;
+    std::int32_t slotOffset = 0;
+    std::uint16_t type = 0;
+    std::uint8_t scope = 0;  // 0 none, 1 a local, 2 a global
+    bool inFunction = false;
+};
+
 // A decoded line as the assembler takes it; the views must stay valid while it is assembled.
 struct GeneratedLine {
     LineOp op = LineOp::Text;
     std::u16string_view text;  // LineOp::Text: the whole line; otherwise the name operand
     std::int64_t number = 0;   // the numeric operand; a type code for CType
     std::u16string_view literal;  // PushStr: the string
+    VariableHint variable{};   // PushVar, PopVar: the name's variable, when the compiler looked it up
 };
 
 inline constexpr LineForm kLineForms[] = {

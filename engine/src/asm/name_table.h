@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "asm/block_cache.h"
 #include "asm/name_hash.h"
 #include "asm/text_pool.h"
 
@@ -122,6 +123,10 @@ private:
     struct Storage {
         alignas(Entry) unsigned char bytes[sizeof(Entry)];
     };
+    static_assert(alignof(Storage) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    struct GiveBack {
+        void operator()(Storage* block) const noexcept { giveBlock(block, sizeof(Storage) * kBlockEntries); }
+    };
 
     Entry& entry(std::size_t at) const {
         return *std::launder(reinterpret_cast<Entry*>(m_blocks[at / kBlockEntries][at % kBlockEntries].bytes));
@@ -131,8 +136,11 @@ private:
     template <typename... V>
     std::size_t append(std::u16string_view name, std::size_t hash, V&&... value) {
         if ((m_size + 1) * 2 > m_index.size()) grow();
-        if (m_size == m_blocks.size() * kBlockEntries)
-            m_blocks.push_back(std::unique_ptr<Storage[]>(new Storage[kBlockEntries]));
+        if (m_size == m_blocks.size() * kBlockEntries) {
+            void* bytes = takeBlock(sizeof(Storage) * kBlockEntries);
+            std::unique_ptr<Storage[], GiveBack> block(static_cast<Storage*>(bytes));
+            m_blocks.push_back(std::move(block));
+        }
         new (&m_blocks[m_size / kBlockEntries][m_size % kBlockEntries]) Entry{m_names.keep(name), T(std::forward<V>(value)...)};
         place(std::uint32_t(hash), m_size);
         return m_size++;
@@ -164,7 +172,7 @@ private:
         for (std::size_t k = 0; k < m_size; ++k) entry(k).~Entry();
     }
 
-    std::vector<std::unique_ptr<Storage[]>> m_blocks;
+    std::vector<std::unique_ptr<Storage[], GiveBack>> m_blocks;
     std::size_t m_size = 0;
     std::vector<Slot> m_index;  // a power of two, at most half full
     TextPool m_names;

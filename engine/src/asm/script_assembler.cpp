@@ -248,8 +248,8 @@ int32_t ScriptAssembler::assembleGenerated(const GeneratedLine& line) {
     switch (line.op) {
     case LineOp::Ret: return assembleRet(false);
     case LineOp::EndFunction: return endFunction();
-    case LineOp::PushVar: return emitPushVar(name, false);
-    case LineOp::PopVar: return emitPopVar(name, false);
+    case LineOp::PushVar: return emitPushVar(name, false, line.variable);
+    case LineOp::PopVar: return emitPopVar(name, false, line.variable);
     case LineOp::CopyVarToIdx:
         if (int32_t r = lookupVariable(name, entry, local)) return r;
         emitInstruction(uint16_t(local ? op(Opcode::CopyLocalToIdx) : op(Opcode::CopyGlobalToIdx)), signExtend(entry->slotOffset));
@@ -349,6 +349,15 @@ int32_t ScriptAssembler::lookupVariable(std::u16string_view name, const Variable
     return kOk;
 }
 
+bool ScriptAssembler::takeHint(const VariableHint& hint, VariableEntry& entry, bool& local) const {
+    if (hint.scope == 0 || hint.inFunction != m_inFunction || hint.function != uint32_t(m_functionCounter) ||
+        hint.globals != m_globals.size() || hint.locals != m_locals.size())
+        return false;
+    entry = VariableEntry{hint.slotOffset, hint.type};
+    local = hint.scope == 1;
+    return true;
+}
+
 int32_t ScriptAssembler::variableName(std::u16string_view operand, std::u16string_view& name, bool& bracketed) {
     bracketed = operand.size() >= 2 && operand.front() == u'[' && operand.back() == u']';
     if (!bracketed) {
@@ -362,13 +371,15 @@ int32_t ScriptAssembler::variableName(std::u16string_view operand, std::u16strin
     return name.empty() ? kErrSyntax : kOk;
 }
 
-int32_t ScriptAssembler::emitPushVar(std::u16string_view operand, bool forceReference) {
+int32_t ScriptAssembler::emitPushVar(std::u16string_view operand, bool forceReference, const VariableHint& hint) {
     std::u16string_view name;
     bool bracketed = false;
     if (int32_t r = variableName(operand, name, bracketed)) return r;
     const VariableEntry* entry = nullptr;
     bool local = false;
-    if (int32_t r = lookupVariable(name, entry, local)) return r;
+    VariableEntry hinted;
+    if (!bracketed && takeHint(hint, hinted, local)) entry = &hinted;
+    else if (int32_t r = lookupVariable(name, entry, local)) return r;
     int32_t opcode;
     if (bracketed || forceReference)
         opcode = local ? op(Opcode::PushLocalRef) : op(Opcode::PushGlobalRef);
@@ -380,13 +391,15 @@ int32_t ScriptAssembler::emitPushVar(std::u16string_view operand, bool forceRefe
     return kOk;
 }
 
-int32_t ScriptAssembler::emitPopVar(std::u16string_view operand, bool forceReference) {
+int32_t ScriptAssembler::emitPopVar(std::u16string_view operand, bool forceReference, const VariableHint& hint) {
     std::u16string_view name;
     bool bracketed = false;
     if (int32_t r = variableName(operand, name, bracketed)) return r;
     const VariableEntry* entry = nullptr;
     bool local = false;
-    if (int32_t r = lookupVariable(name, entry, local)) return r;
+    VariableEntry hinted;
+    if (!bracketed && takeHint(hint, hinted, local)) entry = &hinted;
+    else if (int32_t r = lookupVariable(name, entry, local)) return r;
     int32_t opcode;
     if (bracketed || forceReference)
         opcode = local ? op(Opcode::PopLocalRef) : op(Opcode::PopGlobalRef);

@@ -86,6 +86,11 @@ public:
     // Tables that the statement compiler reads.
     const VariableMap& globals() const { return m_globals; }
     const VariableMap& locals() const { return m_locals; }
+    // A variable of these tables, with their present state, for a generated line that names it.
+    VariableHint variableHint(const VariableEntry& entry, bool local) const {
+        return VariableHint{uint32_t(m_globals.size()), uint32_t(m_locals.size()), uint32_t(m_functionCounter),
+                            entry.slotOffset, entry.type, uint8_t(local ? 1 : 2), m_inFunction};
+    }
     LabelMap& labels() { return m_labels; }
     LabelEntry* currentFunction() const { return m_currentFunction; }
     // A copy of the string constants' texts in index order.
@@ -155,9 +160,11 @@ private:
     // Operands.
     int32_t lookupEquate(std::u16string& operand);
     int32_t lookupVariable(std::u16string_view name, const VariableEntry*& entry, bool& local);
+    // The hint's variable when the tables are still as they were at its lookup.
+    bool takeHint(const VariableHint& hint, VariableEntry& entry, bool& local) const;
     int32_t variableName(std::u16string_view operand, std::u16string_view& name, bool& bracketed);
-    int32_t emitPushVar(std::u16string_view operand, bool forceReference);
-    int32_t emitPopVar(std::u16string_view operand, bool forceReference);
+    int32_t emitPushVar(std::u16string_view operand, bool forceReference, const VariableHint& hint = {});
+    int32_t emitPopVar(std::u16string_view operand, bool forceReference, const VariableHint& hint = {});
     // The address forms take the name after their "@" or "?".
     int32_t emitVarAddress(std::u16string_view name);
     int32_t emitLabelAddress(std::u16string_view name);

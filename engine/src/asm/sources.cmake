@@ -1,5 +1,6 @@
 list(APPEND ORVITEX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/assembler_declarations.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/block_cache.cpp
   ${CMAKE_CURRENT_LIST_DIR}/compile_driver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core_bridge.cpp
   ${CMAKE_CURRENT_LIST_DIR}/generated_line.cpp

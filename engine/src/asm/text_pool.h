@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "asm/block_cache.h"
+
 namespace orvitex::assembler {
 
 class TextPool {
@@ -49,8 +51,12 @@ private:
     static constexpr std::size_t kBlockUnits = 8192;
     static constexpr std::size_t kShortText = 16;
 
+    struct GiveBack {
+        std::size_t size;
+        void operator()(char16_t* data) const noexcept { giveBlock(data, size * sizeof(char16_t)); }
+    };
     struct Block {
-        std::unique_ptr<char16_t[]> data;
+        std::unique_ptr<char16_t[], GiveBack> data;
         std::size_t size;
     };
 
@@ -60,8 +66,9 @@ private:
         std::size_t at = m_next == nullptr ? 0 : m_current + 1;
         if (at >= m_blocks.size() || m_blocks[at].size < units) {
             const std::size_t size = std::max(kBlockUnits, units);
-            m_blocks.insert(m_blocks.begin() + std::ptrdiff_t(at),
-                            Block{std::make_unique_for_overwrite<char16_t[]>(size), size});
+            std::unique_ptr<char16_t[], GiveBack> data(static_cast<char16_t*>(takeBlock(size * sizeof(char16_t))),
+                                                      GiveBack{size});
+            m_blocks.insert(m_blocks.begin() + std::ptrdiff_t(at), Block{std::move(data), size});
         }
         m_current = at;
         m_next = m_blocks[at].data.get();

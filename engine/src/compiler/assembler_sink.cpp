@@ -7,10 +7,11 @@ namespace orvitex {
 
 namespace {
 
-std::optional<VariableInfo> lookup(const assembler::VariableMap& map, std::u16string_view name) {
+std::optional<VariableInfo> lookup(const assembler::ScriptAssembler& assembler, const assembler::VariableMap& map,
+                                   std::u16string_view name, bool local) {
     const assembler::VariableEntry* entry = map.get(name);
     if (entry == nullptr) return std::nullopt;
-    return VariableInfo{entry->slotOffset, entry->type};
+    return VariableInfo{entry->slotOffset, entry->type, assembler.variableHint(*entry, local)};
 }
 
 }  // namespace
@@ -35,11 +36,11 @@ std::int32_t AssemblerSink::currentFunctionResultType() const {
 }
 
 std::optional<VariableInfo> AssemblerSink::findLocal(std::u16string_view name) const {
-    return lookup(m_assembler.locals(), name);
+    return lookup(m_assembler, m_assembler.locals(), name, true);
 }
 
 std::optional<VariableInfo> AssemblerSink::findGlobal(std::u16string_view name) const {
-    return lookup(m_assembler.globals(), name);
+    return lookup(m_assembler, m_assembler.globals(), name, false);
 }
 
 std::optional<LabelInfo> AssemblerSink::findLabel(std::u16string_view name) const {

@@ -56,6 +56,7 @@ inline std::int32_t widerClass(std::int32_t a, std::int32_t b) {
 struct VariableInfo {
     std::int32_t slotOffset = 0;
     std::int32_t type = 0;  // ValueType 1-9 or a pointer type
+    assembler::VariableHint hint{};  // for the lines that name it; empty unless from the assembler's tables
 };
 
 // A label-map entry: a label, a script function, or a DLL function (non-empty dllName).

@@ -439,10 +439,20 @@ std::int32_t StatementCompiler::compileMultiplicative(Operand& out, std::int32_t
     bool negate = false;
     char16_t waiting = 0;
     bool slashSeen = false;
-    for (;;) {
+    for (bool first = true;; first = false) {
         Operand o;
         std::int32_t rc = compilePrimary(o, wantedType);
         if (rc != 0) return rc;
+        // An integer constant on its own: times and over the integer 1 leave it an integer of its value.
+        if (first && o.isConstant() && isIntegerKind(recordType(&o.constant)) && typeStackDepth() == start) {
+            const LexToken* t = current();
+            if (t == nullptr || !(t->isOperator(u'*') || t->isOperator(u'/'))) {
+                out = Operand{};
+                out.constant = integerRecord(recordInt(&o.constant));
+                out.negate = o.negate;
+                return 0;
+            }
+        }
         negate = negate != o.negate;
         if (o.isConstant()) {
             if (waiting == u'/') {

@@ -159,7 +159,7 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
         }
         if (checkIdentifier(t.text) != 0) return ErrSyntax;
         if (k + 1 < m_tokenCount && m_tokens[static_cast<std::size_t>(k + 1)].isOperator(u'(')) {
-            if (const RuntimeFunctionDescriptor* d = findRuntimeFunction(t.text)) {
+            if (const RuntimeFunctionDescriptor* d = findRuntimeFunctionWhileFrozen(t.text)) {
                 t.kind = TokenKind::RuntimeCall;
                 t.runtime = d;
             } else {

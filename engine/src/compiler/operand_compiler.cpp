@@ -90,7 +90,7 @@ std::int32_t StatementCompiler::compilePrimary(Operand& out, std::int32_t wanted
         }
         case TokenKind::Variable: {
             const std::int32_t typeClass = t->variable ? typeClassOf(t->variable->type) : kClassNone;
-            rc = emitLine(LineOp::PushVar, t->text);
+            rc = emitLine(LineOp::PushVar, t->text, t->variable);
             if (rc == 0) rc = pushClass(typeClass);
             ++m_current;
             break;

@@ -42,6 +42,7 @@ std::int32_t StatementCompiler::deliver(const assembler::GeneratedLine& line) {
     kept.text = m_capturedTexts.keep(line.text);
     kept.number = line.number;
     kept.literal = m_capturedTexts.keep(line.literal);
+    kept.variable = line.variable;
     return 0;
 }
 

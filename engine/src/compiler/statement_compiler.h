@@ -73,6 +73,11 @@ public:
     std::int32_t emitLine(LineOp op, std::u16string_view name) {
         return emitListingLine(assembler::GeneratedLine{op, name, 0, {}});
     }
+    // A line naming a variable the lexer has looked up.
+    std::int32_t emitLine(LineOp op, std::u16string_view name, const std::optional<VariableInfo>& variable) {
+        return emitListingLine(
+            assembler::GeneratedLine{op, name, 0, {}, variable ? variable->hint : assembler::VariableHint{}});
+    }
     std::int32_t emitLine(LineOp op, std::int64_t number) {
         return emitListingLine(assembler::GeneratedLine{op, {}, number, {}});
     }

@@ -1,8 +1,12 @@
 // Engine strings in the arena and the UTF-8, UTF-16 and ANSI (Windows-1252) conversions.
 #include "core/engine_string.h"
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/arena.h"
 
@@ -124,8 +128,30 @@ std::u16string_view sysStringView(const char16_t* s) {
     return s ? std::u16string_view(s, static_cast<std::size_t>(sysStringLength(s))) : std::u16string_view();
 }
 
+// Aligned 16-byte blocks never cross a page, so the scan may read past the terminator within its block;
+// the sanitizer would report those bytes, hence its exemption.
+#if defined(__SSE2__)
+__attribute__((no_sanitize_address))
+#endif
 std::size_t textLength(const char16_t* text) {
     if (!text) return 0;
+#if defined(__SSE2__)
+    const auto address = reinterpret_cast<std::uintptr_t>(text);
+    if ((address & 1) == 0) {
+        const char* block = reinterpret_cast<const char*>(address & ~std::uintptr_t(15));
+        const __m128i zero = _mm_setzero_si128();
+        // Loads written out here, not in a helper: the sanitizer exemption covers this function only.
+        __m128i chunk = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(chunk, zero)));
+        mask &= ~0u << (address & 15);  // not the characters before the text
+        while (mask == 0) {
+            block += 16;
+            chunk = _mm_load_si128(reinterpret_cast<const __m128i*>(block));
+            mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(chunk, zero)));
+        }
+        return std::size_t(block + __builtin_ctz(mask) - reinterpret_cast<const char*>(text)) / 2;
+    }
+#endif
     std::size_t n = 0;
     while (text[n]) ++n;
     return n;
@@ -148,9 +174,13 @@ std::string utf16ToUtf8(std::u16string_view text) {
 }
 
 std::u16string utf8ToUtf16(std::string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
+    // ASCII, the usual text, a character a byte without the checks below.
     std::size_t i = 0;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+    std::u16string out(i, u'\0');
+    for (std::size_t k = 0; k < i; ++k) out[k] = char16_t(static_cast<unsigned char>(text[k]));
+    if (i == text.size()) return out;
+    out.reserve(text.size());
     while (i < text.size()) {
         auto b = static_cast<unsigned char>(text[i]);
         char32_t c;

@@ -89,10 +89,16 @@ struct KeywordTable {
 bool isKeyword(std::u16string_view lowerCaseWord) {
     if (lowerCaseWord.size() < kShortestKeyword || lowerCaseWord.size() > kLongestKeyword) return false;
     static const KeywordTable* const table = new KeywordTable();
+    const std::size_t n = lowerCaseWord.size();
+    const char16_t* word = lowerCaseWord.data();
     for (std::size_t slot = keywordSlot(lowerCaseWord);; slot = (slot + 1) & (kKeywordSlots - 1)) {
         const std::u16string_view candidate = table->slots[slot];
         if (candidate.empty()) return false;
-        if (candidate == lowerCaseWord) return true;
+        // Keywords are short: a loop here costs less than the call a comparison makes.
+        if (candidate.size() != n || candidate[0] != word[0]) continue;
+        std::size_t i = 1;
+        while (i < n && candidate[i] == word[i]) ++i;
+        if (i == n) return true;
     }
 }
 

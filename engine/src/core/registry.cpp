@@ -5,6 +5,7 @@
 #include <atomic>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <shared_mutex>
 #include <unordered_map>
 #include <vector>
@@ -31,9 +32,19 @@ struct NameHash {
     }
 };
 
+using NameMap = std::unordered_map<std::u16string, NameEntry, NameHash, std::equal_to<>>;
+
+// The names once more in an open-addressing table for compiles, which read it without the lock (see
+// findRuntimeFunctionWhileFrozen). The map's nodes never move, so the slots point into them.
+struct IndexSlot {
+    std::size_t hash = 0;
+    const NameMap::value_type* entry = nullptr;
+};
+
 struct Registry {
     std::shared_mutex mutex;
-    std::unordered_map<std::u16string, NameEntry, NameHash, std::equal_to<>> byName;
+    NameMap byName;
+    std::vector<IndexSlot> index;  // a power of two in size, at most half full; empty when out of date
     std::unordered_map<std::int32_t, const RuntimeFunctionDescriptor*> byId;
     std::vector<std::u16string> order;  // lower-case names in registration order
     std::atomic<std::int32_t> liveContexts{0};
@@ -46,6 +57,25 @@ Registry& registry() {
 }
 
 std::int32_t idOf(const RuntimeFunctionDescriptor* d) { return static_cast<std::int32_t>(d->id); }
+
+// Rebuilds the index under the writer's lock; left empty (lookups then take the map) when memory fails.
+void rebuildIndex(Registry& r) noexcept {
+    r.index.clear();
+    std::size_t size = 16;
+    while (size < 2 * r.byName.size()) size *= 2;
+    try {
+        r.index.resize(size);
+    } catch (const std::bad_alloc&) {
+        r.index = {};
+        return;
+    }
+    for (const NameMap::value_type& entry : r.byName) {
+        const std::size_t hash = NameHash{}(entry.first);
+        std::size_t at = hash & (size - 1);
+        while (r.index[at].entry != nullptr) at = (at + 1) & (size - 1);
+        r.index[at] = IndexSlot{hash, &entry};
+    }
+}
 
 }  // namespace
 
@@ -61,7 +91,7 @@ std::int32_t addRuntimeFunction(std::u16string_view name, const RuntimeFunctionD
     const std::int32_t id = idOf(descriptor);
     if (auto it = r.byName.find(lower); it != r.byName.end()) {
         if (idOf(it->second.descriptor) != id) return ErrNameTaken;
-        it->second.descriptor = descriptor;
+        it->second.descriptor = descriptor;  // the index points at the entry, so it stays current
         r.byId[id] = descriptor;
         return 0;
     }
@@ -78,8 +108,10 @@ std::int32_t addRuntimeFunction(std::u16string_view name, const RuntimeFunctionD
             throw;
         }
     } catch (const std::bad_alloc&) {
+        rebuildIndex(r);
         return ErrOutOfMemory;
     }
+    rebuildIndex(r);
     return 0;
 }
 
@@ -96,6 +128,7 @@ void removeStandardRuntimeFunctions() {
         r.byName.erase(it);
         return true;
     });
+    rebuildIndex(r);
 }
 
 const RuntimeFunctionDescriptor* findRuntimeFunction(std::int32_t id) {
@@ -124,6 +157,27 @@ const RuntimeFunctionDescriptor* findRuntimeFunction(std::u16string_view name) {
     std::shared_lock lock(r.mutex);
     auto it = r.byName.find(lower);
     return it == r.byName.end() ? nullptr : it->second.descriptor;
+}
+
+const RuntimeFunctionDescriptor* findRuntimeFunctionWhileFrozen(std::u16string_view name) {
+    Registry& r = registry();
+    if (r.liveContexts.load(std::memory_order_relaxed) == 0 || r.index.empty() || name.size() > 64)
+        return findRuntimeFunction(name);
+    // Lower case and hash in one pass, as NameHash does.
+    char16_t lower[64];
+    std::size_t hash = name.size();
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i];
+        lower[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+        hash = hash * 131 + lower[i];
+    }
+    const std::u16string_view wanted(lower, name.size());
+    const std::size_t mask = r.index.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const IndexSlot& slot = r.index[at];
+        if (slot.entry == nullptr) return nullptr;
+        if (slot.hash == hash && slot.entry->first == wanted) return slot.entry->second.descriptor;
+    }
 }
 
 std::int32_t runtimeFunctionCount() {

@@ -18,6 +18,9 @@ void removeStandardRuntimeFunctions();
 // Lookups; null when not registered. The name is compared without regard to case.
 const RuntimeFunctionDescriptor* findRuntimeFunction(std::int32_t id);
 const RuntimeFunctionDescriptor* findRuntimeFunction(std::u16string_view name);
+// The name lookup without the lock, for a compile: its context being live, no registration can change
+// the registry meanwhile. Takes the locked path when no context exists.
+const RuntimeFunctionDescriptor* findRuntimeFunctionWhileFrozen(std::u16string_view name);
 std::int32_t runtimeFunctionCount();
 // The names as spelled at registration, each followed by a TAB, in registration order (UTF-8).
 std::string runtimeFunctionList();

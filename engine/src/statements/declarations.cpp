@@ -204,7 +204,8 @@ int32_t StatementSet::compileLet(bool direct) {
     int32_t typeClass = kClassNone;
     int32_t rc = m_compiler.compileExpression(&typeClass, wanted, u"");
     if (rc == 0 && !sameKind(typeClass, typeClassOf(wanted))) rc = ErrWrongKind;
-    if (rc == 0) rc = m_compiler.emitLine(pointer ? LineOp::PopThrough : LineOp::PopVar, name);
+    if (rc == 0 && pointer) rc = m_compiler.emitLine(LineOp::PopThrough, name);
+    else if (rc == 0) rc = m_compiler.emitLine(LineOp::PopVar, name, target.variable);
     if (!capture) return rc;
     const int32_t flushed = m_compiler.endCapture();
     if (rc != 0 || (rc = flushed) != 0) return rc;
@@ -246,7 +247,7 @@ int32_t StatementSet::compileCommandStatement() {
     if (count > 2 && token(1).isOperator(u'=')) return compileLet(true);
 
     const std::u16string name = withoutSuffix(token(0).text);
-    const RuntimeFunctionDescriptor* runtime = findRuntimeFunction(std::u16string_view(name));
+    const RuntimeFunctionDescriptor* runtime = findRuntimeFunctionWhileFrozen(std::u16string_view(name));
     std::optional<LabelInfo> label;
     if (runtime == nullptr) {
         label = m_sink.findLabel(name);

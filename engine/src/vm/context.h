@@ -113,6 +113,7 @@ struct Context : ExecutionContext {
     uint32_t ip = 0;                  // code address of the next instruction
     ValueRecord* valueStack = nullptr;  // var-stack-size records in the arena
     uint32_t varStackSize = 0;
+    bool stackUsed = false;           // false: no run wrote to the value stack since it was cleared
     ValueRecord* valueTop = nullptr;
     int32_t valueCount = 0;
     uint32_t frame = 0;               // address of a record in the value stack
@@ -138,12 +139,14 @@ inline Context* asContext(ExecutionContext* c) { return static_cast<Context*>(c)
 
 // ---- used by the compile driver ----
 
+struct SpareStack;
+
 // Validates a finished image, copies it into the arena and binds it (a failed binding is retried
 // before the next run). 0, ErrBadMagic for an invalid block, ErrOutOfMemory.
 [[nodiscard]] int32_t installImage(Context& c, const uint8_t* data, std::size_t size);
 // The same for an arena block that becomes the image as it is, owned by the context (freed here when
 // it is refused).
-[[nodiscard]] int32_t adoptImage(Context& c, uint8_t* block, std::size_t size);
+[[nodiscard]] int32_t adoptImage(Context& c, uint8_t* block, std::size_t size, SpareStack* spare = nullptr);
 // Fills the error fields of a failed compile.
 void setCompileError(Context& c, int32_t code, int32_t line, std::u16string_view lineText, std::u16string_view file);
 
@@ -152,8 +155,22 @@ void setCompileError(Context& c, int32_t code, int32_t line, std::u16string_view
 // Binds the image when it is not yet bound: code base, globals, value stack, string and function
 // tables, debug table. 0 or ErrOutOfMemory (nothing kept then).
 int32_t bindImage(Context& c);
+// The same, taking the value stack from spare when it has the image's stack size.
+int32_t bindImage(Context& c, SpareStack* spare);
 // Releases the run state; with releaseCode also the image and its tables.
 void resetContext(Context& c, bool releaseCode);
+
+// A cleared value stack kept from a context's image for the next one of the same stack size.
+struct SpareStack {
+    ValueRecord* block = nullptr;
+    uint32_t records = 0;
+    SpareStack() = default;
+    SpareStack(const SpareStack&) = delete;
+    SpareStack& operator=(const SpareStack&) = delete;
+    ~SpareStack();
+};
+// Moves the value stack, cleared, out of c (nothing when c has none or a run is in progress).
+void detachStack(Context& c, SpareStack& spare);
 // Drops the decoded form of the code (after a load, a reset or a patch).
 void invalidateDecoded(Context& c);
 

@@ -13,6 +13,9 @@ namespace {
 
 // Runs the compile driver on a prepared source and installs the image or the error fields.
 int32_t runCompile(Context& c, assembler::SourceRecord source, int32_t flags) {
+    // The old image's value stack serves the new one, unless the sizes differ.
+    SpareStack spare;
+    detachStack(c, spare);
     resetContext(c, true);
     c.compileFlags = flags;
     assembler::CompileOptions options;
@@ -28,7 +31,7 @@ int32_t runCompile(Context& c, assembler::SourceRecord source, int32_t flags) {
     }
     // The code stream's buffer becomes the image without a copy.
     const std::size_t size = outcome.image.size();
-    const int32_t installed = adoptImage(c, outcome.image.release(), size);
+    const int32_t installed = adoptImage(c, outcome.image.release(), size, &spare);
     if (installed != 0) setCompileError(c, installed, 0, u"", u"");
     return installed;
 }

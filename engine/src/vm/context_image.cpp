@@ -25,6 +25,7 @@ void freeTables(Context& c) {
     c.valueTop = nullptr;
     c.valueCount = 0;
     c.varStackSize = 0;
+    c.stackUsed = false;
     c.codeBase = nullptr;
     c.codeSize = 0;
     c.debugTable = nullptr;
@@ -34,7 +35,7 @@ void freeTables(Context& c) {
     c.bound = false;
 }
 
-bool bindTables(Context& c) {
+bool bindTables(Context& c, SpareStack* spare) {
     const ImageLayout& l = c.layout;
     c.codeBase = c.image + kImageHeaderSize;
     c.codeSize = l.header.codeSize;
@@ -47,8 +48,15 @@ bool bindTables(Context& c) {
     }
     c.varStackSize = l.header.varStackSize;
     // At least one record, so the stack always has an address of its own.
-    c.valueStack = static_cast<ValueRecord*>(arenaAllocate(std::size_t(c.varStackSize ? c.varStackSize : 1) * sizeof(ValueRecord)));
+    const uint32_t records = c.varStackSize ? c.varStackSize : 1;
+    if (spare != nullptr && spare->block != nullptr && spare->records == records) {
+        c.valueStack = spare->block;
+        spare->block = nullptr;
+    } else {
+        c.valueStack = static_cast<ValueRecord*>(arenaAllocate(std::size_t(records) * sizeof(ValueRecord)));
+    }
     if (c.valueStack == nullptr) return false;
+    c.stackUsed = false;
     c.valueTop = c.valueStack;
     c.valueCount = 0;
     std::size_t pos = l.stringsOffset;
@@ -89,10 +97,12 @@ bool hasExtension(const std::string& path) {
 
 }  // namespace
 
-int32_t bindImage(Context& c) {
+int32_t bindImage(Context& c) { return bindImage(c, nullptr); }
+
+int32_t bindImage(Context& c, SpareStack* spare) {
     if (c.bound || c.image == nullptr) return 0;
     try {
-        if (bindTables(c)) {
+        if (bindTables(c, spare)) {
             c.bound = true;
             return 0;
         }
@@ -121,11 +131,16 @@ void resetContext(Context& c, bool releaseCode) {
     c.returnStack.clear();
     if (c.valueStack != nullptr) {
         // The whole block: moves of the top may have left values outside the counted range. Only strings
-        // own anything; the rest is cleared in one go, unless the block goes with the code.
-        for (uint32_t i = 0; i < c.varStackSize; ++i)
-            if (recordType(&c.valueStack[i]) == VtString) releaseValue(&c.valueStack[i]);
-        if (!(releaseCode && c.image != nullptr))
-            std::memset(static_cast<void*>(c.valueStack), 0, std::size_t(c.varStackSize) * sizeof(ValueRecord));
+        // own anything; the rest is cleared in one go, unless the block goes with the code. A block no
+        // run wrote to is still clear.
+        if (c.stackUsed) {
+            for (uint32_t i = 0; i < c.varStackSize; ++i)
+                if (recordType(&c.valueStack[i]) == VtString) releaseValue(&c.valueStack[i]);
+            if (!(releaseCode && c.image != nullptr)) {
+                std::memset(static_cast<void*>(c.valueStack), 0, std::size_t(c.varStackSize) * sizeof(ValueRecord));
+                c.stackUsed = false;
+            }
+        }
         c.valueTop = c.valueStack;
     }
     c.valueCount = 0;
@@ -146,15 +161,35 @@ void resetContext(Context& c, bool releaseCode) {
     }
 }
 
+SpareStack::~SpareStack() {
+    if (block != nullptr) arenaFree(block);
+}
+
+void detachStack(Context& c, SpareStack& spare) {
+    if (c.runDepth != 0 || c.valueStack == nullptr || spare.block != nullptr) return;
+    const uint32_t records = c.varStackSize ? c.varStackSize : 1;
+    if (c.stackUsed) {
+        for (uint32_t i = 0; i < c.varStackSize; ++i)
+            if (recordType(&c.valueStack[i]) == VtString) releaseValue(&c.valueStack[i]);
+        std::memset(static_cast<void*>(c.valueStack), 0, std::size_t(records) * sizeof(ValueRecord));
+    }
+    spare.block = c.valueStack;
+    spare.records = records;
+    c.valueStack = nullptr;
+    c.valueTop = nullptr;
+    c.valueCount = 0;
+    c.stackUsed = false;
+}
+
 namespace {
 
-void takeImage(Context& c, uint8_t* block, std::size_t size, const ImageLayout& layout) {
+void takeImage(Context& c, uint8_t* block, std::size_t size, const ImageLayout& layout, SpareStack* spare) {
     resetContext(c, true);
     c.image = block;
     c.imageSize = uint32_t(size);
     c.layout = layout;
     c.clientSignature = layout.header.clientSignature;
-    (void)bindImage(c);  // retried before the next run when it fails now
+    (void)bindImage(c, spare);  // retried before the next run when it fails now
 }
 
 }  // namespace
@@ -165,17 +200,17 @@ int32_t installImage(Context& c, const uint8_t* data, std::size_t size) {
     auto* copy = static_cast<uint8_t*>(arenaAllocateUninitialised(size));
     if (copy == nullptr) return ErrOutOfMemory;
     std::memcpy(copy, data, size);
-    takeImage(c, copy, size, layout);
+    takeImage(c, copy, size, layout, nullptr);
     return 0;
 }
 
-int32_t adoptImage(Context& c, uint8_t* block, std::size_t size) {
+int32_t adoptImage(Context& c, uint8_t* block, std::size_t size, SpareStack* spare) {
     ImageLayout layout;
     if (size > UINT32_MAX || validateImage(block, size, layout) != ImageCheck::Ok) {
         arenaFree(block);
         return ErrBadMagic;
     }
-    takeImage(c, block, size, layout);
+    takeImage(c, block, size, layout, spare);
     return 0;
 }
 

@@ -60,6 +60,7 @@ int32_t execute(Context& c, int32_t entry, const ValueRecord* arguments, int32_t
     if (c.image == nullptr) return finishRun(c, ErrNoCode, nullptr);
     if (bindImage(c) != 0) return finishRun(c, ErrOutOfMemory, nullptr);
     if (count < 0 || (count > 0 && arguments == nullptr)) return finishRun(c, ErrInvalidArgument, nullptr);
+    c.stackUsed = true;
     int32_t pushed = 0;
     if (const int32_t rc = pushArguments(c, arguments, count, pushed); rc != 0) {
         dropPushed(c, pushed);
@@ -107,6 +108,7 @@ int32_t callFunction(Context& c, const char16_t* name, const ValueRecord* argume
     const ExportInfo info = exportInfo(record);
     if (uint32_t(count) != info.argumentCount) return finishRun(c, ErrArgumentCount, nullptr);
     if (uint64_t(c.valueCount) + uint64_t(count) > c.varStackSize) return finishRun(c, ErrStackFull, nullptr);
+    c.stackUsed = true;
     int32_t pushed = 0;
     for (int32_t i = 0; i < count; ++i) {
         const int type = loadU16(info.argumentTypes + 2 * std::size_t(i)) & 0xFF;
