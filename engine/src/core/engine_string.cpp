@@ -129,9 +129,10 @@ std::u16string_view sysStringView(const char16_t* s) {
 }
 
 // Aligned 16-byte blocks never cross a page, so the scan may read past the terminator within its block;
-// the sanitizer would report those bytes, hence its exemption.
+// the address and thread sanitizers would report those bytes (freed, or written by another thread),
+// hence their exemption.
 #if defined(__SSE2__)
-__attribute__((no_sanitize_address))
+__attribute__((no_sanitize("address", "thread")))
 #endif
 std::size_t textLength(const char16_t* text) {
     if (!text) return 0;
