@@ -79,6 +79,8 @@ public:
   void removeSelectedPlayerRow() override {}
   void closeBanPlayerWindow() override {}
   void disableBanButton() override {}
+  void closeKickPlayerWindow() override {}
+  void disableKickButton() override {}
 };
 
 void request(Session &s, lists::ServerLists &lists, std::uint8_t which) {
