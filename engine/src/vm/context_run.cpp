@@ -106,7 +106,7 @@ int32_t callFunction(Context& c, const char16_t* name, const ValueRecord* argume
     if (record == nullptr) return finishRun(c, ErrUnknownFunction, nullptr);
     const ExportInfo info = exportInfo(record);
     if (uint32_t(count) != info.argumentCount) return finishRun(c, ErrArgumentCount, nullptr);
-    if (uint64_t(c.valueCount) + uint64_t(count) > c.varStackSize) return finishRun(c, ErrStackFull, nullptr);
+    if (uint64_t(c.valueTop - c.valueStack) + uint64_t(count) > c.varStackSize) return finishRun(c, ErrStackFull, nullptr);
     int32_t pushed = 0;
     for (int32_t i = 0; i < count; ++i) {
         const int type = loadU16(info.argumentTypes + 2 * std::size_t(i)) & 0xFF;

@@ -477,7 +477,8 @@ int32_t runFast(Context& c) {
     // 32-bit slot offset brings back into the block: locals then take the slow path, which decides.
     constexpr int64_t kFrameOffGrid = int64_t(1) << 40;
 
-    // Registers in locals: the slot, the value top, the stack base, the push limit and the frame.
+    // Registers in locals: the slot, the value top, the stack base, the push limit (the end of the stack
+    // block: room is limit - sp, never a pointer past it) and the frame.
     Slot* pc;
     ValueRecord* sp;
     ValueRecord* base;
@@ -504,8 +505,7 @@ int32_t runFast(Context& c) {
     auto load = [&]() ORVITEX_INLINE {
         sp = c.valueTop;
         base = sp - c.valueCount;
-        ValueRecord* const byCount = base + c.varStackSize;
-        limit = byCount < stackEnd(c) ? byCount : stackEnd(c);
+        limit = stackEnd(c);
         if (frameRel == kFrameOffGrid || c.frame != stackAddress + uint32_t(frameRel)) setFrame(c.frame);
     };
     auto store = [&]() ORVITEX_INLINE {
@@ -632,7 +632,7 @@ op_PushLocalNum: {
 }
 
 op_PushGlobalNumPushInt: {
-    if (sp + 1 >= limit || typeOf(sp) == VtString || typeOf(sp + 1) == VtString || typeOf(pc->record) == VtString)
+    if (limit - sp < 2 || typeOf(sp) == VtString || typeOf(sp + 1) == VtString || typeOf(pc->record) == VtString)
         goto op_Slow;
     std::memcpy(sp, pc->record, sizeof(ValueRecord));
     setValue(sp + 1, uint32_t(pc->b));
@@ -644,7 +644,7 @@ op_PushGlobalNumPushInt: {
 
 op_PushLocalNumPushInt: {
     ValueRecord* v = localAt(pc->a);
-    if (v == nullptr || sp + 1 >= limit || typeOf(v) == VtString || typeOf(sp) == VtString || typeOf(sp + 1) == VtString)
+    if (v == nullptr || limit - sp < 2 || typeOf(v) == VtString || typeOf(sp) == VtString || typeOf(sp + 1) == VtString)
         goto op_Slow;
     setValue(sp, valueOf(v));
     setRecordType(sp, typeOf(v));
@@ -956,7 +956,7 @@ op_PushLocalNumInc: {
 }
 
 op_PushIntPushGlobalNum: {
-    if (sp + 1 >= limit || typeOf(sp) == VtString || typeOf(sp + 1) == VtString || typeOf(pc->record) == VtString)
+    if (limit - sp < 2 || typeOf(sp) == VtString || typeOf(sp + 1) == VtString || typeOf(pc->record) == VtString)
         goto op_Slow;
     setValue(sp, uint32_t(pc->a));
     setRecordType(sp, VtInteger);
@@ -969,7 +969,7 @@ op_PushIntPushGlobalNum: {
 
 op_PushIntPushLocalNum: {
     ValueRecord* v = localAt(pc->b);
-    if (v == nullptr || sp + 1 >= limit || typeOf(sp) == VtString || typeOf(sp + 1) == VtString) goto op_Slow;
+    if (v == nullptr || limit - sp < 2 || typeOf(sp) == VtString || typeOf(sp + 1) == VtString) goto op_Slow;
     const uint64_t value = valueOf(v);
     const int16_t type = typeOf(v);
     if (type == VtString) goto op_Slow;
@@ -987,7 +987,7 @@ op_PushIntPushLocalNum: {
 #define ORVITEX_LOOP(kind, VARIABLE)                                                                 \
     op_##kind: {                                                                                     \
         ValueRecord* v = VARIABLE;                                                                   \
-        if (v == nullptr || sp + 1 >= limit || !isIntKind(typeOf(v)) || typeOf(sp) == VtString ||    \
+        if (v == nullptr || limit - sp < 2 || !isIntKind(typeOf(v)) || typeOf(sp) == VtString ||    \
             typeOf(sp + 1) == VtString)                                                              \
             goto op_Slow;                                                                            \
         Slot* head = slots + pc->c;                                                                  \
@@ -1013,7 +1013,7 @@ op_PushLocalPair: {
     // Both below the top, so the first push cannot overwrite the second value.
     ValueRecord* v = localAt(pc->a);
     ValueRecord* w = localAt(pc->b);
-    if (v == nullptr || w == nullptr || v >= sp || w >= sp || sp + 1 >= limit || typeOf(v) == VtString ||
+    if (v == nullptr || w == nullptr || v >= sp || w >= sp || limit - sp < 2 || typeOf(v) == VtString ||
         typeOf(w) == VtString || typeOf(sp) == VtString || typeOf(sp + 1) == VtString)
         goto op_Slow;
     std::memcpy(sp, v, sizeof(ValueRecord));
@@ -1024,7 +1024,7 @@ op_PushLocalPair: {
 }
 
 op_PushGlobalPair: {
-    if (sp + 1 >= limit || typeOf(pc->record) == VtString || typeOf(pc->record2) == VtString ||
+    if (limit - sp < 2 || typeOf(pc->record) == VtString || typeOf(pc->record2) == VtString ||
         typeOf(sp) == VtString || typeOf(sp + 1) == VtString)
         goto op_Slow;
     std::memcpy(sp, pc->record, sizeof(ValueRecord));
@@ -1097,7 +1097,7 @@ op_EaxToGlobal: {
         TOP;                                                                                         \
         (void)lowerRecord;                                                                           \
         (void)topRecord;                                                                             \
-        if (sp + 1 >= limit || !isIntKind(lt) || tt == VtString || typeOf(sp) == VtString ||         \
+        if (limit - sp < 2 || !isIntKind(lt) || tt == VtString || typeOf(sp) == VtString ||         \
             typeOf(sp + 1) == VtString)                                                              \
             goto op_Slow;                                                                            \
         emptyRecord(sp);                                                                             \
@@ -1173,7 +1173,7 @@ op_DropLeaveRet: {
 #define ORVITEX_APPEND(kind, TARGET)                                                                 \
     op_##kind: {                                                                                     \
         ValueRecord* target = TARGET;                                                                \
-        if (target == nullptr || typeOf(target) != VtString || sp + 1 >= limit ||                    \
+        if (target == nullptr || typeOf(target) != VtString || limit - sp < 2 ||                    \
             recordEngineString(target) != recordString(target) || typeOf(sp) == VtString ||          \
             typeOf(sp + 1) == VtString)                                                              \
             goto op_Slow; /* a text the engine did not make is copied as the empty one */            \
