@@ -46,9 +46,15 @@ bool bindTables(Context& c) {
             setRecordType(&c.globals[i], uint8_t(loadU16(c.image + l.globalTypesOffset + 2 * std::size_t(i))));
     }
     c.varStackSize = l.header.varStackSize;
-    // At least one record, so the stack always has an address of its own.
-    c.valueStack = static_cast<ValueRecord*>(arenaAllocate(std::size_t(c.varStackSize ? c.varStackSize : 1) * sizeof(ValueRecord)));
+    // The guard records after the block (context.h) give the stack an address of its own when it is empty.
+    c.valueStack = static_cast<ValueRecord*>(
+        arenaAllocate((std::size_t(c.varStackSize) + kStackGuardRecords) * sizeof(ValueRecord)));
     if (c.valueStack == nullptr) return false;
+    for (uint32_t i = 0; i < kStackGuardRecords; ++i) {
+        ValueRecord* guard = c.valueStack + c.varStackSize + i;
+        std::memset(static_cast<void*>(guard), 0, sizeof *guard);
+        setRecordType(guard, VtString);
+    }
     c.valueTop = c.valueStack;
     c.valueCount = 0;
     std::size_t pos = l.stringsOffset;
