@@ -544,14 +544,11 @@ int32_t runFast(Context& c) {
         ORVITEX_NOT_NULL(r);
         return r;
     };
-    // The same for a local that must lie below the top's n highest values: that bound is the block's
-    // too, so one test does for both.
+    // The record of a fast slot's local that must lie below the top's n highest values (the caller made
+    // sure there are n), or null: the record is in the block or its guard, so the test is the handler's own.
     auto localBelow = [&](int32_t offset, int64_t n) ORVITEX_INLINE -> ValueRecord* {
-        const uint64_t rel = uint64_t(frameRel + offset);
-        if (rel >= uint64_t(relativeTo(sp) - n * int64_t(sizeof(ValueRecord)))) return nullptr;
-        auto* r = reinterpret_cast<ValueRecord*>(stackLo + rel);
-        ORVITEX_NOT_NULL(r);
-        return r;
+        ValueRecord* r = localAt(offset);
+        return r < sp - n ? r : nullptr;
     };
     // Slot of a code address, or null when it is not an instruction of the code.
     auto slotOf = [&](uint32_t address) ORVITEX_INLINE -> Slot* {
