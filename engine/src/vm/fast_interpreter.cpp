@@ -514,6 +514,23 @@ int32_t runFast(Context& c) {
         }
     };
     auto frameAddress = [&]() ORVITEX_INLINE { return frameRel == frameOff ? c.frame : stackAddress + uint32_t(frameRel); };
+    // The frame a call saved last and its register value: a return that restores it needs no test.
+    uint32_t savedAddress = stackAddress;
+    int64_t savedRel = 0;
+    auto saveFrame = [&]() ORVITEX_INLINE {
+        if (frameRel != frameOff) {
+            savedAddress = stackAddress + uint32_t(frameRel);
+            savedRel = frameRel;
+        }
+        return int32_t(frameAddress());
+    };
+    auto restoreFrame = [&](uint32_t address) ORVITEX_INLINE {
+        if (address == savedAddress) {
+            frameRel = savedRel;
+        } else {
+            setFrame(address);
+        }
+    };
     // The frame's offset from the stack block as the register holds it, for a pointer in the block.
     auto relativeTo = [&](const ValueRecord* p) ORVITEX_INLINE { return int64_t(reinterpret_cast<const uint8_t*>(p) - stackLo); };
     auto load = [&]() ORVITEX_INLINE {
@@ -863,7 +880,7 @@ op_PopEax: {
 }
 
 op_EnterFrame: {
-    if (!returns.fixedStackPush(int32_t(frameAddress()))) goto op_Slow;
+    if (!returns.fixedStackPush(saveFrame())) goto op_Slow;
     ++pc;
     DISPATCH();
 }
@@ -900,7 +917,7 @@ op_DropLocals: {
 
 op_LeaveFrame: {
     if (returns.fixedStackCount() == 0) goto op_Slow;
-    setFrame(uint32_t(returns.fixedStackPop()));
+    restoreFrame(uint32_t(returns.fixedStackPop()));
     ++pc;
     DISPATCH();
 }
@@ -935,7 +952,7 @@ op_CallDirect: {
 }
 
 op_EnterSetFrame: {
-    if (!returns.fixedStackPush(int32_t(frameAddress()))) goto op_Slow;
+    if (!returns.fixedStackPush(saveFrame())) goto op_Slow;
     frameRel = relativeTo(sp);
     pc += 2;
     DISPATCH();
@@ -946,7 +963,7 @@ op_DropLeaveFrame: {
     ValueRecord* f = reinterpret_cast<ValueRecord*>(stackLo + frameRel);
     for (ValueRecord* r = f; r < sp; ++r)
         if (typeOf(r) == VtString) goto op_Slow;
-    setFrame(uint32_t(returns.fixedStackPop()));  // before the stores below, as in op_Ret
+    restoreFrame(uint32_t(returns.fixedStackPop()));  // before the stores below, as in op_Ret
     for (ValueRecord* r = f; r < sp; ++r) emptyRecord(r);
     sp = f;
     pc += 2;
@@ -1157,7 +1174,7 @@ op_EnterFunction: {
     if (returns.fixedStackCount() >= returns.fixedStackCapacity() || sp - base < k) goto op_Slow;
     for (int32_t j = 0; j < k; ++j)
         if (typeOf(sp - 1 - j) != pc[2 + j].a) goto op_Slow;
-    (void)returns.fixedStackPush(int32_t(frameAddress()));
+    (void)returns.fixedStackPush(saveFrame());
     frameRel = relativeTo(sp - k);
     pc += 2 + k;
     DISPATCH();
@@ -1176,7 +1193,7 @@ op_DropLeaveRet: {
     if (entry != 0 && next == nullptr) goto op_Slow;
     (void)returns.fixedStackPop();
     (void)returns.fixedStackPop();
-    setFrame(savedFrame);
+    restoreFrame(savedFrame);
     for (ValueRecord* r = f; r < sp; ++r) emptyRecord(r);
     sp = f;
     pc += 2;  // the !ret
