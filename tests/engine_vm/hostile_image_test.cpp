@@ -155,6 +155,21 @@ const RunCase kRunCases[] = {
     {"LocalLastRecordOfTheStack", {I(1)}, [](ImageBuilder& b) {
          b.varStackSize(4).op(Opcode::SetFrame).pushInt(9).op(Opcode::PopLocal, 20).op(Opcode::PushLocalNum, 20);
      }, 0, {I(1), I(9)}},
+    // Frames the fast interpreter cannot hold (at the block's end, off the grid) and offsets past its
+    // window: the records after the block are never reached, whole records of the block still are.
+    {"LocalOfAFrameAtTheEndOfTheStack", {I(1), I(2)}, [](ImageBuilder& b) {
+         b.varStackSize(2).op(Opcode::SetFrame).op(Opcode::PushLocalNum, 0);
+     }, ErrFrame, {I(1), I(2)}},
+    {"IncLocalOfAFrameAtTheEndOfTheStack", {I(1), I(2)}, [](ImageBuilder& b) {
+         b.varStackSize(2).op(Opcode::SetFrame).op(Opcode::IncLocal, makeIncVarOperand(0, 1));
+     }, ErrFrame, {I(1), I(2)}},
+    {"LocalOfAFrameOffTheGrid", {I(1), I(2)}, [](ImageBuilder& b) {
+         b.op(Opcode::SetFrame).op(Opcode::FrameDown, 5).op(Opcode::PushLocalNum, 0);
+     }, ErrFrame, {I(1), I(2)}},
+    {"LocalPastTheFastWindow", {}, [](ImageBuilder& b) {
+         b.varStackSize(200).op(Opcode::SetFrame).pushInt(5).op(Opcode::PopLocal, 1990).op(Opcode::IncLocal, makeIncVarOperand(1990, 2));
+         b.op(Opcode::PushLocalNum, 1990);
+     }, 0, {I(7)}},
     // Stack moves by huge counts.
     {"StackDownHuge", {I(1)}, [](ImageBuilder& b) { b.op(Opcode::StackDown, 0x73000000); }, ErrFrame, {I(1)}},
     {"StackDownAltHugeNegative", {I(1)}, [](ImageBuilder& b) { b.op(Opcode::StackDownAlt, uint64_t(int64_t(-0x73000000))); },

@@ -66,6 +66,9 @@ const OpCase kCases[] = {
          // push, the block does not.
          b.op(Opcode::StackDown, uint64_t(int64_t(-10))).op(Opcode::PushIdxString);
      }, {}, ErrStackFull},
+    {"PushStrWithTheTopAtTheBlockEndIsFull", {}, [](ImageBuilder& b) {
+         b.varStackSize(1).op(Opcode::StackDown, uint64_t(int64_t(-10))).pushStr("hi");
+     }, {}, ErrStackFull},
     {"PushCurrency", {}, one(Opcode::PushCur, uint64_t(-25000)), {Cur(-25000)}},
     {"PushIntNegative", {}, one(Opcode::PushInt, uint64_t(int64_t(-3))), {I(-3)}},
     {"PushRealAndString", {}, [](ImageBuilder& b) { b.pushReal(0.25).pushStr("abc"); }, {D(0.25), S(u"abc")}},
@@ -315,6 +318,57 @@ TEST_P(OpcodeTable, PushBeyondVarStackSizeIsFullAtExactlyTheLimit) {
     ASSERT_EQ(c.load(b.build()), 0);
     EXPECT_EQ(c.run(), ErrStackFull);
     EXPECT_EQ(c->valueCount, 1024);  // the 1025th push failed and changed nothing
+}
+
+// Two pushes of each form, the fast interpreter's fused pairs among them, twice over after a stack move
+// has left `room` records between the value top and the end of the block: the pushes fill exactly
+// those records, the next one is refused and nothing is left behind.
+TEST_P(OpcodeTable, PushesFillTheBlockToItsEndAfterAStackMove) {
+    struct PushPair {
+        const char* name;
+        Code code;
+    };
+    const auto pair = [](Opcode first, uint64_t a, Opcode second, uint64_t b) -> Code {
+        return [=](ImageBuilder& x) { x.op(first, a).op(second, b); };
+    };
+    const PushPair pairs[] = {
+        {"Int,Int", pair(Opcode::PushInt, 1, Opcode::PushInt, 2)},
+        {"GlobalNum,Int", pair(Opcode::PushGlobalNum, 0, Opcode::PushInt, 2)},
+        {"Int,GlobalNum", pair(Opcode::PushInt, 1, Opcode::PushGlobalNum, 0)},
+        {"GlobalNum,GlobalNum", pair(Opcode::PushGlobalNum, 0, Opcode::PushGlobalNum, 0)},
+        {"LocalNum,Int", pair(Opcode::PushLocalNum, 0, Opcode::PushInt, 2)},
+        {"Int,LocalNum", pair(Opcode::PushInt, 1, Opcode::PushLocalNum, 0)},
+        {"LocalNum,LocalNum", pair(Opcode::PushLocalNum, 0, Opcode::PushLocalNum, 0)},
+        {"Global,Local", pair(Opcode::PushGlobal, 10, Opcode::PushLocal, 0)},
+        {"Eax,Eax", pair(Opcode::PushEax, 0, Opcode::PushEax, 0)},
+        {"Str,Str", [](ImageBuilder& b) { b.pushStr("s").pushStr("t"); }},
+        {"Real,Cur", [](ImageBuilder& b) { b.pushReal(0.5).op(Opcode::PushCur, 1); }},
+        {"Idx,GlobalAddr", pair(Opcode::PushIdx, 0, Opcode::PushGlobalAddr, 0)},
+    };
+    constexpr uint32_t kRecords = 4;
+    for (const PushPair& p : pairs) {
+        for (uint32_t room = 1; room <= kRecords; ++room) {
+            SCOPED_TRACE(std::string(p.name) + ", room " + std::to_string(room));
+            ImageBuilder b;
+            const int32_t number = b.global(VtInteger);
+            const int32_t text = b.global(VtString);
+            ASSERT_EQ(text, 10);
+            b.varStackSize(kRecords).pushInt(7).op(Opcode::PopGlobal, number).pushStr("g").op(Opcode::PopGlobal, text);
+            b.pushStr("e").op(Opcode::PopEax).op(Opcode::SetFrame);
+            b.op(Opcode::StackDown, uint64_t(-int64_t((kRecords - room) * sizeof(ValueRecord))));
+            p.code(b);
+            p.code(b);
+            const int64_t blocks = arenaLiveBlocks();
+            {
+                ContextHandle c(GetParam());
+                ASSERT_EQ(c.load(b.ret().build()), 0);
+                EXPECT_EQ(c.run(), room < kRecords ? ErrStackFull : 0);
+                EXPECT_EQ(c->valueCount, int32_t(room));
+                EXPECT_EQ(c->valueTop, c->valueStack + kRecords);
+            }
+            EXPECT_EQ(arenaLiveBlocks(), blocks) << "a refused push left its copy behind";
+        }
+    }
 }
 
 TEST_P(OpcodeTable, MainRunEndsAtMarkerWithEaxUnconverted) {

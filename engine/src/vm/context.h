@@ -74,6 +74,14 @@ private:
     const ReturnStack& m_stack;
 };
 
+// The value-stack block is followed by kStackGuardRecords records of its allocation that are never part
+// of the stack: each holds an empty string, a type every fast path of a local refuses. The fast
+// interpreter reaches a local at frame + offset with no bound test, as its frame lies at most one record
+// past the block's end and it takes only offsets of whole records below kLocalWindowRecords records:
+// such a reach ends in the block or in the guard.
+inline constexpr uint32_t kLocalWindowRecords = 128;
+inline constexpr uint32_t kStackGuardRecords = kLocalWindowRecords + 1;
+
 // Which interpreter VmRun uses. Production runs Fast; tests run both and compare.
 enum class Interpreter : uint8_t { Fast, Reference };
 

@@ -47,16 +47,22 @@ bool bindTables(Context& c, SpareStack* spare) {
             setRecordType(&c.globals[i], uint8_t(loadU16(c.image + l.globalTypesOffset + 2 * std::size_t(i))));
     }
     c.varStackSize = l.header.varStackSize;
-    // At least one record, so the stack always has an address of its own.
-    const uint32_t records = c.varStackSize ? c.varStackSize : 1;
-    if (spare != nullptr && spare->block != nullptr && spare->records == records) {
+    // The guard records after the block (context.h) give the stack an address of its own when it is empty.
+    // A spare block made for the same stack size serves again; its guards are set anew all the same.
+    const std::size_t records = std::size_t(c.varStackSize) + kStackGuardRecords;
+    if (spare != nullptr && spare->block != nullptr && spare->records == c.varStackSize) {
         c.valueStack = spare->block;
         spare->block = nullptr;
     } else {
-        c.valueStack = static_cast<ValueRecord*>(arenaAllocate(std::size_t(records) * sizeof(ValueRecord)));
+        c.valueStack = static_cast<ValueRecord*>(arenaAllocate(records * sizeof(ValueRecord)));
     }
     if (c.valueStack == nullptr) return false;
     c.stackUsed = false;
+    for (uint32_t i = 0; i < kStackGuardRecords; ++i) {
+        ValueRecord* guard = c.valueStack + c.varStackSize + i;
+        std::memset(static_cast<void*>(guard), 0, sizeof *guard);
+        setRecordType(guard, VtString);
+    }
     c.valueTop = c.valueStack;
     c.valueCount = 0;
     std::size_t pos = l.stringsOffset;
@@ -167,14 +173,13 @@ SpareStack::~SpareStack() {
 
 void detachStack(Context& c, SpareStack& spare) {
     if (c.runDepth != 0 || c.valueStack == nullptr || spare.block != nullptr) return;
-    const uint32_t records = c.varStackSize ? c.varStackSize : 1;
     if (c.stackUsed) {
         for (uint32_t i = 0; i < c.varStackSize; ++i)
             if (recordType(&c.valueStack[i]) == VtString) releaseValue(&c.valueStack[i]);
-        std::memset(static_cast<void*>(c.valueStack), 0, std::size_t(records) * sizeof(ValueRecord));
+        std::memset(static_cast<void*>(c.valueStack), 0, std::size_t(c.varStackSize) * sizeof(ValueRecord));
     }
     spare.block = c.valueStack;
-    spare.records = records;
+    spare.records = c.varStackSize;
     c.valueStack = nullptr;
     c.valueTop = nullptr;
     c.valueCount = 0;

@@ -107,7 +107,7 @@ int32_t callFunction(Context& c, const char16_t* name, const ValueRecord* argume
     if (record == nullptr) return finishRun(c, ErrUnknownFunction, nullptr);
     const ExportInfo info = exportInfo(record);
     if (uint32_t(count) != info.argumentCount) return finishRun(c, ErrArgumentCount, nullptr);
-    if (uint64_t(c.valueCount) + uint64_t(count) > c.varStackSize) return finishRun(c, ErrStackFull, nullptr);
+    if (uint64_t(c.valueTop - c.valueStack) + uint64_t(count) > c.varStackSize) return finishRun(c, ErrStackFull, nullptr);
     c.stackUsed = true;
     int32_t pushed = 0;
     for (int32_t i = 0; i < count; ++i) {

@@ -23,6 +23,14 @@
 #else
 #define ORVITEX_INLINE
 #endif
+// A record address made from the stack block is never null: said, a handler's null test of a local
+// folds into the range test that made it.
+#if defined(__GNUC__)
+#define ORVITEX_NOT_NULL(p) \
+    if ((p) == nullptr) __builtin_unreachable()
+#else
+#define ORVITEX_NOT_NULL(p) (void)(p)
+#endif
 
 namespace orvitex::vm {
 
@@ -135,8 +143,12 @@ ValueRecord* fastGlobal(Context& c, int32_t slotOffset) {
     return c.globals + offset / sizeof(ValueRecord);
 }
 
-// Local slots run fast only with an offset of whole records; the frame's own grid is checked where it changes.
-bool wholeRecords(int32_t offset) { return offset % int32_t(sizeof(ValueRecord)) == 0; }
+// Local slots run fast only with an offset of whole records inside the window the stack's guard covers
+// (context.h); the frame's own grid and range are checked where it changes.
+bool fastLocalOffset(int32_t offset) {
+    return offset >= 0 && offset < int32_t(kLocalWindowRecords * sizeof(ValueRecord)) &&
+           offset % int32_t(sizeof(ValueRecord)) == 0;
+}
 
 bool isIntOp(Kind k) { return k == Kind::IntAdd || k == Kind::IntSub || k == Kind::IntMul; }
 uint8_t intOpOf(Kind k) { return k == Kind::IntAdd ? 0 : k == Kind::IntSub ? 1 : 2; }
@@ -161,7 +173,7 @@ void appendForm(Context& c, std::vector<Slot>& slots, std::size_t i) {
     ValueRecord* pieceGlobal = nullptr;
     if (piece.opcode == uint16_t(Opcode::PushStr)) {
         form = kPieceConstant;
-    } else if (piece.opcode == uint16_t(Opcode::PushLocal) && wholeRecords(piece.a)) {
+    } else if (piece.opcode == uint16_t(Opcode::PushLocal) && fastLocalOffset(piece.a)) {
         form = kPieceLocal;
     } else if (piece.opcode == uint16_t(Opcode::PushGlobal) && (pieceGlobal = fastGlobal(c, piece.a)) != nullptr) {
         form = kPieceGlobal;
@@ -169,7 +181,7 @@ void appendForm(Context& c, std::vector<Slot>& slots, std::size_t i) {
         return;
     }
     if (local) {
-        if (!wholeRecords(s.a)) return;
+        if (!fastLocalOffset(s.a)) return;
         s.kind = Kind::AppendLocal;
     } else {
         if ((s.record = fastGlobal(c, s.a)) == nullptr) return;
@@ -247,19 +259,19 @@ DecodedProgram* decode(Context& c, bool fuse) {
                 if ((s.record = fastGlobal(c, s.a)) != nullptr) s.kind = Kind::PushGlobalNum;
                 break;
             case Opcode::PushLocalNum:
-                if (wholeRecords(s.a)) s.kind = Kind::PushLocalNum;
+                if (fastLocalOffset(s.a)) s.kind = Kind::PushLocalNum;
                 break;
             case Opcode::PopGlobal:
                 if ((s.record = fastGlobal(c, s.a)) != nullptr) s.kind = Kind::PopGlobal;
                 break;
             case Opcode::PopLocal:
-                if (wholeRecords(s.a)) s.kind = Kind::PopLocal;
+                if (fastLocalOffset(s.a)) s.kind = Kind::PopLocal;
                 break;
             case Opcode::IncGlobal:
                 if ((s.record = fastGlobal(c, s.a)) != nullptr) s.kind = Kind::IncGlobal;
                 break;
             case Opcode::IncLocal:
-                if (wholeRecords(s.a)) s.kind = Kind::IncLocal;
+                if (fastLocalOffset(s.a)) s.kind = Kind::IncLocal;
                 break;
             case Opcode::IntAdd: s.kind = Kind::IntAdd; break;
             case Opcode::IntSub: s.kind = Kind::IntSub; break;
@@ -472,12 +484,14 @@ int32_t runFast(Context& c) {
     uint8_t* const stackLo = reinterpret_cast<uint8_t*>(c.valueStack);
     const uint32_t stackAddress = toAddress32(c.valueStack);
     const uint64_t stackBytes = uint64_t(c.varStackSize) * sizeof(ValueRecord);
-    // The frame register is its byte offset from the stack block when it lies at or above the block's start
-    // on its record grid. Any other frame is kept in c.frame and the register holds kFrameOffGrid, which no
-    // 32-bit slot offset brings back into the block: locals then take the slow path, which decides.
-    constexpr int64_t kFrameOffGrid = int64_t(1) << 40;
+    // The frame register is its byte offset from the stack block when it lies on the block's record grid,
+    // from its start to its end. Any other frame is kept in c.frame and the register holds frameOff, the
+    // record past the end: a local of a fast slot (offset below the window) then lies in the guard, whose
+    // empty strings send it to the slow path, which decides.
+    const int64_t frameOff = int64_t(stackBytes) + int64_t(sizeof(ValueRecord));
 
-    // Registers in locals: the slot, the value top, the stack base, the push limit and the frame.
+    // Registers in locals: the slot, the value top, the stack base, the push limit (the end of the stack
+    // block: room is limit - sp, never a pointer past it) and the frame.
     Slot* pc;
     ValueRecord* sp;
     ValueRecord* base;
@@ -489,36 +503,69 @@ int32_t runFast(Context& c) {
     uint32_t lastReturn = 0;
     Slot* lastReturnSlot = nullptr;
 
+    // The block lies in the 32-bit address space, so an address below it gives a rel past its end.
     auto setFrame = [&](uint32_t address) ORVITEX_INLINE {
         const uint32_t rel = address - stackAddress;
-        if (address >= stackAddress && rel % uint32_t(sizeof(ValueRecord)) == 0) {
+        if (rel <= stackBytes && rel % uint32_t(sizeof(ValueRecord)) == 0) {
             frameRel = rel;
         } else {
-            frameRel = kFrameOffGrid;
+            frameRel = frameOff;
             c.frame = address;
         }
     };
-    auto frameAddress = [&]() ORVITEX_INLINE { return frameRel == kFrameOffGrid ? c.frame : stackAddress + uint32_t(frameRel); };
+    auto frameAddress = [&]() ORVITEX_INLINE { return frameRel == frameOff ? c.frame : stackAddress + uint32_t(frameRel); };
+    // The frame a call saved last and its register value: a return that restores it needs no test.
+    uint32_t savedAddress = stackAddress;
+    int64_t savedRel = 0;
+    auto saveFrame = [&]() ORVITEX_INLINE {
+        if (frameRel != frameOff) {
+            savedAddress = stackAddress + uint32_t(frameRel);
+            savedRel = frameRel;
+        }
+        return int32_t(frameAddress());
+    };
+    auto restoreFrame = [&](uint32_t address) ORVITEX_INLINE {
+        if (address == savedAddress) {
+            frameRel = savedRel;
+        } else {
+            setFrame(address);
+        }
+    };
     // The frame's offset from the stack block as the register holds it, for a pointer in the block.
     auto relativeTo = [&](const ValueRecord* p) ORVITEX_INLINE { return int64_t(reinterpret_cast<const uint8_t*>(p) - stackLo); };
     auto load = [&]() ORVITEX_INLINE {
         sp = c.valueTop;
         base = sp - c.valueCount;
-        ValueRecord* const byCount = base + c.varStackSize;
-        limit = byCount < stackEnd(c) ? byCount : stackEnd(c);
-        if (frameRel == kFrameOffGrid || c.frame != stackAddress + uint32_t(frameRel)) setFrame(c.frame);
+        limit = stackEnd(c);
+        if (frameRel == frameOff || c.frame != stackAddress + uint32_t(frameRel)) setFrame(c.frame);
     };
     auto store = [&]() ORVITEX_INLINE {
         c.valueTop = sp;
         c.valueCount = int32_t(sp - base);
-        if (frameRel != kFrameOffGrid) c.frame = stackAddress + uint32_t(frameRel);
+        if (frameRel != frameOff) c.frame = stackAddress + uint32_t(frameRel);
     };
     auto index = [&]() ORVITEX_INLINE { return std::size_t(pc - slots); };
-    // A whole record of the value stack at frame + offset (offset a multiple of 10), or null.
-    auto localAt = [&](int32_t offset) ORVITEX_INLINE -> ValueRecord* {
+    // The record at frame + offset of a fast slot (fastLocalOffset): a record of the value stack or of
+    // the guard after it (context.h), which holds an empty string. No test: a handler refuses the guard's
+    // type as it refuses any string.
+    auto localAt = [&](int32_t offset) ORVITEX_INLINE {
+        auto* r = reinterpret_cast<ValueRecord*>(stackLo + (frameRel + offset));
+        ORVITEX_NOT_NULL(r);
+        return r;
+    };
+    // A whole record of the value stack at frame + offset, any offset of whole records, or null.
+    auto localChecked = [&](int32_t offset) ORVITEX_INLINE -> ValueRecord* {
         const uint64_t rel = uint64_t(frameRel + offset);
         if (rel >= stackBytes) return nullptr;
-        return reinterpret_cast<ValueRecord*>(stackLo + rel);
+        auto* r = reinterpret_cast<ValueRecord*>(stackLo + rel);
+        ORVITEX_NOT_NULL(r);
+        return r;
+    };
+    // The record of a fast slot's local that must lie below the top's n highest values (the caller made
+    // sure there are n), or null: the record is in the block or its guard, so the test is the handler's own.
+    auto localBelow = [&](int32_t offset, int64_t n) ORVITEX_INLINE -> ValueRecord* {
+        ValueRecord* r = localAt(offset);
+        return r < sp - n ? r : nullptr;
     };
     // Slot of a code address, or null when it is not an instruction of the code.
     auto slotOf = [&](uint32_t address) ORVITEX_INLINE -> Slot* {
@@ -535,7 +582,7 @@ int32_t runFast(Context& c) {
             return runReference(c);
         pc = slots + off / kInstructionSize;
     }
-    frameRel = kFrameOffGrid;
+    frameRel = frameOff;
     load();
 
 #if !defined(__GNUC__) || defined(ORVITEX_VM_SWITCH_DISPATCH)
@@ -620,7 +667,7 @@ op_PushGlobalNum: {
 
 op_PushLocalNum: {
     ValueRecord* v = localAt(pc->a);
-    if (v == nullptr || sp >= limit || typeOf(sp) == VtString) goto op_Slow;
+    if (sp >= limit || typeOf(sp) == VtString) goto op_Slow;
     const uint64_t value = valueOf(v);
     const int16_t type = typeOf(v);
     if (type == VtString) goto op_Slow;
@@ -632,7 +679,7 @@ op_PushLocalNum: {
 }
 
 op_PushGlobalNumPushInt: {
-    if (sp + 1 >= limit || typeOf(sp) == VtString || typeOf(sp + 1) == VtString || typeOf(pc->record) == VtString)
+    if (limit - sp < 2 || typeOf(sp) == VtString || typeOf(sp + 1) == VtString || typeOf(pc->record) == VtString)
         goto op_Slow;
     std::memcpy(sp, pc->record, sizeof(ValueRecord));
     setValue(sp + 1, uint32_t(pc->b));
@@ -644,7 +691,7 @@ op_PushGlobalNumPushInt: {
 
 op_PushLocalNumPushInt: {
     ValueRecord* v = localAt(pc->a);
-    if (v == nullptr || sp + 1 >= limit || typeOf(v) == VtString || typeOf(sp) == VtString || typeOf(sp + 1) == VtString)
+    if (limit - sp < 2 || typeOf(v) == VtString || typeOf(sp) == VtString || typeOf(sp + 1) == VtString)
         goto op_Slow;
     setValue(sp, valueOf(v));
     setRecordType(sp, typeOf(v));
@@ -670,7 +717,7 @@ op_PopGlobal: {
 
 op_PopLocal: {
     ValueRecord* v = localAt(pc->a);
-    if (v == nullptr || sp == base || v == sp - 1) goto op_Slow;
+    if (sp == base || v == sp - 1) goto op_Slow;
     const int16_t t = typeOf(v);
     if (t != typeOf(sp - 1) || t < VtByte || t > VtDouble) goto op_Slow;
     --sp;
@@ -700,7 +747,7 @@ op_IncGlobalBra: {
 
 op_IncLocal: {
     ValueRecord* v = localAt(pc->a);
-    if (v == nullptr || !isIntKind(typeOf(v))) goto op_Slow;
+    if (!isIntKind(typeOf(v))) goto op_Slow;
     const uint64_t old = valueOf(v);
     setLow32(v, old, int32_t(uint32_t(old) + uint32_t(pc->b)));
     ++pc;
@@ -709,7 +756,7 @@ op_IncLocal: {
 
 op_IncLocalBra: {
     ValueRecord* v = localAt(pc->a);
-    if (v == nullptr || !isIntKind(typeOf(v))) goto op_Slow;
+    if (!isIntKind(typeOf(v))) goto op_Slow;
     const uint64_t old = valueOf(v);
     setLow32(v, old, int32_t(uint32_t(old) + uint32_t(pc->b)));
     pc = slots + pc[1].a;
@@ -833,7 +880,7 @@ op_PopEax: {
 }
 
 op_EnterFrame: {
-    if (!returns.fixedStackPush(int32_t(frameAddress()))) goto op_Slow;
+    if (!returns.fixedStackPush(saveFrame())) goto op_Slow;
     ++pc;
     DISPATCH();
 }
@@ -849,7 +896,7 @@ op_DeclareParam: {
         ++pc;
         DISPATCH();
     }
-    ValueRecord* r = localAt(-int32_t(sizeof(ValueRecord)));
+    ValueRecord* r = localChecked(-int32_t(sizeof(ValueRecord)));
     if (r == nullptr || typeOf(r) != pc->a) goto op_Slow;
     frameRel -= int64_t(sizeof(ValueRecord));
     ++pc;
@@ -870,7 +917,7 @@ op_DropLocals: {
 
 op_LeaveFrame: {
     if (returns.fixedStackCount() == 0) goto op_Slow;
-    setFrame(uint32_t(returns.fixedStackPop()));
+    restoreFrame(uint32_t(returns.fixedStackPop()));
     ++pc;
     DISPATCH();
 }
@@ -905,7 +952,7 @@ op_CallDirect: {
 }
 
 op_EnterSetFrame: {
-    if (!returns.fixedStackPush(int32_t(frameAddress()))) goto op_Slow;
+    if (!returns.fixedStackPush(saveFrame())) goto op_Slow;
     frameRel = relativeTo(sp);
     pc += 2;
     DISPATCH();
@@ -916,7 +963,7 @@ op_DropLeaveFrame: {
     ValueRecord* f = reinterpret_cast<ValueRecord*>(stackLo + frameRel);
     for (ValueRecord* r = f; r < sp; ++r)
         if (typeOf(r) == VtString) goto op_Slow;
-    setFrame(uint32_t(returns.fixedStackPop()));  // before the stores below, as in op_Ret
+    restoreFrame(uint32_t(returns.fixedStackPop()));  // before the stores below, as in op_Ret
     for (ValueRecord* r = f; r < sp; ++r) emptyRecord(r);
     sp = f;
     pc += 2;
@@ -926,7 +973,7 @@ op_DropLeaveFrame: {
 op_PushLocalNumPopEax: {
     // !pushvar of a numeric local then !popeax: the value goes straight to eax.
     ValueRecord* v = localAt(pc->a);
-    if (v == nullptr || sp >= limit || typeOf(&c.eax) == VtString || typeOf(v) == VtString || typeOf(sp) == VtString)
+    if (sp >= limit || typeOf(&c.eax) == VtString || typeOf(v) == VtString || typeOf(sp) == VtString)
         goto op_Slow;
     setValue(&c.eax, valueOf(v));
     setRecordType(&c.eax, typeOf(v));
@@ -946,7 +993,7 @@ op_IncTop: {
 
 op_PushLocalNumInc: {
     ValueRecord* v = localAt(pc->a);
-    if (v == nullptr || sp >= limit || !isIntKind(typeOf(v)) || typeOf(sp) == VtString) goto op_Slow;
+    if (sp >= limit || !isIntKind(typeOf(v)) || typeOf(sp) == VtString) goto op_Slow;
     const uint64_t value = valueOf(v);
     setValue(sp, (value & kHigh32) | uint32_t(uint32_t(value) + uint32_t(pc->b)));
     setRecordType(sp, typeOf(v));
@@ -956,7 +1003,7 @@ op_PushLocalNumInc: {
 }
 
 op_PushIntPushGlobalNum: {
-    if (sp + 1 >= limit || typeOf(sp) == VtString || typeOf(sp + 1) == VtString || typeOf(pc->record) == VtString)
+    if (limit - sp < 2 || typeOf(sp) == VtString || typeOf(sp + 1) == VtString || typeOf(pc->record) == VtString)
         goto op_Slow;
     setValue(sp, uint32_t(pc->a));
     setRecordType(sp, VtInteger);
@@ -969,7 +1016,7 @@ op_PushIntPushGlobalNum: {
 
 op_PushIntPushLocalNum: {
     ValueRecord* v = localAt(pc->b);
-    if (v == nullptr || sp + 1 >= limit || typeOf(sp) == VtString || typeOf(sp + 1) == VtString) goto op_Slow;
+    if (limit - sp < 2 || typeOf(sp) == VtString || typeOf(sp + 1) == VtString) goto op_Slow;
     const uint64_t value = valueOf(v);
     const int16_t type = typeOf(v);
     if (type == VtString) goto op_Slow;
@@ -987,7 +1034,7 @@ op_PushIntPushLocalNum: {
 #define ORVITEX_LOOP(kind, VARIABLE)                                                                 \
     op_##kind: {                                                                                     \
         ValueRecord* v = VARIABLE;                                                                   \
-        if (v == nullptr || sp + 1 >= limit || !isIntKind(typeOf(v)) || typeOf(sp) == VtString ||    \
+        if (v == nullptr || limit - sp < 2 || !isIntKind(typeOf(v)) || typeOf(sp) == VtString ||    \
             typeOf(sp + 1) == VtString)                                                              \
             goto op_Slow;                                                                            \
         Slot* head = slots + pc->c;                                                                  \
@@ -1002,18 +1049,15 @@ op_PushIntPushLocalNum: {
         DISPATCH();                                                                                  \
     }
     // A local the head reads lies below the top, as the head itself requires.
-    ORVITEX_LOOP(IncLocalLoop, [&]() -> ValueRecord* {
-        ValueRecord* t = localAt(pc->a);
-        return t != nullptr && t < sp ? t : nullptr;
-    }())
+    ORVITEX_LOOP(IncLocalLoop, localBelow(pc->a, 0))
     ORVITEX_LOOP(IncGlobalLoop, pc->record)
 #undef ORVITEX_LOOP
 
 op_PushLocalPair: {
     // Both below the top, so the first push cannot overwrite the second value.
-    ValueRecord* v = localAt(pc->a);
-    ValueRecord* w = localAt(pc->b);
-    if (v == nullptr || w == nullptr || v >= sp || w >= sp || sp + 1 >= limit || typeOf(v) == VtString ||
+    ValueRecord* v = localBelow(pc->a, 0);
+    ValueRecord* w = localBelow(pc->b, 0);
+    if (v == nullptr || w == nullptr || limit - sp < 2 || typeOf(v) == VtString ||
         typeOf(w) == VtString || typeOf(sp) == VtString || typeOf(sp + 1) == VtString)
         goto op_Slow;
     std::memcpy(sp, v, sizeof(ValueRecord));
@@ -1024,7 +1068,7 @@ op_PushLocalPair: {
 }
 
 op_PushGlobalPair: {
-    if (sp + 1 >= limit || typeOf(pc->record) == VtString || typeOf(pc->record2) == VtString ||
+    if (limit - sp < 2 || typeOf(pc->record) == VtString || typeOf(pc->record2) == VtString ||
         typeOf(sp) == VtString || typeOf(sp + 1) == VtString)
         goto op_Slow;
     std::memcpy(sp, pc->record, sizeof(ValueRecord));
@@ -1056,17 +1100,14 @@ op_PushGlobalPair: {
         DISPATCH();                                                                                  \
     }
     // A local target lies below both values, so storing into it never lands on the stack records.
-    ORVITEX_INT_OP_STORE(IntOpPopLocal, [&]() -> ValueRecord* {
-        ValueRecord* t = localAt(pc->b);
-        return t != nullptr && t < sp - 2 ? t : nullptr;
-    }())
+    ORVITEX_INT_OP_STORE(IntOpPopLocal, localBelow(pc->b, 2))
     ORVITEX_INT_OP_STORE(IntOpPopGlobal, pc->record)
 #undef ORVITEX_INT_OP_STORE
 
 op_EaxToLocal: {
     // !pusheax then !popvar of a numeric local of eax's type.
-    ValueRecord* v = localAt(pc->b);
-    if (v == nullptr || v >= sp || sp >= limit || typeOf(sp) == VtString) goto op_Slow;
+    ValueRecord* v = localBelow(pc->b, 0);
+    if (v == nullptr || sp >= limit || typeOf(sp) == VtString) goto op_Slow;
     const int16_t t = typeOf(&c.eax);
     if (typeOf(v) != t || t < VtByte || t > VtDouble) goto op_Slow;
     std::memcpy(v, &c.eax, sizeof(ValueRecord));
@@ -1097,7 +1138,7 @@ op_EaxToGlobal: {
         TOP;                                                                                         \
         (void)lowerRecord;                                                                           \
         (void)topRecord;                                                                             \
-        if (sp + 1 >= limit || !isIntKind(lt) || tt == VtString || typeOf(sp) == VtString ||         \
+        if (limit - sp < 2 || !isIntKind(lt) || tt == VtString || typeOf(sp) == VtString ||         \
             typeOf(sp + 1) == VtString)                                                              \
             goto op_Slow;                                                                            \
         emptyRecord(sp);                                                                             \
@@ -1107,8 +1148,8 @@ op_EaxToGlobal: {
     }
 #define ORVITEX_CONST(operand, value, type) value = operand
 #define ORVITEX_LOCAL(operand, record, value, type)                                                  \
-    record = localAt(operand);                                                                       \
-    if (record == nullptr || record >= sp) goto op_Slow;                                             \
+    record = localBelow(operand, 0);                                                                 \
+    if (record == nullptr) goto op_Slow;                                                             \
     value = int32_t(valueOf(record));                                                                \
     type = typeOf(record)
 #define ORVITEX_GLOBAL(operand, record, value, type)                                                 \
@@ -1133,7 +1174,7 @@ op_EnterFunction: {
     if (returns.fixedStackCount() >= returns.fixedStackCapacity() || sp - base < k) goto op_Slow;
     for (int32_t j = 0; j < k; ++j)
         if (typeOf(sp - 1 - j) != pc[2 + j].a) goto op_Slow;
-    (void)returns.fixedStackPush(int32_t(frameAddress()));
+    (void)returns.fixedStackPush(saveFrame());
     frameRel = relativeTo(sp - k);
     pc += 2 + k;
     DISPATCH();
@@ -1152,7 +1193,7 @@ op_DropLeaveRet: {
     if (entry != 0 && next == nullptr) goto op_Slow;
     (void)returns.fixedStackPop();
     (void)returns.fixedStackPop();
-    setFrame(savedFrame);
+    restoreFrame(savedFrame);
     for (ValueRecord* r = f; r < sp; ++r) emptyRecord(r);
     sp = f;
     pc += 2;  // the !ret
@@ -1173,7 +1214,7 @@ op_DropLeaveRet: {
 #define ORVITEX_APPEND(kind, TARGET)                                                                 \
     op_##kind: {                                                                                     \
         ValueRecord* target = TARGET;                                                                \
-        if (target == nullptr || typeOf(target) != VtString || sp + 1 >= limit ||                    \
+        if (target == nullptr || typeOf(target) != VtString || limit - sp < 2 ||                    \
             recordEngineString(target) != recordString(target) || typeOf(sp) == VtString ||          \
             typeOf(sp + 1) == VtString)                                                              \
             goto op_Slow; /* a text the engine did not make is copied as the empty one */            \
@@ -1182,8 +1223,8 @@ op_DropLeaveRet: {
             if (uint32_t(pc->b) >= c.stringTexts.size()) goto op_Slow;                               \
             piece = c.stringTexts[uint32_t(pc->b)];                                                  \
         } else {                                                                                     \
-            ValueRecord* from = pc->sub == kPieceLocal ? localAt(pc->b) : pc->record2;               \
-            if (from == nullptr || from >= sp || typeOf(from) != VtString ||                         \
+            ValueRecord* from = pc->sub == kPieceLocal ? localBelow(pc->b, 0) : pc->record2;         \
+            if (from == nullptr || typeOf(from) != VtString ||                                       \
                 recordEngineString(from) != recordString(from))                                      \
                 goto op_Slow;                                                                        \
             piece = sysStringView(recordString(from));                                               \
@@ -1198,10 +1239,7 @@ op_DropLeaveRet: {
         pc += 4;                                                                                     \
         DISPATCH();                                                                                  \
     }
-    ORVITEX_APPEND(AppendLocal, [&]() -> ValueRecord* {
-        ValueRecord* t = localAt(pc->a);
-        return t != nullptr && t < sp ? t : nullptr;
-    }())
+    ORVITEX_APPEND(AppendLocal, localBelow(pc->a, 0))
     ORVITEX_APPEND(AppendGlobal, pc->record)
 #undef ORVITEX_APPEND
 

@@ -70,7 +70,7 @@ int32_t pushIdxTyped(Context& c, int which, int32_t offset) {
                 int32_t length = 0;
                 if (!arenaTextLength(text, length)) return ErrNullIndex;
                 if (length > 0) {
-                    if (uint32_t(c.valueCount) >= c.varStackSize) return ErrStackFull;
+                    if (stackFull(c)) return ErrStackFull;
                     EngineString s = allocSysStringCopy(text, length);
                     if (s == nullptr) return ErrOutOfMemory;
                     setRecordString(&r, s);
@@ -229,7 +229,7 @@ int32_t moveTop(Context& c, int64_t bytes) {
 }
 
 int32_t pushCopy(Context& c, const ValueRecord& value) {
-    if (uint32_t(c.valueCount) >= c.varStackSize || c.valueTop >= stackEnd(c)) return ErrStackFull;
+    if (stackFull(c)) return ErrStackFull;
     clearPushTarget(c);
     std::memset(c.valueTop, 0, sizeof(ValueRecord));
     const int32_t rc = copyValue(c.valueTop, &value, false);
@@ -242,7 +242,7 @@ void removeTop(Context& c, int32_t n) { dropTop(c, n); }
 
 int32_t pushValueCopy(Context& c, const ValueRecord* source) {
     if (recordType(source) != VtString) return pushRaw(c, *source);
-    if (uint32_t(c.valueCount) >= c.varStackSize || c.valueTop >= stackEnd(c)) return ErrStackFull;
+    if (stackFull(c)) return ErrStackFull;
     ValueRecord copy{};
     if (copyValue(&copy, source, false) != 0) return ErrOutOfMemory;
     return pushRaw(c, copy);
@@ -356,7 +356,7 @@ int32_t executeInstruction(Context& c, uint16_t opcode, const uint8_t* operand) 
         }
         case Opcode::PushStr: {
             if (uint32_t(n) >= c.stringTexts.size()) return ErrInvalidValue;
-            if (uint32_t(c.valueCount) >= c.varStackSize) return ErrStackFull;
+            if (stackFull(c)) return ErrStackFull;
             const std::u16string& text = c.stringTexts[uint32_t(n)];
             ValueRecord r{};
             if (!text.empty()) {

@@ -13,6 +13,9 @@ namespace orvitex::vm {
 
 inline ValueRecord* stackTop(Context& c) { return c.valueTop - 1; }
 inline ValueRecord* stackEnd(Context& c) { return c.valueStack + c.varStackSize; }
+// True when the value top is at the end of the stack block. The top alone decides: the counted values
+// end at the top, and a stack move may leave records below them.
+inline bool stackFull(const Context& c) { return uint32_t(c.valueTop - c.valueStack) >= c.varStackSize; }
 
 // The record a push is about to fill: a string left there above the top (by a stack move or a store into
 // a local above the top) is released, so the push does not leak it.
@@ -22,7 +25,7 @@ inline void clearPushTarget(Context& c) {
 
 // Pushes the 10 bytes of value as they are (no string copy): ErrStackFull when full.
 inline int32_t pushRaw(Context& c, const ValueRecord& value) {
-    if (uint32_t(c.valueCount) >= c.varStackSize || c.valueTop >= stackEnd(c)) return ErrStackFull;
+    if (stackFull(c)) return ErrStackFull;
     clearPushTarget(c);
     std::memmove(c.valueTop, &value, sizeof(ValueRecord));  // value may be that very record
     ++c.valueTop;
