@@ -49,6 +49,8 @@ public:
 
 private:
     static constexpr std::size_t kBlockUnits = 8192;
+    // The first block is small, so a short script's texts share a page with its other tables.
+    static constexpr std::size_t kFirstBlockUnits = 512;
     static constexpr std::size_t kShortText = 16;
 
     struct GiveBack {
@@ -65,7 +67,7 @@ private:
     void nextBlock(std::size_t units) {
         std::size_t at = m_next == nullptr ? 0 : m_current + 1;
         if (at >= m_blocks.size() || m_blocks[at].size < units) {
-            const std::size_t size = std::max(kBlockUnits, units);
+            const std::size_t size = std::max(at == 0 ? kFirstBlockUnits : kBlockUnits, units);
             std::unique_ptr<char16_t[], GiveBack> data(static_cast<char16_t*>(takeBlock(size * sizeof(char16_t))),
                                                       GiveBack{size});
             m_blocks.insert(m_blocks.begin() + std::ptrdiff_t(at), Block{std::move(data), size});

@@ -25,7 +25,6 @@ StatementCompiler::StatementCompiler(ListingSink& sink)
     : m_sink(sink), m_typeStack(newFixedStack(kTypeStackDepth)) {
     // Out of memory as for the token table: a compile turns it into ErrOutOfMemory.
     if (!m_typeStack) throw std::bad_alloc();
-    m_captured.reserve(kMaxCapturedLines);
     // Room for the tokens of ordinary lines, so the table does not move while the first lines are read.
     m_tokens.reserve(kTokensReserved);
     initBuiltinConstants();
@@ -65,6 +64,8 @@ std::int32_t StatementCompiler::emitListingLine(std::u16string_view text) {
 }
 
 void StatementCompiler::beginCapture() {
+    // Room for every line a capture may hold, made before the first one (many scripts never capture).
+    if (m_captured.capacity() == 0) m_captured.reserve(kMaxCapturedLines);
     m_capturedCount = 0;
     m_capturedTexts.rewind();
     m_capturing = true;

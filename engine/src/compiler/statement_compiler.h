@@ -21,8 +21,8 @@ namespace orvitex {
 
 // A line holds at most this many tokens; the table is a fixed part of the compiler.
 constexpr std::int32_t kMaxTokens = 1024;
-// Token slots made with the compiler: more than most lines hold.
-constexpr std::size_t kTokensReserved = 64;
+// Token slots made with the compiler: as many as most lines hold (a slot is large; longer lines grow the table).
+constexpr std::size_t kTokensReserved = 16;
 // Depth of the type stack: one entry per value an expression's code has pushed and not yet used.
 constexpr std::int32_t kTypeStackDepth = 1024;
 // Lines one capture can hold: a captured expression may produce more lines than it has tokens.
