@@ -168,6 +168,14 @@ TEST(ContextImage, RecompileTakesOverTheValueStackCleared) {
             if (recordType(&x.valueStack[i]) != VtEmpty || recordInt64(&x.valueStack[i]) != 0) return false;
         return true;
     };
+    // The guard records after the block are empty strings again, whatever a script wrote there.
+    const auto guarded = [](const Context& x) {
+        for (uint32_t i = 0; i < kStackGuardRecords; ++i) {
+            const ValueRecord& g = x.valueStack[x.varStackSize + i];
+            if (recordType(&g) != VtString || std::memcmp(g.value, "\0\0\0\0\0\0\0\0", 8) != 0) return false;
+        }
+        return true;
+    };
     ContextHandle c;
     const int64_t before = arenaLiveBlocks();
     const char16_t* leavesStrings = u"!pushstr \"left\"\r\n!pushint 7\r\n!pushstr \"behind\"";
@@ -175,11 +183,14 @@ TEST(ContextImage, RecompileTakesOverTheValueStackCleared) {
     ASSERT_EQ(c.m().Execute(c.raw(), 0, nullptr, 0, nullptr), 0);
     ASSERT_EQ(stackOf(*c), (std::vector<V>{S(u"left"), I(7), S(u"behind")}));
     const ValueRecord* stack = c->valueStack;
+    EXPECT_TRUE(guarded(*c));
+    setRecordType(&c->valueStack[c->varStackSize], VtInteger);  // as an idx write into the arena could
 
     ASSERT_EQ(c.m().CompileString(c.raw(), leavesStrings, 0), 0);
     EXPECT_EQ(c->valueStack, stack);
     EXPECT_EQ(c->valueCount, 0);
     EXPECT_TRUE(clear(*c));
+    EXPECT_TRUE(guarded(*c));
     ASSERT_EQ(c.m().Execute(c.raw(), 0, nullptr, 0, nullptr), 0);
     EXPECT_EQ(stackOf(*c), (std::vector<V>{S(u"left"), I(7), S(u"behind")}));
 
@@ -187,6 +198,7 @@ TEST(ContextImage, RecompileTakesOverTheValueStackCleared) {
     EXPECT_EQ(c->varStackSize, 16u);
     EXPECT_EQ(c->valueCount, 0);
     EXPECT_TRUE(clear(*c));
+    EXPECT_TRUE(guarded(*c));
     ASSERT_EQ(c.m().Execute(c.raw(), 0, nullptr, 0, nullptr), 0);
     EXPECT_EQ(stackOf(*c), std::vector<V>{S(u"small")});
     ASSERT_EQ(c.m().CompileString(c.raw(), u"!pushint\r\n", 0), ErrSyntax);  // a failed compile keeps no stack
