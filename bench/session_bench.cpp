@@ -47,18 +47,10 @@ class RingTransport final : public Transport {
   bool m_loginPending = false;
 };
 
-class CountingWindow final : public SessionWindow {
+class CountingWindow final : public NullSessionWindow {
  public:
   void addLogLine(std::string_view line) override { bytes += line.size(), ++logLines; }
-  void clearChat() override {}
   void appendChatLine(std::string_view line, Rgb, Rgb) override { bytes += line.size(), ++chatLines; }
-  void setTitle(std::string_view) override {}
-  void setStatusField(int, std::string_view) override {}
-  void showMessageBox(std::string_view, std::string_view) override {}
-  void setConnectionControls(bool) override {}
-  void enableMainWindow(bool) override {}
-  void closeWindow(int) override {}
-  void runConnectScript() override {}
   std::size_t bytes = 0;
   std::size_t logLines = 0;
   std::size_t chatLines = 0;
