@@ -80,6 +80,9 @@ TEST(BlockCache, KeptBlocksServeRequestsOfTheirSize) {
     std::vector<void*> many;
     for (int k = 0; k < 80; ++k) many.push_back(takeBlock(16384));
     for (void* block : many) giveBlock(block, 16384);
+    // Emptied again (the full cache freed the rest), so the pools below go through it whatever their sizes.
+    for (void*& block : many) block = takeBlock(16384);
+    for (void* block : many) ::operator delete(block);
 
     std::u16string_view kept;
     {
