@@ -128,6 +128,11 @@ inline int32_t invokeHandler(Context& c, const RuntimeFunctionDescriptor* d, int
         releaseValue(&result);
         return rc;
     }
+#if defined(ORVITEX_STEP_BUDGET)
+    // Fuzz builds: a handler's work counts as well, by the text it made; a loop calling Space(5555555)
+    // would otherwise fill gigabytes within its instruction budget.
+    if (recordType(&result) == VtString) stepBudget -= sysStringLength(recordString(&result)) / 16;
+#endif
     if (recordType(&c.eax) == VtString) releaseValue(&c.eax);
     c.eax = result;
     // The arguments and anything a nested run left above them.
