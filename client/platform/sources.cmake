@@ -1,5 +1,6 @@
 list(APPEND KORVANE_PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/text_encoding.cpp
   ${CMAKE_CURRENT_LIST_DIR}/paths.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/thread_start.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/thread_start.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/write_all.cpp)
 list(APPEND KORVANE_PLATFORM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/link_opener.cpp)

@@ -3,6 +3,7 @@
 #include "app/crash_report.h"
 
 #include "platform/thread_start.h"
+#include "platform/write_all.h"
 
 #include <fcntl.h>
 #include <link.h>
@@ -109,19 +110,6 @@ private:
   std::size_t m_size;
   std::size_t m_length = 0;
 };
-
-bool writeAll(int fd, const char *data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 std::uint64_t codeAddressOf(const void *context) {
   const auto *uc = static_cast<const ucontext_t *>(context);
@@ -236,11 +224,11 @@ void handleFault(int signal, siginfo_t *info, void *context) {
 
   char report[kReportBufferSize];
   const std::size_t length = formatReport(fault, report, sizeof report);
-  writeAll(STDERR_FILENO, report, length);
+  platform::writeAll(STDERR_FILENO, report, length);
   for (std::size_t i = 0; i < g_prepared.reportPathCount; ++i) {
     const int fd = ::open(g_prepared.reportPaths[i].data(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) continue;
-    const bool written = writeAll(fd, report, length);
+    const bool written = platform::writeAll(fd, report, length);
     ::close(fd);
     if (!written) continue;
     if (g_prepared.boxArgCount != 0) showBox(i);

@@ -1,6 +1,8 @@
 // Record fields, the UTF-16 cut of the cache, case folding and the clipboard texts.
 #include "players/player_record.h"
 
+#include "platform/text_encoding.h"
+
 #include <cwctype>
 #include <locale.h>
 
@@ -35,24 +37,6 @@ char32_t decode(std::string_view s, std::size_t &length) {
   if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return kInvalid;
   length = n;
   return cp;
-}
-
-void encode(char32_t cp, std::string &out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // Case mapping of the C.UTF-8 locale, independent of the process's own locale; null when the
@@ -106,7 +90,7 @@ void appendLowerCase(std::string_view utf8, std::string &out) {
     if (cp == kInvalid || locale == static_cast<locale_t>(0)) {
       out.append(utf8.substr(pos, length));
     } else {
-      encode(static_cast<char32_t>(::towlower_l(static_cast<wint_t>(cp), locale)), out);
+      platform::appendUtf8(out, static_cast<char32_t>(::towlower_l(static_cast<wint_t>(cp), locale)));
     }
     pos += length;
   }

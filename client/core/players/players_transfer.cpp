@@ -1,6 +1,8 @@
 // Import of another players database file and export of the players database.
 #include "players/players_database.h"
 
+#include "platform/write_all.h"
+
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -52,19 +54,6 @@ bool sameFile(const std::string &a, const std::string &b) {
          sa.st_ino == sb.st_ino;
 }
 
-bool writeAll(int fd, const char *data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // Copies the bytes of `source` into the open file `fd` and syncs it.
 bool copyBytes(const std::string &source, int fd) {
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
@@ -78,7 +67,7 @@ bool copyBytes(const std::string &source, int fd) {
       ok = n == 0;
       break;
     }
-    if (!writeAll(fd, buffer.data(), static_cast<std::size_t>(n))) {
+    if (!platform::writeAll(fd, buffer.data(), static_cast<std::size_t>(n))) {
       ok = false;
       break;
     }
