@@ -3,6 +3,7 @@
 #pragma once
 
 #include "players/player_record.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -29,26 +30,7 @@ inline void PrintTo(const PlayerRecord &r, std::ostream *os) {
 
 namespace korvane::players::testing {
 
-class TempDir {
-public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "korvane-players-XXXXXX").string();
-    m_path = ::mkdtemp(tmpl.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, ec);
-    std::filesystem::remove_all(m_path, ec);
-  }
-  TempDir(const TempDir &) = delete;
-  TempDir &operator=(const TempDir &) = delete;
-
-  std::string file(const std::string &name) const { return m_path + "/" + name; }
-  const std::string &path() const { return m_path; }
-
-private:
-  std::string m_path;
-};
+using test_support::TempDir;
 
 // The table as the first versions of the program made it: no index.
 inline constexpr char kOriginalTable[] =

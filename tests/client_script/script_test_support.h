@@ -28,29 +28,13 @@
 #include "script/runtime_functions.h"
 #include "script/script_host.h"
 #include "session/session.h"
+#include "support/temp_dir.h"
+#include "support/event_log.h"
 
 namespace korvane::script::testing {
 
 // Every window effect of a run, in order, as "kind: text".
-class EventLog {
- public:
-  void add(std::string event) {
-    std::lock_guard lock(m_mutex);
-    m_events.push_back(std::move(event));
-  }
-  std::vector<std::string> events() const {
-    std::lock_guard lock(m_mutex);
-    return m_events;
-  }
-  void clear() {
-    std::lock_guard lock(m_mutex);
-    m_events.clear();
-  }
-
- private:
-  mutable std::mutex m_mutex;
-  std::vector<std::string> m_events;
-};
+using test_support::EventLog;
 
 // Script page lines are "script: " (scrolled) or "debug: " (not scrolled); then "log: ", "status: ",
 // "balloon: title | text" and the console's "console-open: ", "console: ", "console-input: ",
@@ -207,24 +191,7 @@ inline const RuntimeFunctionDescriptor* descriptorOf(std::u16string_view name) {
   return nullptr;
 }
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvane-script-XXXXXX").string();
-    m_path = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string file(const std::string& name) const { return m_path + "/" + name; }
-  const std::string& path() const { return m_path; }
-
- private:
-  std::string m_path;
-};
+using test_support::TempDir;
 
 inline void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

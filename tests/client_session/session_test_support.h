@@ -10,29 +10,12 @@
 
 #include "session/packet.h"
 #include "session/session.h"
+#include "support/event_log.h"
 
 namespace korvane::session::testing {
 
 // One ordered record of what the session did to the window and the network.
-class EventLog {
- public:
-  void add(std::string event) {
-    std::lock_guard lock(m_mutex);
-    m_events.push_back(std::move(event));
-  }
-  std::vector<std::string> events() const {
-    std::lock_guard lock(m_mutex);
-    return m_events;
-  }
-  void clear() {
-    std::lock_guard lock(m_mutex);
-    m_events.clear();
-  }
-
- private:
-  mutable std::mutex m_mutex;
-  std::vector<std::string> m_events;
-};
+using test_support::EventLog;
 
 class RecordingWindow final : public SessionWindow {
  public:
