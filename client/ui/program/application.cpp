@@ -4,6 +4,7 @@
 #include "app/app_core.h"
 #include "app/crash_report.h"
 #include "config/data_folder.h"
+#include "database_view.h"
 #include "dialogs/dialogs.h"
 #include "dispatch.h"
 #include "main_window.h"
@@ -184,6 +185,7 @@ bool startProgram(Program &p) {
   if (core.openDatabase()) {
     p.databaseOn = true;
     p.commands->setDatabase(core.database());
+    attachDatabaseView(core.database());
     p.appUi.setDatabaseRows(core.database()->showAllPlayerRecords());
   } else if (core.settings().databaseEnable != 0) {
     disableDatabaseControls();
@@ -229,6 +231,7 @@ void takeScreenshot(Program &p) {
 bool quitSequence(Program &p) {
   const bool joined = p.core->shutdown(app::kWorkerJoinBound, [] { beginClosing(); });
   (void)config::saveGuiLayout(p.core->paths().inProgramFolder(config::kSettingsFileName), guiLayout());
+  attachDatabaseView(nullptr);
   dialogs::closeAllDialogs();
   closeWindow(kFirstRunWindow);
   if (wxTopLevelWindow *main = window(kMainWindow)) main->Destroy();
