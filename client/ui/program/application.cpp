@@ -13,6 +13,7 @@
 #include "platform/paths.h"
 #include "program/first_run_window.h"
 #include "program/program.h"
+#include "program/quit_signals.h"
 #include "resources/web_addresses.h"
 #include "screenshot.h"
 #include "script/run_process.h"
@@ -22,6 +23,7 @@
 #include "ui_jobs.h"
 #include "window_registry.h"
 
+#include <SDL.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -255,6 +257,8 @@ bool mayEnableWindow(int number) {
 void requestQuit() {
   if (!g_program || g_program->quitRequested) return;
   g_program->quitRequested = true;
+  // A script waiting in Input gets "" and runs to its end; the quit follows once its loop is left.
+  if (g_program->scriptWindow) g_program->scriptWindow->answerWaitingInput();
   exitMainLoopFromTop();
 }
 
@@ -267,6 +271,9 @@ int runApplication(const char *argv0, ApplicationOptions options) {
   splitArguments(p);
 
   // Platform services, before any thread exists: web calls, the database driver, sound, the engine.
+  // The quit signals are the program's own (quit_signals.h), not the sound library's.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  auto signals = std::make_unique<QuitSignals>([] { requestQuit(); });
   net::initHttp();
   sqlite3_initialize();
   p.soundOn = spy::initSound();
@@ -286,10 +293,12 @@ int runApplication(const char *argv0, ApplicationOptions options) {
   resetUiJobs();
   g_program = &p;
   int code = 1;
+  auto closeBox = std::make_unique<CloseBoxDuringInput>();
   if (startProgram(p)) {
     if (p.options.driver) wxTheApp->CallAfter(p.options.driver);
     if (!p.screenshotPath.empty()) takeScreenshot(p);
-    wxTheApp->OnRun();
+    // A quit asked during start-up (a signal, or the start script's Input) has no loop to end.
+    if (!p.quitRequested) wxTheApp->OnRun();
     const bool joined = quitSequence(p);
     if (!joined) {
       // A worker is still busy with the database or the socket: end without destructors.
@@ -298,6 +307,8 @@ int runApplication(const char *argv0, ApplicationOptions options) {
     }
     code = 0;
   }
+  closeBox.reset();
+  signals.reset();
   g_program = nullptr;
   program.reset();
   setEnableGuard(nullptr);
