@@ -159,6 +159,8 @@ TEST(StartUp, DatabaseFileThatIsAFolderTurnsTheDatabaseOffWithALogLine) {
   std::filesystem::create_directories(rig.appData.file("Korvane/db.db"));
   EXPECT_EQ(rig.run([&] {
               MainWindow &w = mainOrFail();
+              // The database is read on a loader thread; its outcome reaches the window soon after.
+              ASSERT_TRUE(waitUntil([&] { return !w.databaseList->IsEnabled(); }));
               EXPECT_NE(w.logView->allText().find(app::kDatabaseOffLine), std::string::npos);
               for (int number : {kDatabaseList, kDatabaseSearchField, kDatabaseSearchText, kExactMatch}) {
                 EXPECT_FALSE(gadget(kMainWindow, number)->IsEnabled()) << number;
@@ -411,6 +413,7 @@ TEST(DatabasePage, NewPlayersJoinOnlyTheListOfAllRecords) {
   rig.writeProgramFile("settings.ini", std::string(kSettings) + "[Database]\r\nEnable=1\r\n");
   EXPECT_EQ(rig.run([] {
               MainWindow &w = mainOrFail();
+              ASSERT_TRUE(waitUntil([] { return program()->core->database() != nullptr; }));
               refreshMeets("Anna");
               refreshMeets("Bert");
               ASSERT_TRUE(waitUntil([&] { return w.databaseList->rowCount() == 2; }));

@@ -146,6 +146,21 @@ void disableDatabaseControls() {
   }
 }
 
+// The players database has been read on its loader (the pump's stores waited for it).
+void databaseLoaded(bool opened, std::vector<lists::ListRow> rows) {
+  Program *p = program();
+  if (!p || p->quitRequested) return;
+  p->core->databaseLoaded(opened);
+  if (!opened) {
+    disableDatabaseControls();
+    return;
+  }
+  p->databaseOn = true;
+  p->commands->setDatabase(p->core->database());
+  attachDatabaseView(p->core->database());
+  showAllDatabaseRows(std::move(rows));
+}
+
 // The start-up steps after the platform services: folders and files, the core, window 0, the
 // first-run window, "/c", the update check, the players database and the network thread.
 bool startProgram(Program &p) {
@@ -184,14 +199,10 @@ bool startProgram(Program &p) {
   if (core.adminName().empty()) openFirstRunWindow();
   core.session().connectFromCommandLine(p.connectArgs);
   core.startUpdateCheck([] { post([] { dispatch(UiEvent{EventKind::UpdateAvailable, kMainWindow, 0, 0}); }); });
-  if (core.openDatabase()) {
-    p.databaseOn = true;
-    p.commands->setDatabase(core.database());
-    attachDatabaseView(core.database());
-    p.appUi.setDatabaseRows(core.database()->showAllPlayerRecords());
-  } else if (core.settings().databaseEnable != 0) {
-    disableDatabaseControls();
-  }
+  core.loadDatabaseInBackground([](bool opened, std::vector<players::PlayerRecord> records) {
+    // On the loader: the rows are made here, so the GUI thread only takes them over.
+    post([opened, rows = databaseRowsOf(records)]() mutable { databaseLoaded(opened, std::move(rows)); });
+  });
   core.startNetworkThread();
   return true;
 }
