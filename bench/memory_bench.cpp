@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -88,7 +89,7 @@ void BM_ResidentMemoryInALongSession(benchmark::State &state) {
          "[GUI]\r\nWindowX=0\r\nWindowY=0\r\nWindowWidth=1024\r\nWindowHeight=640\r\n";
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   ::setenv("NO_AT_BRIDGE", "1", 1);
-  double first = -1, second = -1;
+  double start = -1, first = -1, second = -1, lateSeconds = 0;
   int chatLines = -1;
   bool players = false;
   for (auto _ : state) {
@@ -100,10 +101,13 @@ void BM_ResidentMemoryInALongSession(benchmark::State &state) {
       fillPlayers(p);
       ui::MainWindow *w = ui::mainWindow();
       players = w && w->playerList && w->databaseList;
+      start = residentMiB();
       int sent = 0;
       sendLines(p, sent, kFirstMark);
       first = residentMiB();
+      const auto lateStart = std::chrono::steady_clock::now();
       sendLines(p, sent, kSecondMark);
+      lateSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - lateStart).count();
       second = residentMiB();
       if (w && w->chatView) chatLines = w->chatView->control()->GetLineCount();
       ui::requestQuit();
@@ -119,10 +123,13 @@ void BM_ResidentMemoryInALongSession(benchmark::State &state) {
     state.SkipWithError("the lines or players did not arrive");
     return;
   }
+  state.counters["rss_start_MiB"] = start;
   state.counters["rss_100k_MiB"] = first;
   state.counters["rss_500k_MiB"] = second;
   state.counters["growth_MiB"] = second - first;
   state.counters["chat_view_lines"] = chatLines;
+  // Lines per second shown between the two marks (the views full, so removing as they go).
+  state.counters["late_lines_per_s"] = lateSeconds > 0 ? (kSecondMark - kFirstMark) / lateSeconds : 0;
 }
 
 BENCHMARK(BM_ResidentMemoryInALongSession)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
