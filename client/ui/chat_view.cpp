@@ -164,7 +164,7 @@ void ChatView::appendLine(std::string_view utf8Line, session::Rgb back, session:
   c->InsertTextRaw(c->GetLength(), text.c_str());
   restyle(lineCount, lineCount, -1);
   c->MarkerAdd(c->GetLineCount() - 1, markerFor(back, fore));
-  const int droppedLines = c->GetLineCount();
+  const int linesBefore = c->GetLineCount();
   const int droppedBytes = dropOldLines();
   if (keepPlace) {
     anchor -= droppedBytes;
@@ -175,7 +175,7 @@ void ChatView::appendLine(std::string_view utf8Line, session::Rgb back, session:
   if (keepPlace) {
     c->SetAnchor(std::max(anchor, 0));
     c->SetCurrentPos(std::max(caret, 0));
-    const int dropped = droppedLines - c->GetLineCount();
+    const int dropped = linesBefore - c->GetLineCount();
     c->SetFirstVisibleLine(c->VisibleFromDocLine(std::max(0, topLine - dropped)));
   } else {
     c->GotoLine(c->GetLineCount() - 1);
