@@ -1,6 +1,8 @@
 // ChatView: set-up, line append with colour-pair markers, container styling and margin fit.
 #include "ui/chat_view.h"
 
+#include "ui/view_lines.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -125,6 +127,8 @@ void ChatView::configure() {
   c->MarkerDefine(1, wxSTC_MARK_BACKGROUND, wxNullColour, wxColour(255, 0, 0));
 
   c->SetReadOnly(true);
+  // Nobody undoes a chat line; the history would hold every line ever shown.
+  c->SetUndoCollection(false);
   c->StyleSetBackground(wxSTC_STYLE_DEFAULT, kViewBackground);
   c->StyleClearAll();
   c->StyleSetForeground(wxSTC_STYLE_LINENUMBER, kLineNumberText);
@@ -151,12 +155,44 @@ void ChatView::appendLine(std::string_view utf8Line, session::Rgb back, session:
   } else if (text.empty()) {
     m_textPresent = true;
   }
+  // A selection the user holds stays (the insert would clear it), and so does the scroll position;
+  // else the view follows the end.
+  int anchor = c->GetAnchor();
+  int caret = c->GetCurrentPos();
+  bool keepPlace = anchor != caret;
+  const int topLine = c->DocLineFromVisible(c->GetFirstVisibleLine());
   c->InsertTextRaw(c->GetLength(), text.c_str());
   restyle(lineCount, lineCount, -1);
-  c->GotoLine(c->GetLineCount() - 1);
-  c->EnsureCaretVisible();
-  c->MarkerAdd(c->GetCurrentLine(), markerFor(back, fore));
+  c->MarkerAdd(c->GetLineCount() - 1, markerFor(back, fore));
+  const int linesBefore = c->GetLineCount();
+  const int droppedBytes = dropOldLines();
+  if (keepPlace) {
+    anchor -= droppedBytes;
+    caret -= droppedBytes;
+    // A selection inside the removed lines is dropped; one that began there keeps its kept part.
+    keepPlace = anchor > 0 || caret > 0;
+  }
+  if (keepPlace) {
+    c->SetAnchor(std::max(anchor, 0));
+    c->SetCurrentPos(std::max(caret, 0));
+    const int dropped = linesBefore - c->GetLineCount();
+    c->SetFirstVisibleLine(c->VisibleFromDocLine(std::max(0, topLine - dropped)));
+  } else {
+    c->GotoLine(c->GetLineCount() - 1);
+    c->EnsureCaretVisible();
+  }
   c->SetReadOnly(true);
+}
+
+int ChatView::dropOldLines() {
+  wxStyledTextCtrl* c = m_control.get();
+  const int drop = linesToDrop(c->GetLineCount());
+  if (drop == 0) return 0;
+  // The control would merge the removed lines' markers into the first kept line.
+  for (int line = 0; line < drop; ++line) c->MarkerDelete(line, -1);
+  const int bytes = c->PositionFromLine(drop);
+  c->DeleteRange(0, bytes);
+  return bytes;
 }
 
 void ChatView::clear() {

@@ -31,8 +31,10 @@ public:
   wxStyledTextCtrl* control() const { return m_control.get(); }
 
   // Appends one chat line: line feeds and carriage returns removed, a line feed before it unless the
-  // view is still empty, restyled, caret on it and scrolled into view, marked in the colour pair's
-  // marker (one marker per pair, 2 upward; past kLastChatMarker the last one is redefined).
+  // view is still empty, restyled, marked in the colour pair's marker (one marker per pair, 2
+  // upward; past kLastChatMarker the last one is redefined). While the user holds a selection it
+  // and the scroll position stay; else the caret goes to the new line and it is scrolled into view.
+  // The view keeps the latest kViewLineLimit lines (view_lines.h).
   void appendLine(std::string_view utf8Line, session::Rgb back, session::Rgb fore);
   // Empties the view, deletes its markers and forgets colour pairs and the text-present flag.
   void clear();
@@ -52,6 +54,8 @@ private:
   explicit ChatView(wxStyledTextCtrl* control);
   void configure();
   int markerFor(session::Rgb back, session::Rgb fore);
+  // Removes the lines before the latest kViewLineLimit once a block more has come; the bytes removed.
+  int dropOldLines();
   void onStyleNeeded(wxStyledTextEvent& event);
   void onModified(wxStyledTextEvent& event);
 

@@ -4,6 +4,7 @@
 
 #include "ban_search.h"
 #include "ui_ids.h"
+#include "view_lines.h"
 
 #include <gtk/gtk.h>
 
@@ -61,11 +62,23 @@ void LogView::appendLine(std::string_view utf8, bool scroll) {
     gtk_text_buffer_get_iter_at_offset(buffer, &boundIter, boundOffset);
     gtk_text_buffer_select_range(buffer, &insertIter, &boundIter);
   }
+  dropOldLines(buffer);
   if (scroll) {
     scrollToEnd();
   } else {
     m_followEnd = false;
   }
+}
+
+void LogView::dropOldLines(GtkTextBuffer *buffer) {
+  const int drop = linesToDrop(gtk_text_buffer_get_line_count(buffer));
+  if (drop == 0) return;
+  // Marks (the selection among them) and link tags move with their text; a selection inside the
+  // removed lines is dropped with them.
+  GtkTextIter start, end;
+  gtk_text_buffer_get_start_iter(buffer, &start);
+  gtk_text_buffer_get_iter_at_line(buffer, &end, drop);
+  gtk_text_buffer_delete(buffer, &start, &end);
 }
 
 LogView::~LogView() {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 struct _GtkAdjustment;
+struct _GtkTextBuffer;
 
 namespace korvane::ui {
 
@@ -22,7 +23,8 @@ public:
   ~LogView() override;
 
   // Adds the text as a new last line. The selection and, unless `scrollToEnd`, the scroll
-  // position stay as they are. GUI thread.
+  // position stay as they are. The view keeps the latest kViewLineLimit lines (view_lines.h). GUI
+  // thread.
   void appendLine(std::string_view utf8, bool scrollToEnd);
   void clearLines();
   std::string allText() const;
@@ -34,6 +36,7 @@ private:
   // scroll range later), until the user scrolls away or a line comes in without scrolling.
   void scrollToEnd();
   void snapToEnd();
+  void dropOldLines(_GtkTextBuffer *buffer);
   static void onRangeChanged(_GtkAdjustment *adjustment, void *view);
   static void onValueChanged(_GtkAdjustment *adjustment, void *view);
   bool m_hasLine = false;

@@ -4,6 +4,7 @@ pkg_check_modules(KORVANE_GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 list(APPEND KORVANE_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ban_search.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dark_theme.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/database_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dispatch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/log_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_layout.cpp

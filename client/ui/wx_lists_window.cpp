@@ -1,6 +1,7 @@
 // The lists layer's window on wx.
 #include "wx_lists_window.h"
 
+#include "database_view.h"
 #include "main_window.h"
 #include "report_list.h"
 #include "ui_hooks.h"
@@ -84,9 +85,7 @@ void WxListsWindow::removeBanRow(std::string guidOrIp) {
 }
 
 void WxListsWindow::addDatabaseRow(std::vector<std::string> columns) {
-  callOnUi(kMainWindow, [columns = std::move(columns)]() mutable {
-    if (MainWindow *w = mainWindow()) w->databaseList->appendRow(lists::ListRow{std::move(columns), {}, {}});
-  });
+  callOnUi(kMainWindow, [columns = std::move(columns)]() mutable { databaseRecordAdded(std::move(columns)); });
 }
 
 void WxListsWindow::clearListViews() {

@@ -44,6 +44,8 @@ public:
   wxTextCtrl *consoleInputLine() const { return m_input; }
   // Whether a script waits for an input line.
   bool inputPending() const;
+  // Answers "" to the Input calls that wait now (a quit was asked); later calls wait as usual.
+  void answerWaitingInput() { answerAll(""); }
 
 private:
   struct InputRequest;

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <random>
 
 namespace korvane::app {
@@ -174,6 +175,58 @@ TEST(AppCoreStartUp, DatabaseThatCannotOpenIsOffForTheRunWithALogLine) {
   EXPECT_EQ(rig.events.events(), (std::vector<std::string>{std::string("log:") + kDatabaseOffLine}));
   // Quitting then skips the close and still ends cleanly.
   EXPECT_TRUE(rig.core->shutdown(kWorkerJoinBound, nullptr));
+}
+
+// The database read on a loader thread: the outcome and the records reach the callback there; a
+// file that cannot open reports the off line and no records; with the database off nothing runs.
+TEST(AppCoreStartUp, DatabaseLoadsOnALoaderThread) {
+  struct Case {
+    const char *name;
+    const char *settings;
+    bool folderInTheWay;
+    std::optional<bool> opened;  // nullopt: the callback never runs
+  };
+  const Case cases[] = {{"on", kDatabaseOn, false, true},
+                        {"cannot open", kDatabaseOn, true, false},
+                        {"off", "", false, std::nullopt}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CoreRig rig(c.settings);
+    if (c.folderInTheWay) std::filesystem::create_directory(rig.paths.databasePath());
+    if (c.opened == std::optional<bool>(true)) {
+      players::PlayersDatabase seed(rig.paths.databasePath());
+      ASSERT_TRUE(seed.open());
+      ASSERT_TRUE(seed.storePlayerRecord("Anna", "g1", "10.0.0.1", "srv:2302", "2026-12-12T20:15"));
+    }
+    rig.core->createDatabaseFile();
+    std::promise<std::pair<bool, std::size_t>> outcome;
+    std::thread::id loader;
+    rig.core->loadDatabaseInBackground([&](bool opened, std::vector<players::PlayerRecord> records) {
+      loader = std::this_thread::get_id();
+      outcome.set_value({opened, records.size()});
+    });
+    std::future<std::pair<bool, std::size_t>> result = outcome.get_future();
+    if (!c.opened) {
+      EXPECT_EQ(result.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+      EXPECT_TRUE(rig.core->shutdown(kWorkerJoinBound, nullptr));
+      continue;
+    }
+    const auto [opened, count] = result.get();
+    EXPECT_NE(loader, std::this_thread::get_id());
+    EXPECT_EQ(opened, *c.opened);
+    EXPECT_EQ(rig.core->database(), nullptr) << "not before the GUI thread takes the outcome";
+    rig.core->databaseLoaded(opened);
+    if (opened) {
+      EXPECT_EQ(count, 1u);
+      ASSERT_NE(rig.core->database(), nullptr);
+      EXPECT_EQ(rig.core->database()->records().size(), 1u);
+    } else {
+      EXPECT_EQ(count, 0u);
+      EXPECT_EQ(rig.core->database(), nullptr);
+      EXPECT_EQ(rig.events.events(), (std::vector<std::string>{std::string("log:") + kDatabaseOffLine}));
+    }
+    EXPECT_TRUE(rig.core->shutdown(kWorkerJoinBound, nullptr));
+  }
 }
 
 TEST(AppCoreStartUp, SavedServersReachTheSessionAsACopy) {

@@ -12,6 +12,7 @@
 #include "program/program.h"
 #include "rcon_server.h"
 #include "report_list.h"
+#include "screenshot.h"
 #include "ui_hooks.h"
 #include "ui_ids.h"
 #include "window_registry.h"
@@ -22,6 +23,7 @@
 #include <wx/textctrl.h>
 
 #include <filesystem>
+#include <thread>
 
 #include <sys/wait.h>
 
@@ -157,6 +159,8 @@ TEST(StartUp, DatabaseFileThatIsAFolderTurnsTheDatabaseOffWithALogLine) {
   std::filesystem::create_directories(rig.appData.file("Korvane/db.db"));
   EXPECT_EQ(rig.run([&] {
               MainWindow &w = mainOrFail();
+              // The database is read on a loader thread; its outcome reaches the window soon after.
+              ASSERT_TRUE(waitUntil([&] { return !w.databaseList->IsEnabled(); }));
               EXPECT_NE(w.logView->allText().find(app::kDatabaseOffLine), std::string::npos);
               for (int number : {kDatabaseList, kDatabaseSearchField, kDatabaseSearchText, kExactMatch}) {
                 EXPECT_FALSE(gadget(kMainWindow, number)->IsEnabled()) << number;
@@ -372,6 +376,75 @@ TEST(Quit, WritesTheGuiGroupExactly) {
     // The Settings window closed without writing its values.
     EXPECT_FALSE(std::filesystem::exists(rig.program.file("kvspysettings.ini")));
   }
+}
+
+} // namespace
+} // namespace korvane::ui::testing
+
+namespace korvane::ui::testing {
+namespace {
+
+// Records a new player as a players refresh does: stored by the pump's thread, its row posted.
+void refreshMeets(const std::string &name) {
+  std::thread([name] {
+    const std::string guid = "guid-" + name;
+    ASSERT_TRUE(program()->core->database()->storePlayerRecord(name, guid, "10.0.0.1", "127.0.0.1:2302",
+                                                               "2026-12-12T20:15"));
+    program()->listsWindow.addDatabaseRow({name, guid, "10.0.0.1", "127.0.0.1:2302", "2026-12-12T20:15"});
+  }).join();
+}
+
+std::vector<std::string> databaseNames(const MainWindow &w) {
+  std::vector<std::string> names;
+  for (int row = 0; row < w.databaseList->rowCount(); ++row) names.push_back(w.databaseList->cellText(row, 0));
+  return names;
+}
+
+void searchNames(MainWindow &w, const std::string &text) {
+  w.databaseSearchField->SetSelection(1);  // "Name"
+  w.databaseSearchText->ChangeValue(wxString::FromUTF8(text));
+  dispatch(UiEvent{EventKind::Control, kMainWindow, kDatabaseSearchText, 0});
+}
+
+// A search or a player's associations keeps its rows while refreshes meet new players; Reset lists
+// every record again, each once, also one whose row was posted before the Reset and shown after it.
+TEST(DatabasePage, NewPlayersJoinOnlyTheListOfAllRecords) {
+  ProgramRig rig;
+  rig.writeProgramFile("settings.ini", std::string(kSettings) + "[Database]\r\nEnable=1\r\n");
+  EXPECT_EQ(rig.run([] {
+              MainWindow &w = mainOrFail();
+              ASSERT_TRUE(waitUntil([] { return program()->core->database() != nullptr; }));
+              refreshMeets("Anna");
+              refreshMeets("Bert");
+              ASSERT_TRUE(waitUntil([&] { return w.databaseList->rowCount() == 2; }));
+
+              searchNames(w, "ann");
+              EXPECT_EQ(databaseNames(w), std::vector<std::string>{"Anna"});
+              refreshMeets("Carl");
+              refreshMeets("Annabel");  // matches the search, yet the search is not run again
+              settleEvents();
+              EXPECT_EQ(databaseNames(w), std::vector<std::string>{"Anna"});
+
+              w.databaseList->selectRow(0);
+              dispatch(UiEvent{EventKind::Menu, kMainWindow, kMenuShowAssociations, 0});
+              EXPECT_EQ(databaseNames(w), std::vector<std::string>{"Anna"});
+              refreshMeets("Dora");
+              settleEvents();
+              EXPECT_EQ(databaseNames(w), std::vector<std::string>{"Anna"});
+
+              // Posted now, shown after the Reset that already lists the record.
+              refreshMeets("Emil");
+              dispatch(UiEvent{EventKind::Menu, kMainWindow, kMenuDatabaseReset, 0});
+              settleEvents();
+              const std::vector<std::string> all = {"Anna", "Bert", "Carl", "Annabel", "Dora", "Emil"};
+              EXPECT_EQ(databaseNames(w), all);
+              refreshMeets("Fritz");
+              ASSERT_TRUE(waitUntil([&] { return w.databaseList->rowCount() == 7; }));
+              settleEvents();
+              EXPECT_EQ(databaseNames(w).back(), "Fritz");
+              EXPECT_EQ(w.databaseList->rowCount(), 7);
+            }),
+            0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // ChatView on the real control: appends, markers per colour pair, margin fit, clearing, styling
 // through notifications, and a screenshot with every chat channel's colour checked by pixel.
 #include "ui/chat_view.h"
+#include "ui/view_lines.h"
 
 #include <bit>
 
@@ -147,6 +148,63 @@ TEST_F(ChatViewTest, ClearEmptiesTheViewAndForgetsMarkersAndTheEmptyFirstLine) {
   m_view->appendLine("after", kSide, kBlack);
   EXPECT_EQ(text(), "after");
   EXPECT_EQ(markersOn(0), std::vector<int>{kFirstChatMarker});
+}
+
+// Lines 1 to 60,000, in three colour pairs by turn: the view keeps the latest 50,000, the first
+// of them line 10,001 in its own colours; a selection in removed lines goes with them, one in kept
+// lines stays on its text.
+TEST_F(ChatViewTest, KeepsTheLatestLinesWithTheirColours) {
+  const session::Rgb backs[] = {kGlobal, kSide, kWhite};
+  const auto lineText = [](int n) { return "line " + std::to_string(n); };
+  for (int n = 1; n <= 40'000; ++n) m_view->appendLine(lineText(n), backs[n % 3], kBlack);
+  control()->SetSelection(control()->PositionFromLine(5), control()->GetLineEndPosition(5));  // line 6
+  for (int n = 40'001; n <= 49'000; ++n) m_view->appendLine(lineText(n), backs[n % 3], kBlack);
+  control()->SetSelection(control()->PositionFromLine(20'000), control()->GetLineEndPosition(20'000));  // 20,001
+  for (int n = 49'001; n <= 60'000; ++n) m_view->appendLine(lineText(n), backs[n % 3], kBlack);
+
+  ASSERT_EQ(control()->GetLineCount(), kViewLineLimit);
+  EXPECT_EQ(control()->GetLine(0).utf8_string(), "line 10001\n");
+  EXPECT_EQ(control()->GetLine(kViewLineLimit - 1).utf8_string(), "line 60000");
+  for (int line : {0, 1, 2, 25'000, kViewLineLimit - 1}) {
+    SCOPED_TRACE(line);
+    const int n = 10'001 + line;
+    EXPECT_EQ(markersOn(line), std::vector<int>{m_view->markerOf(backs[n % 3], kBlack)});
+  }
+  EXPECT_EQ(m_view->selectedText(), "line 20001");
+  EXPECT_EQ(control()->GetStyleAt(control()->GetLength() - 1), wxSTC_STYLE_DEFAULT);
+  EXPECT_EQ(control()->GetFoldLevel(0), wxSTC_FOLDLEVELBASE);
+}
+
+TEST_F(ChatViewTest, SelectionInRemovedLinesIsDropped) {
+  for (int n = 1; n <= kViewLineLimit; ++n) m_view->appendLine("line " + std::to_string(n), kGlobal, kBlack);
+  control()->SetSelection(control()->PositionFromLine(3), control()->GetLineEndPosition(3));
+  for (int n = 0; n < kViewTrimBlock; ++n) m_view->appendLine("more", kGlobal, kBlack);
+  ASSERT_EQ(control()->GetLineCount(), kViewLineLimit);
+  EXPECT_EQ(m_view->selectedText(), "");
+}
+
+// A selection held while lines arrive keeps its text and the view's place; once it is cleared the
+// view follows the end again.
+TEST_F(ChatViewTest, HeldSelectionKeepsItsPlaceWhileLinesArrive) {
+  for (int n = 1; n <= 200; ++n) m_view->appendLine("line " + std::to_string(n), kGlobal, kBlack);
+  test::settle();
+  control()->SetFirstVisibleLine(100);
+  control()->SetSelection(control()->PositionFromLine(105), control()->GetLineEndPosition(105));
+  test::settle();
+  for (int n = 201; n <= 260; ++n) {
+    m_view->appendLine("line " + std::to_string(n), kSide, kBlack);
+    test::settle();
+  }
+  EXPECT_EQ(m_view->selectedText(), "line 106");
+  EXPECT_EQ(control()->GetFirstVisibleLine(), 100);
+  EXPECT_EQ(markersOn(259), std::vector<int>{m_view->markerOf(kSide, kBlack)});
+  test::settle();
+
+  control()->SetEmptySelection(control()->GetCurrentPos());
+  m_view->appendLine("line 261", kGlobal, kBlack);
+  test::settle();
+  EXPECT_EQ(control()->GetCurrentLine(), 260);
+  EXPECT_GE(control()->GetFirstVisibleLine() + control()->LinesOnScreen(), 261);
 }
 
 TEST_F(ChatViewTest, SelectedTextIsUtf8) {

@@ -74,6 +74,7 @@ AppCore::AppCore(AppPaths paths, AppConfig config, AppWindows windows, session::
 }
 
 AppCore::~AppCore() {
+  if (m_databaseLoader.joinable()) m_databaseLoader.join();
   m_clock.requestStop();
   if (m_updateChecker) m_updateChecker->requestStop();
   if (m_networkThread.joinable()) {
@@ -96,6 +97,16 @@ bool AppCore::openDatabase() {
   m_databaseOn = m_database.open();
   if (!m_databaseOn) m_windows.session.addLogLine(kDatabaseOffLine);
   return m_databaseOn;
+}
+
+void AppCore::loadDatabaseInBackground(DatabaseLoaded loaded) {
+  if (m_config.settings.databaseEnable == 0 || m_databaseLoader.joinable()) return;
+  m_databaseLoader = std::thread([this, loaded = std::move(loaded)] {
+    platform::threadStarted();
+    const bool opened = m_database.open();
+    if (!opened) m_windows.session.addLogLine(kDatabaseOffLine);
+    loaded(opened, opened ? m_database.records() : std::vector<players::PlayerRecord>{});
+  });
 }
 
 void AppCore::startUpdateCheck(std::function<void()> onUpdate) {
@@ -151,8 +162,10 @@ bool AppCore::shutdown(std::chrono::milliseconds bound, const std::function<void
   }
   if (networkEnded) {
     if (m_networkThread.joinable()) m_networkThread.join();
+    // A load still running ends by itself; the database is closed once it has.
+    if (m_databaseLoader.joinable()) m_databaseLoader.join();
     std::lock_guard lock(m_session.networkMutex());
-    if (m_databaseOn) m_database.close();
+    m_database.close();
     m_session.closeConnection();
   }
   if (updateCheckEnded && m_updateJoiner.joinable()) m_updateJoiner.join();

@@ -88,6 +88,14 @@ public:
   // When "Database"/"Enable" is on: opens the players database. A failure adds kDatabaseOffLine to
   // the log view and leaves the database off for the run. True when it is on.
   bool openDatabase();
+  // The same on a loader thread of its own, so a large file does not hold the GUI thread: then
+  // `loaded` runs there with whether it opened and a copy of the records. The pump's stores wait
+  // for the load. The GUI thread hands the outcome to databaseLoaded. With the database off nothing
+  // happens and `loaded` is not called.
+  using DatabaseLoaded = std::function<void(bool opened, std::vector<players::PlayerRecord> records)>;
+  void loadDatabaseInBackground(DatabaseLoaded loaded);
+  // GUI thread: from now on database() gives the database when it opened.
+  void databaseLoaded(bool opened) { m_databaseOn = opened; }
   // Starts the update check when "CheckForUpdates" is 1; onUpdate runs on its thread.
   void startUpdateCheck(std::function<void()> onUpdate);
   void startNetworkThread();
@@ -143,6 +151,7 @@ private:
   bool m_networkEnded = true;  // until the thread starts
   bool m_updateCheckJoined = false;
   std::thread m_updateJoiner;
+  std::thread m_databaseLoader;
   std::jthread m_networkThread;
 };
 

@@ -228,4 +228,11 @@ std::vector<PlayerRecord> PlayersDatabase::records() const {
   return m_cache.records();
 }
 
+std::vector<PlayerRecord> PlayersDatabase::recordsFrom(std::size_t first) const {
+  std::lock_guard lock(m_mutex);
+  const std::vector<PlayerRecord> &all = m_cache.records();
+  if (first >= all.size()) return {};
+  return {all.begin() + static_cast<std::ptrdiff_t>(first), all.end()};
+}
+
 } // namespace korvane::players

@@ -70,6 +70,8 @@ public:
   std::vector<PlayerRecord> playerAssociations(std::string_view guid);
   // A copy of the cache, for callers that only read it (the shows-all flag is not touched).
   std::vector<PlayerRecord> records() const;
+  // The cached records from index `first` on (none when the cache is not that long).
+  std::vector<PlayerRecord> recordsFrom(std::size_t first) const;
 
   // Merges the table PLAYERS of the database file `path` (opened read-only, never created): each of
   // its rows is stored as by storePlayerRecord, all in one transaction; a known record takes the

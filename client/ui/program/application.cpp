@@ -4,6 +4,7 @@
 #include "app/app_core.h"
 #include "app/crash_report.h"
 #include "config/data_folder.h"
+#include "database_view.h"
 #include "dialogs/dialogs.h"
 #include "dispatch.h"
 #include "main_window.h"
@@ -12,6 +13,7 @@
 #include "platform/paths.h"
 #include "program/first_run_window.h"
 #include "program/program.h"
+#include "program/quit_signals.h"
 #include "resources/web_addresses.h"
 #include "screenshot.h"
 #include "script/run_process.h"
@@ -21,6 +23,7 @@
 #include "ui_jobs.h"
 #include "window_registry.h"
 
+#include <SDL.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -143,6 +146,21 @@ void disableDatabaseControls() {
   }
 }
 
+// The players database has been read on its loader (the pump's stores waited for it).
+void databaseLoaded(bool opened, std::vector<lists::ListRow> rows) {
+  Program *p = program();
+  if (!p || p->quitRequested) return;
+  p->core->databaseLoaded(opened);
+  if (!opened) {
+    disableDatabaseControls();
+    return;
+  }
+  p->databaseOn = true;
+  p->commands->setDatabase(p->core->database());
+  attachDatabaseView(p->core->database());
+  showAllDatabaseRows(std::move(rows));
+}
+
 // The start-up steps after the platform services: folders and files, the core, window 0, the
 // first-run window, "/c", the update check, the players database and the network thread.
 bool startProgram(Program &p) {
@@ -181,13 +199,10 @@ bool startProgram(Program &p) {
   if (core.adminName().empty()) openFirstRunWindow();
   core.session().connectFromCommandLine(p.connectArgs);
   core.startUpdateCheck([] { post([] { dispatch(UiEvent{EventKind::UpdateAvailable, kMainWindow, 0, 0}); }); });
-  if (core.openDatabase()) {
-    p.databaseOn = true;
-    p.commands->setDatabase(core.database());
-    p.appUi.setDatabaseRows(core.database()->showAllPlayerRecords());
-  } else if (core.settings().databaseEnable != 0) {
-    disableDatabaseControls();
-  }
+  core.loadDatabaseInBackground([](bool opened, std::vector<players::PlayerRecord> records) {
+    // On the loader: the rows are made here, so the GUI thread only takes them over.
+    post([opened, rows = databaseRowsOf(records)]() mutable { databaseLoaded(opened, std::move(rows)); });
+  });
   core.startNetworkThread();
   return true;
 }
@@ -229,6 +244,7 @@ void takeScreenshot(Program &p) {
 bool quitSequence(Program &p) {
   const bool joined = p.core->shutdown(app::kWorkerJoinBound, [] { beginClosing(); });
   (void)config::saveGuiLayout(p.core->paths().inProgramFolder(config::kSettingsFileName), guiLayout());
+  attachDatabaseView(nullptr);
   dialogs::closeAllDialogs();
   closeWindow(kFirstRunWindow);
   if (wxTopLevelWindow *main = window(kMainWindow)) main->Destroy();
@@ -252,6 +268,8 @@ bool mayEnableWindow(int number) {
 void requestQuit() {
   if (!g_program || g_program->quitRequested) return;
   g_program->quitRequested = true;
+  // A script waiting in Input gets "" and runs to its end; the quit follows once its loop is left.
+  if (g_program->scriptWindow) g_program->scriptWindow->answerWaitingInput();
   exitMainLoopFromTop();
 }
 
@@ -264,6 +282,9 @@ int runApplication(const char *argv0, ApplicationOptions options) {
   splitArguments(p);
 
   // Platform services, before any thread exists: web calls, the database driver, sound, the engine.
+  // The quit signals are the program's own (quit_signals.h), not the sound library's.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  auto signals = std::make_unique<QuitSignals>([] { requestQuit(); });
   net::initHttp();
   sqlite3_initialize();
   p.soundOn = spy::initSound();
@@ -283,10 +304,12 @@ int runApplication(const char *argv0, ApplicationOptions options) {
   resetUiJobs();
   g_program = &p;
   int code = 1;
+  auto closeBox = std::make_unique<CloseBoxDuringInput>();
   if (startProgram(p)) {
     if (p.options.driver) wxTheApp->CallAfter(p.options.driver);
     if (!p.screenshotPath.empty()) takeScreenshot(p);
-    wxTheApp->OnRun();
+    // A quit asked during start-up (a signal, or the start script's Input) has no loop to end.
+    if (!p.quitRequested) wxTheApp->OnRun();
     const bool joined = quitSequence(p);
     if (!joined) {
       // A worker is still busy with the database or the socket: end without destructors.
@@ -295,6 +318,8 @@ int runApplication(const char *argv0, ApplicationOptions options) {
     }
     code = 0;
   }
+  closeBox.reset();
+  signals.reset();
   g_program = nullptr;
   program.reset();
   setEnableGuard(nullptr);

@@ -79,4 +79,17 @@ std::span<const DispatchRow> firstRunRows();
 // The observers and bindings of window 0 that go with its rows (after it is built).
 void bindMainWindowExtras();
 
+// While it lives, window 0's close box quits also while a script's Input has disabled the window.
+class CloseBoxDuringInput {
+public:
+  CloseBoxDuringInput();
+  ~CloseBoxDuringInput();
+  CloseBoxDuringInput(const CloseBoxDuringInput &) = delete;
+  CloseBoxDuringInput &operator=(const CloseBoxDuringInput &) = delete;
+
+private:
+  unsigned m_signal = 0;
+  unsigned long m_hook = 0;
+};
+
 } // namespace korvane::ui

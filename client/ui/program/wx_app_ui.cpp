@@ -1,6 +1,7 @@
 // The menu commands' window side on wx.
 #include "program/wx_app_ui.h"
 
+#include "database_view.h"
 #include "dialogs/dialogs.h"
 #include "images.h"
 #include "log_view.h"
@@ -87,14 +88,7 @@ void WxAppUi::clearLogView() {
   if (MainWindow *w = mainWindow()) w->logView->clearLines();
 }
 
-void WxAppUi::setDatabaseRows(std::vector<players::PlayerRecord> records) {
-  MainWindow *w = mainWindow();
-  if (!w) return;
-  std::vector<lists::ListRow> rows;
-  rows.reserve(records.size());
-  for (const players::PlayerRecord &record : records) rows.push_back({record.columns(), {}, {}});
-  w->databaseList->setRows(std::move(rows));
-}
+void WxAppUi::setDatabaseRows(std::vector<players::PlayerRecord> records) { setDatabaseViewRecords(records); }
 
 void WxAppUi::copyLogSelection() {
   if (MainWindow *w = mainWindow()) w->logView->Copy();
