@@ -25,8 +25,8 @@ void usage() {
                "         [--corrupt SHARE] [--foreign] [--silent] [--chatter RATE] [--log FILE]\n"
                "Lines typed on standard input are sent to the logged-in client as server messages;\n"
                "--chatter sends sample chat and log lines in turn, RATE a second (up to 2000);\n"
-               "--log writes every message sent, re-sent or given up and every acknowledgement\n"
-               "with its delay to FILE.\n";
+               "--log writes every message sent, re-sent or given up, every acknowledgement with its\n"
+               "delay and every command received to FILE, each line after the milliseconds since the start.\n";
 }
 
 } // namespace

@@ -307,6 +307,7 @@ void RconServer::handleDatagram(std::string_view datagram, const void* from, uns
     if (type == static_cast<std::uint8_t>(PacketType::Command)) {
       const std::string_view text = datagram.substr(session::kMinDatagramSize);
       m_commands.push_back({sequence, std::string(text), std::chrono::steady_clock::now()});
+      if (m_options.log) writeLog("command " + std::to_string(sequence) + " " + std::string(text));
       answerCommand(sequence, text);
       // A message to everyone comes back to the admin as the server shows it to the players.
       if (text.starts_with(kSayToAll)) queueMessage(std::string(kAdminChatPrefix).append(text.substr(kSayToAll.size())));

@@ -36,7 +36,8 @@ struct RconServerOptions {
   std::chrono::milliseconds resendInterval{1000};
   int maxResends = 5;
   std::uint32_t seed = 1;
-  // Receives one line per event ("sent", "resent", "ack", "gave up"), with the server's lock held.
+  // Receives one line per event ("sent", "resent", "ack", "gave up", "command"), with the server's
+  // lock held.
   std::function<void(std::string_view line)> log;
 };
 
