@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "fixtures.h"
 #include "lists/lists_window.h"
 #include "lists/pending_actions.h"
 #include "lists/server_lists.h"
@@ -77,20 +78,7 @@ class CountingWindow final : public session::NullSessionWindow {
 
 // N server messages, the test server's 12 samples in turn, each numbered.
 std::vector<std::string> numberedMessages(std::size_t count) {
-  const std::vector<std::string> samples = {
-      "(Global) Peter: hello everyone",
-      "(Side) Anna Maria: moving to the ridge",
-      "(Command) HQ: hold the line",
-      "(Group) Peter: regroup at the truck",
-      "(Vehicle) Anna Maria: get in",
-      "(Direct) Newcomer: can anyone hear me?",
-      "(Player) Peter: sent you a message",
-      "(System) Mission restarts in 10 minutes",
-      "RCon admin #0: (Global) Server restart at 20:00",
-      "Player #3 Newcomer (172.16.5.9:2302) connected",
-      "Verified GUID (00112233445566778899aabbccddeeff) of player #3 Newcomer",
-      "Player #3 Newcomer disconnected",
-  };
+  const std::vector<std::string> samples = rcon_server::sampleServerMessages();
   std::vector<std::string> texts;
   texts.reserve(count);
   for (std::size_t i = 0; i < count; ++i) texts.push_back(samples[i % samples.size()] + " #" + std::to_string(i));

@@ -137,8 +137,6 @@ class Session {
   void addTicket(PendingRequest request);
   // Sends one datagram at once; writes "[SEND]" for the raw-socket module in debug mode.
   int sendDatagram(std::span<const std::uint8_t> datagram);
-  // Whether a command may leave now without waiting for the pause after the previous one.
-  bool commandMayGo();
 
   // --- Pump, expiry and the network thread ---
   // One protocol step: handles every datagram waiting (at most kMaxDatagramsPerStep), then carries
@@ -201,6 +199,8 @@ class Session {
   void handleReply(std::uint8_t sequence, std::string_view text);
   void handleServerMessage(std::uint8_t sequence, std::string_view text);
   void showChatLine(std::string_view line, const MessageClass& cls);
+  // Whether a command may leave now without waiting for the pause after the previous one.
+  bool commandMayGo();
   // Sleeps for what is left of the pause after the previous command, and notes a command now.
   void waitForCommandPause();
   // Receives and handles one waiting datagram.

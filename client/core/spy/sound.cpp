@@ -13,7 +13,6 @@
 #include <cstring>
 #include <mutex>
 #include <sys/stat.h>
-#include <thread>
 
 namespace korvane::spy {
 namespace {
@@ -42,7 +41,8 @@ struct SoundBank::State {
   bool outputRunning = false; // the output thread exists and has not yet decided to end
   bool outputFailed = false;  // audio could not start: sounds stay silent for the bank's life
   bool closing = false;       // the bank is being destroyed
-  std::thread output;
+  // An SDL thread: SDL frees what it keeps per thread (its error text) when one of its own ends.
+  SDL_Thread* output = nullptr;
 
   bool anyPlaying() const {
     return std::any_of(sounds.begin(), sounds.end(), [](const Sound& s) { return s.playing; });
@@ -69,6 +69,11 @@ struct SoundBank::State {
       if (sound.position >= sound.samples.size()) sound.playing = false;
     }
     if (!state->anyPlaying()) state->changed.notify_all();
+  }
+
+  static int outputMain(void* state) {
+    static_cast<State*>(state)->runOutput();
+    return 0;
   }
 
   // The output thread: audio open while something plays, closed again between. A sound started
@@ -139,7 +144,7 @@ SoundBank::~SoundBank() {
     m_state->closing = true;
     m_state->changed.notify_all();
   }
-  if (m_state->output.joinable()) m_state->output.join();
+  if (m_state->output) SDL_WaitThread(m_state->output, nullptr);
 }
 
 int SoundBank::load(const std::string& path) {
@@ -184,9 +189,13 @@ void SoundBank::play(int id) {
   sound.playing = true;
   if (state.outputRunning) return;
   // The previous output thread has decided to end; it no longer needs the lock.
-  if (state.output.joinable()) state.output.join();
-  state.outputRunning = true;
-  state.output = std::thread([&state] { state.runOutput(); });
+  if (state.output) SDL_WaitThread(state.output, nullptr);
+  state.output = SDL_CreateThread(&State::outputMain, "KorvaneSound", &state);
+  if (state.output) {
+    state.outputRunning = true;
+  } else {
+    sound.playing = false;
+  }
 }
 
 } // namespace korvane::spy
