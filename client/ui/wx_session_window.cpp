@@ -8,7 +8,9 @@
 #include "ui_jobs.h"
 #include "window_registry.h"
 
+#include <wx/evtloop.h>
 #include <wx/statusbr.h>
+#include <wx/thread.h>
 
 #include <string>
 
@@ -65,6 +67,17 @@ void WxSessionWindow::closeWindow(int windowNumber) {
 
 void WxSessionWindow::runConnectScript() {
   if (runConnectScriptHook) runConnectScriptHook();
+}
+
+void WxSessionWindow::loginWaiting() {
+  if (!wxThread::IsMain()) return;
+  if (wxEventLoopBase *active = wxEventLoopBase::GetActive()) {
+    active->YieldFor(wxEVT_CATEGORY_UI);
+  } else {
+    wxGUIEventLoop loop;
+    wxEventLoopActivator activate(&loop);
+    loop.YieldFor(wxEVT_CATEGORY_UI);
+  }
 }
 
 } // namespace korvane::ui

@@ -23,6 +23,8 @@ public:
   // Calls runConnectScriptHook on the calling thread (never posted): the connect script runs in
   // the thread that connected.
   void runConnectScript() override;
+  // On the GUI thread: paints and answers the desktop; input, timers and posted jobs wait.
+  void loginWaiting() override;
 
   // Set by the start-up area to the script host's connect-script run.
   std::function<void()> runConnectScriptHook;

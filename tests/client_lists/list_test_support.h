@@ -176,7 +176,10 @@ struct ListsRig {
   }
 
   void connect() { session.connectServer(session::ConnectOrigin::ScriptOrReconnect); }
+  // One step of the network thread, the command pause after the previous one: a queued action
+  // may go in every step.
   void pump() {
+    clock.advance(session.settings().sendPauseMs);
     std::lock_guard lock(session.networkMutex());
     session.pumpNetwork();
   }

@@ -135,13 +135,13 @@ TEST(ListActions, BanListRequestPausesBetweenItsCommands) {
   const std::int64_t before = rig.clock.sleptMs();
   const std::int64_t start = rig.clock.nowMs();
   rig.queue.queue(ActionCode::RequestBans);
-  rig.pump();
-  // Three send pauses of 100 ms and two pauses of 200 ms between the commands.
-  EXPECT_EQ(rig.clock.sleptMs() - before, 700);
+  rig.pump();  // 100 ms after the start
+  // Two pauses of 200 ms between the commands, which hold the 100 ms between commands.
+  EXPECT_EQ(rig.clock.sleptMs() - before, 400);
 
   // Each command has its own ticket, stamped when it was sent: the pauses lie between the commands.
   struct Expected { const char *text; std::int64_t sentAfterMs; bool handler; };
-  const Expected expected[] = {{"writeBans", 100, false}, {"loadBans", 400, false}, {"bans", 700, true}};
+  const Expected expected[] = {{"writeBans", 100, false}, {"loadBans", 300, false}, {"bans", 500, true}};
   ASSERT_EQ(rig.textsFrom(kFirstActionSequence), (std::vector<std::string>{"writeBans", "loadBans", "bans"}));
   for (std::uint8_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(expected[i].text);
@@ -230,24 +230,25 @@ TEST(ListActions, MissionAndBanSelectionsAreCopiedWhenQueued) {
   EXPECT_EQ(rig.window.removedBanRows, std::vector<std::string>{"10.0.0.9"});
 }
 
-TEST(ListQueue, ActionsRunFirstInFirstOutOnePerIdleStep) {
+TEST(ListQueue, ActionsRunFirstInFirstOutOnePerStepAfterItsDatagrams) {
   ListsRig rig;
   rig.connect();
   rig.queue.queue(ActionCode::Reassign);
   rig.queue.queue(ActionCode::Lock);
   {
-    // A waiting datagram takes the step; the action waits for the next idle one.
+    // Waiting datagrams do not hold the action back: the step takes them in first.
     std::lock_guard lock(rig.wire->mutex);
+    rig.wire->pushReply(2, fx::kThreePlayers);
     rig.wire->pushReply(200, "unsolicited");
   }
   rig.pump();
-  EXPECT_EQ(rig.sentCount(), kFirstActionSequence);
-  rig.pump();
+  EXPECT_EQ(rig.window.playerViews.size(), 1u);
   EXPECT_EQ(rig.textsFrom(kFirstActionSequence), std::vector<std::string>{"#reassign"});
-  rig.pump();
   rig.pump();
   EXPECT_EQ(rig.textsFrom(kFirstActionSequence), (std::vector<std::string>{"#reassign", "#lock"}));
   EXPECT_EQ(rig.queue.size(), 0u);
+  rig.pump();
+  EXPECT_EQ(rig.sentCount(), kFirstActionSequence + 2u);
 }
 
 TEST(ListQueue, AutoRefreshJoinsTheQueueOnlyWhenNoPlayersRequestWaits) {
@@ -271,7 +272,10 @@ TEST(ListQueue, AutoRefreshJoinsTheQueueOnlyWhenNoPlayersRequestWaits) {
     rig.connect();
     for (ActionCode code : c.queued) rig.queue.queue(code);
     rig.clock.advance(10001);
-    for (int step = 0; step < 4; ++step) rig.session.networkThreadStep();
+    for (int step = 0; step < 4; ++step) {
+      rig.session.networkThreadStep();
+      rig.clock.advance(rig.session.settings().sendPauseMs);  // the thread's wait for the next command
+    }
     EXPECT_EQ(rig.textsFrom(kFirstActionSequence), c.sent);
   }
 }

@@ -179,12 +179,14 @@ class LateLoginReplyTransport final : public Transport {
   std::int64_t m_readyAt = -1;
 };
 
+// The window is kept answering between the polls of the wait (every kLoginPollMs).
 TEST(ConnectServer, LoginReplyCountsUntilTheWaitIsOver) {
   struct Case {
     std::int64_t delayMs;
     bool connected;
+    int loginWaits;
   };
-  const Case cases[] = {{0, true}, {2995, true}, {kLoginWaitMs, true}, {kLoginWaitMs + 1, false}};
+  const Case cases[] = {{0, true, 0}, {2995, true, 300}, {kLoginWaitMs, true, 300}, {kLoginWaitMs + 1, false, 300}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.delayMs);
     Harness h;
@@ -194,6 +196,7 @@ TEST(ConnectServer, LoginReplyCountsUntilTheWaitIsOver) {
     h.session.connectServer(ConnectOrigin::ScriptOrReconnect);
     EXPECT_EQ(h.session.connected(), c.connected);
     EXPECT_EQ(h.eventsWith("box:").empty(), c.connected);
+    EXPECT_EQ(h.window.loginWaits, c.loginWaits);
   }
 }
 

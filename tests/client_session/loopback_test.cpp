@@ -24,8 +24,8 @@ using testing::RecordingWindow;
 
 // Real-time bound on waits for the server; only reached when something is broken.
 constexpr auto kPatience = 10s;
-// Every simulated sleep (10 ms in the login wait and the network thread) also yields 1 ms of real
-// time, so the server has about 300 ms of real time to answer a login.
+// Every simulated sleep (10 ms in the login wait and between the fault run's steps) also yields
+// 1 ms of real time, so the server has about 300 ms of real time to answer a login.
 constexpr std::int64_t kRealUsPerSleep = 1000;
 
 struct Loopback {
@@ -301,6 +301,11 @@ TEST(Loopback, FaultRun) {
   int reconnects = 0;
   const auto deadline = std::chrono::steady_clock::now() + 4 * kPatience;
   auto shown = [&] { return lb.eventsWith("chat:").size(); };
+  // A step of the network thread 10 simulated (and 1 real) milliseconds after the previous one.
+  auto tick = [&] {
+    lb.clock.sleepMs(10);
+    lb.session.networkThreadStep();
+  };
   while ((shown() < kMessages || sentCommands < kCommands) && std::chrono::steady_clock::now() < deadline) {
     if (!lb.session.connected()) {
       ++reconnects;
@@ -321,10 +326,10 @@ TEST(Loopback, FaultRun) {
           },
           0, "");
     }
-    for (int i = 0; i < 20; ++i) lb.session.networkThreadStep();
+    for (int i = 0; i < 20; ++i) tick();
   }
   // Let the remaining replies and re-sends arrive.
-  for (int i = 0; i < 200; ++i) lb.session.networkThreadStep();
+  for (int i = 0; i < 200; ++i) tick();
 
   std::multiset<std::string> chat;
   for (const auto& line : lb.eventsWith("chat:")) chat.insert(line);

@@ -99,9 +99,9 @@ TEST(MultipartReplies, EveryPartRefreshesTheTicket) {
   EXPECT_EQ(h.session.expiryCount(), 0);
 }
 
-// A step that only stores a part ends without the keep-alive check; the step that completes the
-// reply makes it.
-TEST(MultipartReplies, StoredPartSkipsTheKeepAlive) {
+// A keep-alive that falls due while a reply is assembled goes out at the end of the step, once,
+// after the parts that step took in.
+TEST(MultipartReplies, KeepAliveDueDuringAnAssemblyGoesOutAfterTheStepsParts) {
   Harness h;
   h.connect();
   {
@@ -112,14 +112,15 @@ TEST(MultipartReplies, StoredPartSkipsTheKeepAlive) {
   h.net->sent.clear();
   h.clock.advance(kKeepAliveIntervalMs + 1);
   h.net->push(partDatagram(sequence, 3, 0, "a"));
-  h.pump();
   h.net->push(partDatagram(sequence, 3, 2, "c"));
   h.pump();
-  EXPECT_TRUE(h.net->sent.empty());
-  h.net->push(partDatagram(sequence, 3, 1, "b"));
-  h.pump();
+  EXPECT_EQ(h.session.openAssemblies(), 1u);
   ASSERT_EQ(h.net->sent.size(), 1u);
   EXPECT_EQ(h.net->sent[0], buildCommandPacket(static_cast<std::uint8_t>(sequence + 1), ""));
+  h.net->push(partDatagram(sequence, 3, 1, "b"));
+  h.pump();
+  EXPECT_EQ(h.session.openAssemblies(), 0u);
+  EXPECT_EQ(h.net->sent.size(), 1u);
 }
 
 TEST(MultipartReplies, NewCommandOnTheSequenceDiscardsAnOldAssembly) {

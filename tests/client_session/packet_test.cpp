@@ -99,7 +99,9 @@ TEST(SessionCommands, CounterAdvancesAndWrapsAfter255) {
 
 // Every datagram the session sends (login, commands, acknowledgement, keep-alive) comes after the
 // send pause; the transport notes how much simulated time had been slept at each send.
-TEST(SessionCommands, EveryDatagramFollowsTheSendPause) {
+// Commands (the login among them) leave at least sendPauseMs apart, waiting only for what is left of
+// that time; acknowledgements and keep-alives never wait.
+TEST(SessionCommands, CommandsKeepTheirPauseAcknowledgementsAndKeepAlivesDoNot) {
   class NotingTransport final : public Transport {
    public:
     NotingTransport(std::unique_ptr<Transport> inner, ManualClock& clock, std::vector<std::int64_t>& sleptAtSend)
@@ -124,12 +126,25 @@ TEST(SessionCommands, EveryDatagramFollowsTheSendPause) {
   h.session.setTransportFactory([&h, &sleptAtSend](int, std::string_view, int) -> std::unique_ptr<Transport> {
     return std::make_unique<NotingTransport>(std::make_unique<testing::FakeTransport>(h.net), h.clock, sleptAtSend);
   });
-  h.connect();  // login, "version", "maxping", "players", "missions"
+  h.connect();  // login, then "version", "maxping", "players" and "missions" 100 ms apart
+  EXPECT_EQ(sleptAtSend, (std::vector<std::int64_t>{0, 100, 200, 300, 400}));
+  sleptAtSend.clear();
   h.net->push(testing::messageDatagram(5, "(Side) a: b"));
-  h.pump();  // the acknowledgement
+  h.net->push(testing::messageDatagram(6, "(Side) a: c"));
+  h.pump();  // two acknowledgements right after the last command
   h.clock.advance(kKeepAliveIntervalMs + 1);
   h.pump();  // the keep-alive
-  EXPECT_EQ(sleptAtSend, (std::vector<std::int64_t>{100, 200, 300, 400, 500, 600, 700}));
+  {
+    std::lock_guard lock(h.session.networkMutex());
+    (void)h.session.sendCommand("one");  // long after the last command: at once
+    (void)h.session.sendCommand("two");  // right after it: the whole pause
+    h.clock.advance(60);
+    (void)h.session.sendCommand("three");  // 60 ms after it: the other 40 ms
+  }
+  h.clock.advance(20);
+  h.net->push(testing::messageDatagram(7, "(Side) a: d"));
+  h.pump();  // an acknowledgement 20 ms after a command
+  EXPECT_EQ(sleptAtSend, (std::vector<std::int64_t>{400, 400, 400, 400, 500, 540, 540}));
 }
 
 TEST(SessionCommands, TextLimitIs1020EncodedBytes) {

@@ -96,11 +96,21 @@ TEST(PumpMessages, AcknowledgedBeforeTheViewWrite) {
   }
 }
 
+// A message is a re-send while its sequence has not been reused since it was taken in, however
+// long ago that was and whatever its text; every copy is acknowledged.
 TEST(PumpMessages, ResentMessageAcknowledgedEveryTimeShownOnce) {
   struct Delivery {
     std::int64_t afterMs;  // clock advance before this copy arrives
     std::uint8_t sequence;
     const char* text;
+  };
+  // Sequences 5 to 255 and 0 to 3 in turn: sequence 4 is next in line again afterwards.
+  std::vector<Delivery> fullRound;
+  for (int s = 5; s < 256 + 4; ++s) fullRound.push_back({0, static_cast<std::uint8_t>(s & 0xFF), "(Side) other"});
+  const auto with = [](std::vector<Delivery> head, const std::vector<Delivery>& middle, std::vector<Delivery> tail) {
+    head.insert(head.end(), middle.begin(), middle.end());
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
   };
   struct Case {
     const char* name;
@@ -109,10 +119,17 @@ TEST(PumpMessages, ResentMessageAcknowledgedEveryTimeShownOnce) {
   };
   const Case cases[] = {
       {"re-sent after 1000 ms", {{0, 4, "(Side) a: one"}, {1000, 4, "(Side) a: one"}}, 1},
-      {"re-sent exactly 10000 ms later", {{0, 4, "(Side) a: one"}, {10000, 4, "(Side) a: one"}}, 1},
-      {"10001 ms later is a new message", {{0, 4, "(Side) a: one"}, {10001, 4, "(Side) a: one"}}, 2},
+      {"re-sent 10001 ms later", {{0, 4, "(Side) a: one"}, {10001, 4, "(Side) a: one"}}, 1},
+      {"re-sent after newer messages", {{0, 4, "(Side) a: one"}, {0, 5, "(Side) b"}, {0, 60, "(Side) c"},
+                                        {0, 4, "(Side) a: one"}, {0, 60, "(Side) c"}}, 3},
       {"another sequence, same text", {{0, 4, "(Side) a: one"}, {0, 5, "(Side) a: one"}}, 2},
-      {"same sequence, new text", {{0, 4, "(Side) a: one"}, {0, 4, "(Side) a: two"}}, 2},
+      {"late message taken in after a newer one", {{0, 4, "(Side) a"}, {0, 6, "(Side) c"}, {0, 5, "(Side) b"},
+                                                   {0, 5, "(Side) b"}}, 3},
+      {"sequence reused with the same text", with({{0, 4, "(Side) a: one"}}, fullRound, {{0, 4, "(Side) a: one"}}),
+       fullRound.size() + 2},
+      {"a sequence skipped over in a later round comes late",
+       with({{0, 4, "(Side) a: one"}}, fullRound, {{0, 10, "(Side) ten"}, {0, 6, "(Side) six"}}),
+       fullRound.size() + 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -302,27 +319,47 @@ class CountingActions final : public PendingActionSource {
     (void)session.sendCommand("#lock");
     return true;
   }
+  bool hasAction() const override { return queued != 0; }
   bool playersRequestQueued() const override { return queued == 1; }
   void queuePlayersRequest() override { queued = 1; }
   int queued = 0;
   int runs = 0;
 };
 
-TEST(PumpActions, PendingActionOnlyInAStepWithoutDatagram) {
-  Harness h;
+// A step takes in what waits (at most kMaxDatagramsPerStep), then carries out one action when a
+// command may go; an action that must wait for the pause stays queued and nothing sleeps.
+TEST(PumpActions, DatagramsFirstThenOneActionWhenACommandMayGo) {
+  SessionSettings settings = Harness::defaults();
+  settings.sendPauseMs = 100;
+  Harness h(settings);
   CountingActions actions;
   h.session.setPendingActionSource(&actions);
   actions.queued = 10;
   h.pump();  // not connected: nothing at all
   EXPECT_EQ(actions.runs, 0);
-  h.connect();
+  h.connect();  // its last command leaves 400 ms after the login
+  const std::int64_t slept = h.clock.sleptMs();
+
   h.net->push(messageDatagram(0, "x"));
+  h.net->push(messageDatagram(1, "y"));
+  h.pump();  // right after the login's last command: the messages only
+  EXPECT_EQ(actions.runs, 0);
+  EXPECT_EQ(h.net->sent.size(), 2u);
+  h.clock.advance(99);
   h.pump();
   EXPECT_EQ(actions.runs, 0);
+  EXPECT_EQ(h.clock.sleptMs(), slept) << "the pump never waits for the pause";
+
+  h.clock.advance(1);
+  for (int i = 0; i < kMaxDatagramsPerStep + 3; ++i) h.net->push(messageDatagram(static_cast<std::uint8_t>(2 + i), "z"));
   h.pump();
   EXPECT_EQ(actions.runs, 1);
-  ASSERT_EQ(h.net->sent.size(), 2u);
-  EXPECT_EQ(testing::commandText(h.net->sent[1]), "#lock");
+  ASSERT_EQ(h.net->sent.size(), 2u + kMaxDatagramsPerStep + 1);
+  EXPECT_EQ(testing::commandText(h.net->sent.back()), "#lock");
+  EXPECT_EQ(h.net->incoming.size(), 3u);
+  h.pump();  // the rest
+  EXPECT_TRUE(h.net->incoming.empty());
+  EXPECT_EQ(h.eventsWith("log:").size(), 2u + kMaxDatagramsPerStep + 3);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Test doubles for the session: a recording window, a scripted transport and a harness.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -36,6 +37,9 @@ class RecordingWindow final : public SessionWindow {
   void enableMainWindow(bool enable) override { m_log.add(enable ? "enable" : "disable"); }
   void closeWindow(int windowNumber) override { m_log.add("close:" + std::to_string(windowNumber)); }
   void runConnectScript() override { m_log.add("connectScript"); }
+  // Counted, not logged: how often depends on how soon the answer comes.
+  void loginWaiting() override { ++loginWaits; }
+  std::atomic<int> loginWaits{0};
 
   static std::string colour(Rgb c) {
     return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);

@@ -170,12 +170,12 @@ TEST(NetworkThreadStep, NotRespondingDisconnectsAndReconnects) {
     std::int64_t sleptMs;
   };
   const Case cases[] = {
-      {"no reconnect", 0, 5, {"[Server is not responding. Please reconnect.]"}, kNetworkThreadTickMs},
+      {"no reconnect", 0, 5, {"[Server is not responding. Please reconnect.]"}, 0},
       {"reconnect at once", 1, 0, {"[Server is not responding. Please reconnect.]", "[Reconnecting...]"},
-       kNetworkThreadTickMs},
+       0},
       {"reconnect after 5 s", 1, 5,
        {"[Server is not responding. Please reconnect.]", "[Reconnecting in 5 seconds...]"},
-       kNetworkThreadTickMs + 5000},
+       5000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -240,6 +240,7 @@ TEST(NetworkThreadStep, FailedReconnectIsNotRetried) {
 class QueueingActions final : public PendingActionSource {
  public:
   bool runOne(Session&) override { return false; }
+  bool hasAction() const override { return false; }
   bool playersRequestQueued() const override { return queued; }
   void queuePlayersRequest() override {
     queued = true;
@@ -263,9 +264,10 @@ TEST(NetworkThreadStep, AutoRefreshOnlyWhileConnected) {
   EXPECT_EQ(actions.queuedCount, 0);
 
   h.connect();  // sets the last refresh time
-  h.clock.advance(10000 - kNetworkThreadTickMs);
+  h.clock.advance(10000);
   h.session.networkThreadStep();  // exactly 10 s after the login: not yet
   EXPECT_EQ(actions.queuedCount, 0);
+  h.clock.advance(1);
   h.session.networkThreadStep();
   EXPECT_EQ(actions.queuedCount, 1);
   h.clock.advance(10000);

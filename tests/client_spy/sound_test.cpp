@@ -1,5 +1,6 @@
 // Trigger sounds through SDL's disk audio driver: the output file receives the WAV's samples
-// after a hit; sounds that cannot load stay silent and the script still runs.
+// after a hit; the audio and its threads exist only while a sound plays; sounds that cannot load
+// stay silent and the script still runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +8,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <thread>
+
+#include <SDL.h>
 
 #include "spy/sound.h"
 #include "spy/triggers.h"
@@ -46,6 +50,21 @@ std::string squareWaveWav(int rate, int frames) {
 
 bool hasNonZeroByte(const std::string& bytes) {
   return bytes.find_first_not_of('\0') != std::string::npos;
+}
+
+std::size_t threadCount() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
+// Waits (real time, up to 10 s) until the condition holds.
+bool waitFor(const std::function<bool()>& done) {
+  for (int i = 0; i < 500; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return done();
 }
 
 class SoundTest : public ::testing::Test {
@@ -95,6 +114,22 @@ TEST_F(SoundTest, AHitPlaysItsWav) {
   for (const int p : peak) {
     EXPECT_GT(p, 7000);
     EXPECT_LT(p, 10000);
+  }
+}
+
+TEST_F(SoundTest, AudioRunsOnlyWhileASoundPlays) {
+  const std::size_t idleThreads = threadCount();
+  Triggers triggers({trigger(kChat, "beep", "", dir.file("beep.wav"), "")}, runner, {});
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  EXPECT_EQ(threadCount(), idleThreads);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    testing::writeBytes(output, "");
+    triggers.matchTriggers(LineKind::Chat, "beep", "h", 1);
+    ASSERT_TRUE(waitFor([&] { return hasNonZeroByte(testing::readBytes(output)); }));
+    // Once the 200 ms sound has ended, the audio subsystem and every thread of it are gone.
+    EXPECT_TRUE(waitFor([&] { return SDL_WasInit(SDL_INIT_AUDIO) == 0 && threadCount() == idleThreads; }))
+        << threadCount() << " threads, " << idleThreads << " before";
   }
 }
 

@@ -10,8 +10,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "fixtures.h"
 
 namespace korvane::rcon_server {
 namespace {
@@ -111,6 +116,70 @@ TEST(RconServer, MessageToEveryoneComesBackAsTheServerShowsIt) {
   ASSERT_TRUE(admin.receive());
   const std::optional<std::string> more = admin.receive();
   EXPECT_TRUE(!more || (*more)[7] != static_cast<char>(PacketType::ServerMessage)) << more->substr(9);
+}
+
+TEST(RconServer, ChatterKeepsItsRateAndLogsEveryAcknowledgement) {
+  std::vector<std::string> lines;
+  RconServerOptions options;
+  options.log = [&lines](std::string_view line) { lines.emplace_back(line); };
+  RconServer server(options);
+  ASSERT_TRUE(server.start());
+  RawClient admin(server.port());
+  ASSERT_EQ(admin.login("secret"), 1);
+
+  // 600 messages at 2000 a second: sequences wrap past 255 and the 12 texts repeat in turn.
+  constexpr std::size_t kCount = 600;
+  constexpr double kRate = 2000;
+  const std::vector<std::string> texts = sampleServerMessages();
+  const auto start = std::chrono::steady_clock::now();
+  server.startChatter(texts, kRate, kCount);
+  for (std::size_t i = 0; i < kCount; ++i) {
+    const std::optional<std::string> message = admin.receive();
+    ASSERT_TRUE(message) << i;
+    ASSERT_EQ((*message)[7], static_cast<char>(PacketType::ServerMessage));
+    EXPECT_EQ(static_cast<std::uint8_t>((*message)[8]), static_cast<std::uint8_t>(i));
+    EXPECT_EQ(message->substr(9), texts[i % texts.size()]);
+    admin.send(session::buildAcknowledgement(static_cast<std::uint8_t>((*message)[8])));
+  }
+  // Message k leaves no earlier than k / rate after the first.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::duration<double>((kCount - 1) / kRate));
+  ASSERT_TRUE(server.waitUntil([&] { return lines.size() >= 2 * kCount; }, std::chrono::seconds(10)));
+  EXPECT_EQ(server.chatterSent(), kCount);
+  EXPECT_EQ(server.unacknowledgedMessages(), 0u);
+  const std::vector<Acknowledged> acknowledged = server.acknowledged();
+  ASSERT_EQ(acknowledged.size(), kCount);
+  for (std::size_t i = 0; i < kCount; ++i) {
+    EXPECT_EQ(acknowledged[i].sequence, static_cast<std::uint8_t>(i));
+    EXPECT_EQ(acknowledged[i].text, texts[i % texts.size()]);
+    EXPECT_GE(acknowledged[i].delay.count(), 0);
+  }
+  server.stop();
+  EXPECT_EQ(lines.front(), "sent 0 " + texts[0]);
+  EXPECT_TRUE(lines[1].starts_with("ack 0 after ")) << lines[1];
+  const auto count = [&](std::string_view prefix) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(prefix); });
+  };
+  EXPECT_EQ(count("sent "), static_cast<long>(kCount));
+  EXPECT_EQ(count("ack "), static_cast<long>(kCount));
+}
+
+TEST(RconServer, UnacknowledgedMessagesAreResentThenGivenUp) {
+  std::vector<std::string> lines;
+  RconServerOptions options;
+  options.resendInterval = std::chrono::milliseconds(5);
+  options.maxResends = 2;
+  options.log = [&lines](std::string_view line) { lines.emplace_back(line); };
+  RconServer server(options);
+  ASSERT_TRUE(server.start());
+  RawClient admin(server.port());
+  ASSERT_EQ(admin.login("secret"), 1);
+  ASSERT_TRUE(server.sendMessage("nobody answers"));
+  for (int copy = 0; copy < 3; ++copy) ASSERT_TRUE(admin.receive()) << copy;
+  ASSERT_TRUE(server.waitUntil([&] { return !lines.empty() && lines.back() == "gave up 0"; }, std::chrono::seconds(10)));
+  server.stop();
+  EXPECT_EQ(lines, (std::vector<std::string>{"sent 0 nobody answers", "resent 0", "resent 0", "gave up 0"}));
+  EXPECT_EQ(server.givenUp(), 1u);
+  EXPECT_TRUE(server.acknowledged().empty());
 }
 
 } // namespace

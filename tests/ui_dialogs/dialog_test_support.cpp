@@ -20,6 +20,7 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -320,6 +321,8 @@ void DialogTest::connect() {
   m_session.connectServer(session::ConnectOrigin::ScriptOrReconnect);
   ASSERT_TRUE(m_session.connected());
   ASSERT_TRUE(pumpUntil([&] { return m_listsWindow.playerViews > 0; }));
+  // The players reply can come before the server has taken in "missions", the login's last command.
+  ASSERT_TRUE(m_server.waitForCommands(4, std::chrono::seconds(10)));
 }
 
 bool DialogTest::pumpUntil(const std::function<bool()> &done) {

@@ -1,9 +1,12 @@
 // korvane-rcon-server: the loopback test server as a program a person can run.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -19,9 +22,11 @@ void onSignal(int) { g_stop = 1; }
 void usage() {
   std::cerr << "usage: korvane-rcon-server [--port N] [--bind ADDRESS] [--password TEXT] [--fixtures FOLDER]\n"
                "         [--part-bytes N] [--drop SHARE] [--duplicate SHARE] [--reorder SHARE]\n"
-               "         [--corrupt SHARE] [--foreign] [--silent] [--chatter MILLISECONDS]\n"
+               "         [--corrupt SHARE] [--foreign] [--silent] [--chatter RATE] [--log FILE]\n"
                "Lines typed on standard input are sent to the logged-in client as server messages;\n"
-               "--chatter sends sample chat and log lines in turn at that interval.\n";
+               "--chatter sends sample chat and log lines in turn, RATE a second (up to 2000);\n"
+               "--log writes every message sent, re-sent or given up, every acknowledgement with its\n"
+               "delay and every command received to FILE, each line after the milliseconds since the start.\n";
 }
 
 } // namespace
@@ -32,7 +37,8 @@ int main(int argc, char** argv) {
   options.port = 2302;
   FaultSwitches faults;
   std::string fixtures;
-  int chatterMs = 0;
+  double chatterRate = 0;
+  std::string logPath;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -57,7 +63,13 @@ int main(int argc, char** argv) {
     } else if (arg == "--foreign") {
       faults.foreignSender = true;
     } else if (arg == "--chatter" && hasValue) {
-      chatterMs = std::atoi(argv[++i]);
+      chatterRate = std::atof(argv[++i]);
+      if (!(chatterRate > 0 && chatterRate <= kMaxChatterRate)) {
+        std::cerr << "--chatter takes a rate from 1 to 2000 messages a second\n";
+        return 2;
+      }
+    } else if (arg == "--log" && hasValue) {
+      logPath = argv[++i];
     } else if (arg == "--silent") {
       faults.silent = true;
     } else {
@@ -66,6 +78,19 @@ int main(int argc, char** argv) {
     }
   }
 
+  std::ofstream log;
+  if (!logPath.empty()) {
+    log.open(logPath, std::ios::app);
+    if (!log) {
+      std::cerr << "Cannot write the log file " << logPath << "\n";
+      return 1;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    options.log = [&log, started](std::string_view line) {
+      const auto ms = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+      log << ms.count() / 1000.0 << " " << line << "\n";
+    };
+  }
   RconServer server(options);
   if (!fixtures.empty() && !server.loadFixtureFolder(fixtures)) {
     std::cerr << "Cannot read the fixture folder " << fixtures << "\n";
@@ -89,20 +114,19 @@ int main(int argc, char** argv) {
   });
   input.detach();
   std::size_t shown = 0;
-  const std::vector<std::string> samples = sampleServerMessages();
-  std::size_t nextSample = 0;
-  auto nextChatter = std::chrono::steady_clock::now();
+  if (chatterRate > 0) server.startChatter(sampleServerMessages(), chatterRate);
   while (!g_stop) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (chatterMs > 0 && std::chrono::steady_clock::now() >= nextChatter) {
-      nextChatter = std::chrono::steady_clock::now() + std::chrono::milliseconds(chatterMs);
-      if (server.sendMessage(samples[nextSample])) nextSample = (nextSample + 1) % samples.size();
-    }
     const auto commands = server.commands();
     for (; shown < commands.size(); ++shown) {
       std::cout << "command " << int(commands[shown].sequence) << ": " << commands[shown].bytes << std::endl;
     }
   }
   server.stop();
+  if (chatterRate > 0) {
+    std::cout << "chatter: " << server.chatterSent() << " sent, " << server.acknowledged().size()
+              << " acknowledged, " << server.givenUp() << " given up, " << server.unacknowledgedMessages()
+              << " waiting" << std::endl;
+  }
   return 0;
 }

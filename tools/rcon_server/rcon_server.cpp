@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -92,6 +93,7 @@ bool RconServer::start() {
 }
 
 void RconServer::stop() {
+  stopChatter();
   if (m_thread.joinable()) {
     m_thread.request_stop();
     m_thread.join();
@@ -139,11 +141,62 @@ std::optional<std::uint8_t> RconServer::sendMessage(std::string_view utf8Text) {
 std::optional<std::uint8_t> RconServer::queueMessage(std::string_view utf8Text) {
   if (!m_loggedIn) return std::nullopt;
   const std::uint8_t sequence = m_messageSequence++;
-  Outgoing message{sequence, messagePacket(sequence, utf8Text), std::chrono::steady_clock::now(), 0};
+  const auto now = std::chrono::steady_clock::now();
+  Outgoing message{sequence, messagePacket(sequence, utf8Text), now, now, 0};
   std::erase_if(m_unacknowledged, [sequence](const Outgoing& o) { return o.sequence == sequence; });
   m_unacknowledged.push_back(message);
+  if (m_options.log) writeLog("sent " + std::to_string(sequence) + " " + std::string(utf8Text));
   emit(message.packet);
   return sequence;
+}
+
+void RconServer::startChatter(std::vector<std::string> texts, double perSecond, std::size_t count) {
+  stopChatter();
+  if (texts.empty() || !(perSecond > 0)) return;
+  perSecond = std::min(perSecond, kMaxChatterRate);
+  m_chatter = std::jthread([this, texts = std::move(texts), perSecond, count](std::stop_token stop) {
+    chatter(stop, texts, perSecond, count);
+  });
+}
+
+void RconServer::stopChatter() {
+  if (!m_chatter.joinable()) return;
+  m_chatter.request_stop();
+  { std::lock_guard lock(m_mutex); }  // the chatter is waiting now, or sees the request before it waits
+  m_changed.notify_all();
+  m_chatter.join();
+}
+
+std::size_t RconServer::chatterSent() const {
+  std::lock_guard lock(m_mutex);
+  return m_chatterSent;
+}
+
+// Message k of a run goes out at start + k / perSecond; a thread that fell behind catches up.
+void RconServer::chatter(std::stop_token stop, std::vector<std::string> texts, double perSecond, std::size_t count) {
+  using Clock = std::chrono::steady_clock;
+  const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / perSecond));
+  constexpr auto kNoClientPause = std::chrono::milliseconds(50);
+  std::unique_lock lock(m_mutex);
+  Clock::time_point start = Clock::now();
+  std::size_t inRun = 0;  // messages sent since start
+  std::size_t next = 0;   // index into texts
+  while (!stop.stop_requested() && (count == 0 || m_chatterSent < count)) {
+    const Clock::time_point due = start + period * static_cast<long long>(inRun);
+    if (Clock::now() < due) {
+      m_changed.wait_until(lock, due, [&] { return stop.stop_requested(); });
+      continue;
+    }
+    if (!queueMessage(texts[next])) {
+      m_changed.wait_for(lock, kNoClientPause, [&] { return stop.stop_requested(); });
+      start = Clock::now();
+      inRun = 0;
+      continue;
+    }
+    next = (next + 1) % texts.size();
+    ++inRun;
+    ++m_chatterSent;
+  }
 }
 
 void RconServer::sendRaw(std::string_view datagram, bool fromForeignPort) {
@@ -178,6 +231,16 @@ std::vector<std::uint8_t> RconServer::acknowledgements() const {
   return m_acknowledgements;
 }
 
+std::vector<Acknowledged> RconServer::acknowledged() const {
+  std::lock_guard lock(m_mutex);
+  return m_acknowledged;
+}
+
+std::size_t RconServer::givenUp() const {
+  std::lock_guard lock(m_mutex);
+  return m_givenUp;
+}
+
 std::size_t RconServer::unacknowledgedMessages() const {
   std::lock_guard lock(m_mutex);
   return m_unacknowledged.size();
@@ -187,6 +250,8 @@ void RconServer::clearRecords() {
   std::lock_guard lock(m_mutex);
   m_commands.clear();
   m_acknowledgements.clear();
+  m_acknowledged.clear();
+  m_givenUp = 0;
   m_loginAttempts = m_acceptedLogins = 0;
 }
 
@@ -241,13 +306,25 @@ void RconServer::handleDatagram(std::string_view datagram, const void* from, uns
     const auto sequence = static_cast<std::uint8_t>(datagram[8]);
     if (type == static_cast<std::uint8_t>(PacketType::Command)) {
       const std::string_view text = datagram.substr(session::kMinDatagramSize);
-      m_commands.push_back({sequence, std::string(text)});
+      m_commands.push_back({sequence, std::string(text), std::chrono::steady_clock::now()});
+      if (m_options.log) writeLog("command " + std::to_string(sequence) + " " + std::string(text));
       answerCommand(sequence, text);
       // A message to everyone comes back to the admin as the server shows it to the players.
       if (text.starts_with(kSayToAll)) queueMessage(std::string(kAdminChatPrefix).append(text.substr(kSayToAll.size())));
     } else if (type == static_cast<std::uint8_t>(PacketType::ServerMessage)) {
       m_acknowledgements.push_back(sequence);
-      std::erase_if(m_unacknowledged, [sequence](const Outgoing& o) { return o.sequence == sequence; });
+      const auto it = std::find_if(m_unacknowledged.begin(), m_unacknowledged.end(),
+                                   [sequence](const Outgoing& o) { return o.sequence == sequence; });
+      if (it != m_unacknowledged.end()) {
+        const auto delay = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                                it->firstSent);
+        m_acknowledged.push_back({sequence, it->packet.substr(session::kMinDatagramSize), delay, it->resends});
+        if (m_options.log) {
+          writeLog("ack " + std::to_string(sequence) + " after " + std::to_string(delay.count() / 1000.0) + " ms" +
+                   (it->resends ? ", " + std::to_string(it->resends) + " resends" : ""));
+        }
+        m_unacknowledged.erase(it);
+      }
     }
   }
   m_changed.notify_all();
@@ -283,11 +360,15 @@ void RconServer::resendDue() {
       continue;
     }
     if (it->resends >= m_options.maxResends) {
+      ++m_givenUp;
+      if (m_options.log) writeLog("gave up " + std::to_string(it->sequence));
       it = m_unacknowledged.erase(it);
+      m_changed.notify_all();
       continue;
     }
     ++it->resends;
     it->lastSent = now;
+    if (m_options.log) writeLog("resent " + std::to_string(it->sequence));
     emit(it->packet);
     ++it;
   }
@@ -296,6 +377,8 @@ void RconServer::resendDue() {
     m_heldBack.reset();
   }
 }
+
+void RconServer::writeLog(const std::string& line) const { m_options.log(line); }
 
 void RconServer::emit(std::string packet) {
   if (m_faults.silent) return;

@@ -1,6 +1,7 @@
 // A loopback remote-console server for tests and manual runs: login, replies to every command,
 // multi-part replies, server messages re-sent until acknowledged, keep-alive replies, a record
-// of every command received, and fault switches. One admin is logged in at a time; a refused login
+// of every command received and of every acknowledgement with its delay, chatter at a set rate,
+// and fault switches. One admin is logged in at a time; a refused login
 // from another address leaves that admin logged in, and "say -1 text" comes back to the admin as
 // the message "RCon admin #0: (Global) text".
 #pragma once
@@ -13,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <condition_variable>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -34,7 +36,13 @@ struct RconServerOptions {
   std::chrono::milliseconds resendInterval{1000};
   int maxResends = 5;
   std::uint32_t seed = 1;
+  // Receives one line per event ("sent", "resent", "ack", "gave up", "command"), with the server's
+  // lock held.
+  std::function<void(std::string_view line)> log;
 };
+
+// Most messages per second the chatter sends.
+inline constexpr double kMaxChatterRate = 2000;
 
 // Faults applied to what the server sends (shares from 0 to 1, drawn per datagram).
 struct FaultSwitches {
@@ -52,6 +60,16 @@ struct ReceivedCommand {
   std::uint8_t sequence = 0;
   // The command text exactly as it arrived (UTF-8, or the ANSI code page for kick and ban).
   std::string bytes;
+  std::chrono::steady_clock::time_point received;
+};
+
+// A server message acknowledged by the client for the first time.
+struct Acknowledged {
+  std::uint8_t sequence = 0;
+  std::string text;
+  // From the message's first sending to its acknowledgement.
+  std::chrono::microseconds delay{0};
+  int resends = 0;
 };
 
 class RconServer {
@@ -79,12 +97,24 @@ class RconServer {
   // Sends raw bytes to the logged-in client (or to the last sender), from the server's port or a foreign one.
   void sendRaw(std::string_view datagram, bool fromForeignPort = false);
 
+  // Sends the texts in turn as server messages, `perSecond` of them a second (at most
+  // kMaxChatterRate), `count` in all (0: until stopChatter). Nothing is sent while no client is
+  // logged in, and the pace starts afresh at the next login. A running chatter is replaced.
+  void startChatter(std::vector<std::string> texts, double perSecond, std::size_t count = 0);
+  void stopChatter();
+  // Messages the chatter has sent so far.
+  std::size_t chatterSent() const;
+
   std::vector<ReceivedCommand> commands() const;
   std::vector<std::string> commandTexts() const;
   std::size_t loginAttempts() const;
   std::size_t acceptedLogins() const;
   std::vector<std::uint8_t> acknowledgements() const;
+  // First acknowledgements of messages still waiting for one, in arrival order.
+  std::vector<Acknowledged> acknowledged() const;
   std::size_t unacknowledgedMessages() const;
+  // Messages given up after maxResends re-sends without an acknowledgement.
+  std::size_t givenUp() const;
   void clearRecords();
 
   // Waits (real time) until the predicate holds or the time-out passes; the predicate runs under
@@ -96,11 +126,14 @@ class RconServer {
   struct Outgoing {
     std::uint8_t sequence = 0;
     std::string packet;
+    std::chrono::steady_clock::time_point firstSent;
     std::chrono::steady_clock::time_point lastSent;
     int resends = 0;
   };
 
   void run(std::stop_token stop);
+  void chatter(std::stop_token stop, std::vector<std::string> texts, double perSecond, std::size_t count);
+  void writeLog(const std::string& line) const;
   void handleDatagram(std::string_view datagram, const void* from, unsigned fromLength);
   void answerCommand(std::uint8_t sequence, std::string_view text);
   std::string replyFor(std::string_view text) const;
@@ -132,8 +165,13 @@ class RconServer {
   std::vector<Outgoing> m_unacknowledged;
   std::vector<ReceivedCommand> m_commands;
   std::vector<std::uint8_t> m_acknowledgements;
+  std::vector<Acknowledged> m_acknowledged;
+  std::size_t m_givenUp = 0;
   std::size_t m_loginAttempts = 0;
   std::size_t m_acceptedLogins = 0;
+  std::size_t m_chatterSent = 0;
+  // Destroyed (stopped and joined) before the members it uses.
+  std::jthread m_chatter;
 };
 
 } // namespace korvane::rcon_server

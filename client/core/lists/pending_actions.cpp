@@ -4,6 +4,7 @@
 #include "lists/dialog_input.h"
 #include "lists/reply_parsers.h"
 
+#include <algorithm>
 #include <string>
 
 namespace korvane::lists {
@@ -161,8 +162,11 @@ ActionQueue::ActionQueue(Session &session, ServerLists &lists) : m_session(sessi
 void ActionQueue::queue(PendingAction action) {
   if (!validCode(action.code)) return;
   const std::uint64_t generation = m_session.generation();
-  std::lock_guard lock(m_mutex);
-  m_actions.push_back(Entry{std::move(action), generation});
+  {
+    std::lock_guard lock(m_mutex);
+    m_actions.push_back(Entry{std::move(action), generation});
+  }
+  m_session.wakeNetworkThread();
 }
 
 void ActionQueue::clear() {
@@ -188,6 +192,13 @@ bool ActionQueue::runOne(Session &session) {
   }
   runPendingAction(session, m_lists, *next);
   return true;
+}
+
+bool ActionQueue::hasAction() const {
+  const std::uint64_t generation = m_session.generation();
+  std::lock_guard lock(m_mutex);
+  return std::any_of(m_actions.begin(), m_actions.end(),
+                     [generation](const Entry &entry) { return entry.generation == generation; });
 }
 
 bool ActionQueue::playersRequestQueued() const {

@@ -75,9 +75,9 @@ std::optional<PendingAction> loadMissionAction(const std::optional<std::string> 
 // Carries out one action on the session; the caller holds the NetworkMutex.
 void runPendingAction(Session &session, ServerLists &lists, const PendingAction &action);
 
-// The locked FIFO of actions. Any thread may queue; the pump takes them. Actions belong to the
-// session generation in which they were queued: a login or a disconnect empties the queue, so an
-// action never reaches another server.
+// The locked FIFO of actions. Any thread may queue, which wakes the network thread; the pump takes
+// them. Actions belong to the session generation in which they were queued: a login or a
+// disconnect empties the queue, so an action never reaches another server.
 class ActionQueue final : public session::PendingActionSource {
 public:
   ActionQueue(Session &session, ServerLists &lists);
@@ -89,6 +89,7 @@ public:
 
   // PendingActionSource: the pump's step and the auto refresh.
   bool runOne(Session &session) override;
+  bool hasAction() const override;
   bool playersRequestQueued() const override;
   void queuePlayersRequest() override;
 

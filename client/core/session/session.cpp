@@ -37,7 +37,8 @@ Session::Session(SessionSettings settings, Clock& clock, SessionWindow& window)
       m_window(window),
       m_debugLog(m_settings.debugLogPath, clock),
       m_channels(initChatChannels()),
-      m_transportFactory(openNetworkModule) {}
+      m_transportFactory(openNetworkModule),
+      m_poller(std::make_unique<SocketPoller>()) {}
 
 Session::~Session() = default;
 
@@ -101,6 +102,7 @@ std::int32_t Session::connectServer(ConnectOrigin origin) {
     if (m_generation.load() != generation || !m_transport) return 0;
     m_connected = true;
   }
+  wakeNetworkThread();
   m_window.runConnectScript();
   return 0;
 }
@@ -114,7 +116,7 @@ bool Session::openAndLogin() {
   m_expiryCount = 0;
 
   const std::string login = buildLoginPacket(platform::utf8ToAnsi(m_server.password));
-  m_clock.sleepMs(m_settings.sendPauseMs);
+  waitForCommandPause();
   m_transport->send(asBytes(login));
 
   // Only a type-0x00 reply from the server counts; anything else is ignored until the time is up.
@@ -140,6 +142,7 @@ bool Session::openAndLogin() {
     } else if (timeUp) {
       verdict = 0;
     } else {
+      m_window.loginWaiting();
       m_clock.sleepMs(kLoginPollMs);
     }
   }
@@ -162,7 +165,8 @@ bool Session::openAndLogin() {
   }
   m_triggerHost = m_server.host;
   m_triggerPort = m_server.port;
-  m_recentMessages = {};
+  m_latestMessage = -1;
+  m_messageSeen = {};
   m_assembler.clear();
 
   m_versionSequence = sendCommand("version");
@@ -188,6 +192,7 @@ void Session::closeSession() {
   m_assembler.clear();
   ++m_generation;
   if (m_lists) m_lists->clearLists();
+  wakeNetworkThread();
 }
 
 std::int32_t Session::disconnectServer(std::int32_t) {
@@ -235,10 +240,19 @@ std::int32_t Session::connectFromCommandLine(std::span<const std::string> args) 
 // --- Commands and tickets ---
 
 int Session::sendDatagram(std::span<const std::uint8_t> datagram) {
-  m_clock.sleepMs(m_settings.sendPauseMs);
   if (!m_transport) return 0;
   if (logsDatagrams()) m_debugLog.writeSend(datagram);
   return m_transport->send(datagram);
+}
+
+bool Session::commandMayGo() {
+  return !m_commandSent || m_clock.nowMs() - m_lastCommandTime >= m_settings.sendPauseMs;
+}
+
+void Session::waitForCommandPause() {
+  if (m_commandSent) m_clock.sleepMs(m_lastCommandTime + m_settings.sendPauseMs - m_clock.nowMs());
+  m_commandSent = true;
+  m_lastCommandTime = m_clock.nowMs();
 }
 
 int Session::sendCommand(std::string_view utf8Text) { return sendCommandBytes(utf8Text); }
@@ -248,6 +262,7 @@ int Session::sendCommandBytes(std::string_view encodedText) {
     m_window.addLogLine(kCommandTooLong);
     return kCommandRefused;
   }
+  waitForCommandPause();
   const std::uint8_t sequence = m_sequence;
   const std::string packet = buildCommandPacket(sequence, encodedText);
   sendDatagram(asBytes(packet));
@@ -275,6 +290,7 @@ void Session::addTicket(PendingRequest request) {
   m_assembler.discard(sequence);
   request.statusText = limitStatusText(request.statusText);
   m_tickets.push_back(std::move(request));
+  wakeNetworkThread();
 }
 
 // --- Expiry and the network thread ---
@@ -299,7 +315,6 @@ std::int32_t Session::expirePendingRequests() {
 }
 
 void Session::networkThreadStep() {
-  m_clock.sleepMs(kNetworkThreadTickMs);
   if (expirePendingRequests() == 0) {
     m_window.addLogLine(kNotResponding);
     disconnectServer();
@@ -329,10 +344,46 @@ void Session::runAutoRefresh() {
   m_lastRefresh = now;
 }
 
+std::int64_t Session::nextDueTime() {
+  if (!m_connected) return -1;
+  std::int64_t due = m_keepAliveTime + kKeepAliveIntervalMs + 1;
+  for (const PendingRequest& ticket : m_tickets) {
+    if (ticket.sendTime != kNeverExpires) due = std::min(due, ticket.sendTime + kTicketLifetimeMs + 1);
+  }
+  if (m_settings.autoRefreshEnable != 0) {
+    due = std::min(due, m_lastRefresh + static_cast<std::int64_t>(m_settings.autoRefreshTime) * 1000 + 1);
+  }
+  if (m_actions && m_actions->hasAction()) {
+    due = std::min(due, m_commandSent ? m_lastCommandTime + m_settings.sendPauseMs : m_clock.nowMs());
+  }
+  return due;
+}
+
 void Session::networkThread(std::stop_token stop) {
   m_stopping = false;
-  const std::stop_callback stopping(stop, [this] { m_stopping = true; });
-  while (!stop.stop_requested()) networkThreadStep();
+  m_networkThreadId = std::this_thread::get_id();
+  const std::stop_callback stopping(stop, [this] {
+    m_stopping = true;
+    m_poller->wake();
+  });
+  while (!stop.stop_requested()) {
+    networkThreadStep();
+    int socket = -1;
+    std::int64_t timeout = -1;
+    {
+      std::lock_guard lock(m_networkMutex);
+      if (m_connected && m_transport) socket = m_transport->descriptor();
+      const std::int64_t due = nextDueTime();
+      if (due >= 0) timeout = std::max<std::int64_t>(0, due - m_clock.nowMs());
+    }
+    if (stop.stop_requested()) break;
+    m_poller->wait(socket, timeout);
+  }
+  m_networkThreadId = std::thread::id();
+}
+
+void Session::wakeNetworkThread() {
+  if (std::this_thread::get_id() != m_networkThreadId.load()) m_poller->wake();
 }
 
 std::jthread Session::startNetworkThread() {

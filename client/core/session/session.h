@@ -21,6 +21,7 @@
 #include "session/multipart.h"
 #include "session/network_mutex.h"
 #include "session/packet.h"
+#include "session/poller.h"
 #include "session/session_hooks.h"
 #include "session/session_settings.h"
 #include "session/session_window.h"
@@ -60,12 +61,14 @@ inline constexpr std::size_t kStatusTextUnits = 255;
 inline constexpr std::int64_t kTicketLifetimeMs = 10000;
 inline constexpr int kMaxExpiries = 4;
 inline constexpr std::int64_t kLoginWaitMs = 3000;
-// How long the login wait sleeps between polls.
+// How long the login wait sleeps between polls (the window's loginWaiting runs between them).
 inline constexpr std::int64_t kLoginPollMs = 10;
 inline constexpr std::int64_t kKeepAliveIntervalMs = 30000;
-inline constexpr std::int64_t kNetworkThreadTickMs = 10;
-// A server message with the same sequence and text within this time is a re-send.
-inline constexpr std::int64_t kMessageRepeatWindowMs = 10000;
+// Most datagrams one pump step takes in before it carries out a pending action and returns.
+inline constexpr int kMaxDatagramsPerStep = 256;
+// A server message is a re-send when its sequence was taken in already and is among the last this
+// many sequences taken in (the server reuses a sequence only after 255 others).
+inline constexpr int kResendWindow = 128;
 
 struct CurrentServer {
   std::string host;
@@ -98,6 +101,8 @@ class Session {
   void setSessionLists(SessionLists* lists) { m_lists = lists; }
   // Replaces openNetworkModule (tests and benchmarks use a fake transport).
   void setTransportFactory(TransportFactory factory) { m_transportFactory = std::move(factory); }
+  // Replaces the network thread's SocketPoller (tests); set before the thread starts.
+  void setPoller(std::unique_ptr<Poller> poller) { m_poller = std::move(poller); }
 
   // --- Connection and login ---
   void setCurrentServer(CurrentServer server);
@@ -117,7 +122,9 @@ class Session {
 
   // --- Commands and tickets (caller holds the NetworkMutex) ---
   // Sends a command packet with the next sequence number and returns that number; a text over
-  // kMaxCommandTextBytes is refused with a bracketed LogView line and kCommandRefused.
+  // kMaxCommandTextBytes is refused with a bracketed LogView line and kCommandRefused. Commands
+  // (and the login) leave at least the settings' sendPauseMs apart: a command that comes sooner
+  // after the previous one waits for the rest of that time first.
   int sendCommand(std::string_view utf8Text);
   // The same for a text already encoded (kick and ban go in the ANSI code page).
   int sendCommandBytes(std::string_view encodedText);
@@ -126,21 +133,30 @@ class Session {
                             std::string_view statusText, bool expires = true);
   // Adds a ticket at the end of the list. Older tickets and open multi-part assemblies with the same
   // sequence are dropped first (not counted as expiries), so a stale ticket cannot take a later reply.
+  // Wakes the network thread, whose next expiry may now come sooner.
   void addTicket(PendingRequest request);
-  // Sends one datagram after the send pause; writes "[SEND]" for the raw-socket module in debug mode.
+  // Sends one datagram at once; writes "[SEND]" for the raw-socket module in debug mode.
   int sendDatagram(std::span<const std::uint8_t> datagram);
 
   // --- Pump, expiry and the network thread ---
-  // One protocol step: handles one datagram, or else runs the pending action; then the keep-alive.
-  // Caller holds the NetworkMutex.
+  // One protocol step: handles every datagram waiting (at most kMaxDatagramsPerStep), then carries
+  // out one pending action when a command may go, then the keep-alive. Caller holds the NetworkMutex.
   void pumpNetwork();
   // Drops tickets older than kTicketLifetimeMs; returns 0 when the server counts as not responding.
   std::int32_t expirePendingRequests();
-  // One iteration of the network thread: sleep, expiry (and reconnect), pump, auto refresh.
+  // One iteration of the network thread's work: expiry (and reconnect), pump, auto refresh.
   void networkThreadStep();
-  // The network thread's body: networkThreadStep until stop is requested. A stop request also ends
-  // a login wait at once and skips a pending reconnect.
+  // When the network thread has work next without a datagram or a wake-up (keep-alive, ticket
+  // expiry, auto refresh, a queued action once a command may go), in milliseconds of the clock;
+  // -1 when it has none (no session). Caller holds the NetworkMutex.
+  std::int64_t nextDueTime();
+  // The network thread's body until stop is requested: networkThreadStep, then a wait on the
+  // socket and the poller's wake-up until nextDueTime. A stop request wakes it, ends a login wait
+  // at once and skips a pending reconnect.
   void networkThread(std::stop_token stop);
+  // Any thread: the network thread looks at its work again at once (a queued action, a new
+  // ticket, a changed connection). Nothing when called from the network thread itself.
+  void wakeNetworkThread();
   // Starts networkThread on a std::jthread; destroying or stopping the jthread ends it. The
   // jthread must end before the session is destroyed.
   std::jthread startNetworkThread();
@@ -178,11 +194,19 @@ class Session {
   bool openAndLogin();
   void closeSession();
   void handleDatagram(std::span<const std::uint8_t> datagram);
-  bool handlePart(std::span<const std::uint8_t> datagram);
-  // Returns false when the session ended inside a handler.
-  bool handleReply(std::uint8_t sequence, std::string_view text);
+  void handlePart(std::span<const std::uint8_t> datagram);
+  // Nothing of the session is touched after a handler ended it.
+  void handleReply(std::uint8_t sequence, std::string_view text);
   void handleServerMessage(std::uint8_t sequence, std::string_view text);
   void showChatLine(std::string_view line, const MessageClass& cls);
+  // Whether a command may leave now without waiting for the pause after the previous one.
+  bool commandMayGo();
+  // Sleeps for what is left of the pause after the previous command, and notes a command now.
+  void waitForCommandPause();
+  // Receives and handles one waiting datagram.
+  void receiveOne();
+  // False when the server message with this sequence is a re-send of one already taken in.
+  bool takeMessageSequence(std::uint8_t sequence);
   void keepAlive();
   void runAutoRefresh();
 
@@ -196,6 +220,8 @@ class Session {
   PendingActionSource* m_actions = nullptr;
   SessionLists* m_lists = nullptr;
   TransportFactory m_transportFactory;
+  std::unique_ptr<Poller> m_poller;
+  std::atomic<std::thread::id> m_networkThreadId{};
 
   mutable NetworkMutex m_networkMutex;
   CurrentServer m_server;
@@ -221,14 +247,15 @@ class Session {
   int m_triggerPort = 0;
   std::int64_t m_lastRefresh = 0;
   std::int64_t m_keepAliveTime = 0;
+  // When the last command (or login) left; none before the first.
+  bool m_commandSent = false;
+  std::int64_t m_lastCommandTime = 0;
 
   std::string m_lastServerMessage;
-  struct RecentMessage {
-    bool seen = false;
-    std::int64_t time = 0;
-    std::string text;
-  };
-  std::array<RecentMessage, 256> m_recentMessages;
+  // Server messages taken in this session: the latest sequence (-1 before the first) and, for the
+  // kResendWindow sequences up to it, whether each was taken in.
+  int m_latestMessage = -1;
+  std::array<bool, 256> m_messageSeen{};
 
   // Datagrams are received here; handlers get copies.
   std::array<std::uint8_t, kPacketBufferSize> m_packetBuffer{};

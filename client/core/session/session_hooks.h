@@ -39,13 +39,16 @@ class SavedServerSource {
   virtual std::vector<SavedServer> savedServers() const = 0;
 };
 
-// The one pending action that the interface has queued. The pump calls runOne in a step in which
-// no datagram waits, with the NetworkMutex held.
+// The actions that the interface has queued. The pump calls runOne once per step, after the
+// datagrams waiting, when a command may go, with the NetworkMutex held. Whoever queues an action
+// wakes the network thread (Session::wakeNetworkThread).
 class PendingActionSource {
  public:
   virtual ~PendingActionSource() = default;
-  // Carries out the queued action, if any, and clears it. True when one was carried out.
+  // Carries out the first queued action, if any, and removes it. True when one was carried out.
   virtual bool runOne(Session& session) = 0;
+  // Whether runOne has an action to carry out.
+  virtual bool hasAction() const = 0;
   // Auto refresh: whether a player-list request is already queued, and queueing one.
   virtual bool playersRequestQueued() const = 0;
   virtual void queuePlayersRequest() = 0;

@@ -34,21 +34,24 @@ std::string withoutLineBreaks(std::string_view line) {
 void Session::pumpNetwork() {
   if (!m_connected || !m_transport) return;
   const std::uint64_t generation = m_generation.load();
+  const auto ended = [&] { return m_generation.load() != generation || !m_connected || !m_transport; };
 
-  if (m_transport->poll() <= 0) {
-    if (m_actions) {
-      m_actions->runOne(*this);
-      if (m_generation.load() != generation || !m_connected) return;
-    }
-    keepAlive();
-    return;
+  // Everything that waits first, so that acknowledgements leave at once and no burst outgrows the
+  // socket's buffer; bounded, so that a flood cannot keep the lock from the other threads.
+  for (int taken = 0; taken < kMaxDatagramsPerStep && m_transport->poll() > 0; ++taken) {
+    receiveOne();
+    if (ended()) return;
   }
+  if (m_actions && commandMayGo()) {
+    m_actions->runOne(*this);
+    if (ended()) return;
+  }
+  keepAlive();
+}
 
+void Session::receiveOne() {
   const ReceiveResult received = m_transport->receive(m_packetBuffer);
-  if (received.length <= 0) {
-    keepAlive();
-    return;
-  }
+  if (received.length <= 0) return;
   const auto length = static_cast<std::size_t>(received.length);
   const std::span<const std::uint8_t> datagram(m_packetBuffer.data(), std::min(length, kPacketBufferSize));
   const char* dropReason = nullptr;
@@ -63,7 +66,6 @@ void Session::pumpNetwork() {
   }
   if (dropReason) {
     if (debugEnabled()) m_debugLog.writeDropped(dropReason, datagram);
-    keepAlive();
     return;
   }
   if (logsDatagrams()) m_debugLog.writeReceive(datagram);
@@ -84,59 +86,62 @@ void Session::handleDatagram(std::span<const std::uint8_t> datagram) {
   if (type == static_cast<std::uint8_t>(PacketType::Command)) {
     const bool part = datagram.size() > 10 && datagram[9] == 0 && datagram[10] > 0;
     if (part) {
-      if (!handlePart(datagram)) return;
-    } else if (!handleReply(sequence, body)) {
-      return;
+      handlePart(datagram);
+    } else {
+      handleReply(sequence, body);
     }
-  } else {
-    if (type == static_cast<std::uint8_t>(PacketType::ServerMessage)) {
-      const std::string ack = buildAcknowledgement(sequence);
-      sendDatagram(asBytes(ack));
-      if (!m_connected) return;
-      // A message the server re-sends because our acknowledgement was lost is shown only once.
-      RecentMessage& recent = m_recentMessages[sequence];
-      const std::int64_t now = m_clock.nowMs();
-      const bool repeat = recent.seen && recent.text == body && now - recent.time <= kMessageRepeatWindowMs;
-      recent.time = now;
-      if (repeat) {
-        keepAlive();
-        return;
-      }
-      recent.seen = true;
-      recent.text.assign(body);
-    }
-    const std::uint64_t generation = m_generation.load();
-    handleServerMessage(sequence, body);
-    if (m_generation.load() != generation || !m_connected) return;
+    return;
   }
-  keepAlive();
+  if (type == static_cast<std::uint8_t>(PacketType::ServerMessage)) {
+    const std::string ack = buildAcknowledgement(sequence);
+    sendDatagram(asBytes(ack));
+    if (!m_connected) return;
+    // A message the server re-sends because our acknowledgement was lost is shown only once.
+    if (!takeMessageSequence(sequence)) return;
+  }
+  handleServerMessage(sequence, body);
 }
 
-// Returns false when the step ends here: a part was stored or the session ended in the handler.
-bool Session::handlePart(std::span<const std::uint8_t> datagram) {
+bool Session::takeMessageSequence(std::uint8_t sequence) {
+  if (m_latestMessage < 0) {
+    m_latestMessage = sequence;
+    m_messageSeen[sequence] = true;
+    return true;
+  }
+  const int ahead = (sequence - m_latestMessage) & 0xFF;
+  if (ahead == 0) return false;
+  if (ahead <= 256 - kResendWindow) {
+    // A newer message. Those skipped over may still come (reordered); they have not been seen in
+    // this round of the sequence.
+    for (int k = 1; k < ahead; ++k) m_messageSeen[(m_latestMessage + k) & 0xFF] = false;
+    m_latestMessage = sequence;
+    m_messageSeen[sequence] = true;
+    return true;
+  }
+  // One of the kResendWindow - 1 sequences before the latest: new only when it came late.
+  if (m_messageSeen[sequence]) return false;
+  m_messageSeen[sequence] = true;
+  return true;
+}
+
+void Session::handlePart(std::span<const std::uint8_t> datagram) {
   const std::uint8_t sequence = datagram[8];
   if (datagram.size() < kPartHeaderSize) {
     if (debugEnabled()) m_debugLog.writeDropped("short part", datagram);
-    return true;
+    return;
   }
   const auto ticket = std::find_if(m_tickets.begin(), m_tickets.end(),
                                    [sequence](const PendingRequest& t) { return t.sequence == sequence; });
   if (ticket != m_tickets.end() && ticket->sendTime != kNeverExpires) ticket->sendTime = m_clock.nowMs();
 
   const auto result = m_assembler.addPart(sequence, datagram[10], datagram[11], asText(datagram.subspan(kPartHeaderSize)));
-  switch (result.outcome) {
-    case MultipartAssembler::Outcome::Stored:
-      return false;
-    case MultipartAssembler::Outcome::Dropped:
-      if (debugEnabled()) m_debugLog.writeDropped("unexpected part", datagram);
-      return true;
-    case MultipartAssembler::Outcome::Completed:
-      break;
+  if (result.outcome == MultipartAssembler::Outcome::Dropped && debugEnabled()) {
+    m_debugLog.writeDropped("unexpected part", datagram);
   }
-  return handleReply(sequence, textUpToZero(result.text));
+  if (result.outcome == MultipartAssembler::Outcome::Completed) handleReply(sequence, textUpToZero(result.text));
 }
 
-bool Session::handleReply(std::uint8_t sequence, std::string_view text) {
+void Session::handleReply(std::uint8_t sequence, std::string_view text) {
   const auto it = std::find_if(m_tickets.begin(), m_tickets.end(),
                                [sequence](const PendingRequest& t) { return t.sequence == sequence; });
   if (it != m_tickets.end()) {
@@ -149,7 +154,7 @@ bool Session::handleReply(std::uint8_t sequence, std::string_view text) {
       const std::uint64_t generation = m_generation.load();
       const std::int32_t result = ticket.handler(*this, text, ticket.argument);
       // After the handler ended the session nothing of it may be touched.
-      if (result == kSessionEnded || m_generation.load() != generation || !m_connected) return false;
+      if (result == kSessionEnded || m_generation.load() != generation || !m_connected) return;
     }
   }
   if (sequence == m_versionSequence && !m_versionShown) {
@@ -159,7 +164,6 @@ bool Session::handleReply(std::uint8_t sequence, std::string_view text) {
     m_window.addLogLine("MaxPing: " + std::string(text));
     m_maxpingShown = true;
   }
-  return true;
 }
 
 void Session::handleServerMessage(std::uint8_t, std::string_view text) {
@@ -184,12 +188,14 @@ void Session::showChatLine(std::string_view line, const MessageClass& cls) {
   m_window.appendChatLine(line, chatBackColour(cls, m_channels), chatForeColour(cls, m_channels));
 }
 
+// Without the pause of commands: a keep-alive is never held back.
 void Session::keepAlive() {
   const std::int64_t now = m_clock.nowMs();
   if (now - m_keepAliveTime <= kKeepAliveIntervalMs) return;
-  const int sequence = sendCommandBytes({});
+  const std::uint8_t sequence = m_sequence++;
+  sendDatagram(asBytes(buildCommandPacket(sequence, {})));
   PendingRequest ticket;
-  ticket.sequence = static_cast<std::uint8_t>(sequence);
+  ticket.sequence = sequence;
   ticket.sendTime = kNeverExpires;
   addTicket(std::move(ticket));
   m_keepAliveTime = now;

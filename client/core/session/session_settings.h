@@ -19,7 +19,8 @@ struct SessionSettings {
   int autoRefreshTime = 10;
   // Where "debug.log" is written (the program's folder).
   std::filesystem::path debugLogPath = "debug.log";
-  // Pause before every datagram sent, in milliseconds (100 in the program; benchmarks set 0).
+  // Least time between two commands sent (the login among them), in milliseconds (100 in the
+  // program; tests and benchmarks set 0). Acknowledgements and keep-alives go out at once.
   std::int64_t sendPauseMs = 100;
 };
 

@@ -36,6 +36,10 @@ class SessionWindow {
   virtual void closeWindow(int windowNumber) = 0;
   // Runs "ConnectScript" with an empty argument when the script engine is loaded.
   virtual void runConnectScript() = 0;
+  // Called every few milliseconds while the calling thread waits for a login reply (up to 3 s),
+  // with the NetworkMutex held. When that thread is the GUI thread, the window keeps painting and
+  // answering the desktop here without running other commands.
+  virtual void loginWaiting() {}
 };
 
 // Shows nothing: the window of a session without a GUI (benchmarks, fuzz targets, tests).

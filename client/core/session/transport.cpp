@@ -37,6 +37,11 @@ int pollSocket(int fd) {
   return ready > 0 && (entry.revents & (POLLIN | POLLERR)) ? 1 : 0;
 }
 
+void enlargeReceiveBuffer(int fd) {
+  const int size = kReceiveBufferBytes;
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+}
+
 class SocketHolder {
  public:
   explicit SocketHolder(int fd) : m_fd(fd) {}
@@ -81,6 +86,7 @@ class RawSocketTransport final : public Transport {
   }
 
   bool writesDebugLog() const override { return true; }
+  int descriptor() const override { return m_socket.fd(); }
 
  private:
   SocketHolder m_socket;
@@ -105,6 +111,7 @@ class ConnectedSocketTransport final : public Transport {
   }
 
   bool writesDebugLog() const override { return false; }
+  int descriptor() const override { return m_socket.fd(); }
 
  private:
   SocketHolder m_socket;
@@ -121,8 +128,7 @@ std::unique_ptr<Transport> openRawSocket(std::string_view host, int port) {
   local.sin_addr.s_addr = htonl(INADDR_ANY);
   local.sin_port = 0;
   if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) return nullptr;
-  const int size = kReceiveBufferBytes;
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+  enlargeReceiveBuffer(fd);
   return transport;
 }
 
@@ -133,6 +139,7 @@ std::unique_ptr<Transport> openConnectedSocket(std::string_view host, int port) 
   if (fd < 0) return nullptr;
   auto transport = std::make_unique<ConnectedSocketTransport>(fd);
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0) return nullptr;
+  enlargeReceiveBuffer(fd);
   return transport;
 }
 

@@ -12,8 +12,9 @@ namespace korvane::session {
 
 inline constexpr int kRawSocketModule = 0;
 inline constexpr int kStandardModule = 1;
-// Receive buffer asked for on the raw socket.
-inline constexpr int kReceiveBufferBytes = 200000;
+// Receive buffer asked for on both sockets (the system may grant less): room for a burst of several
+// thousand datagrams while the network thread is busy elsewhere.
+inline constexpr int kReceiveBufferBytes = 4 * 1024 * 1024;
 
 // Result of one receive. length is the datagram's full length (it may exceed the buffer; then only
 // the buffer's size was read); negative on error or when nothing was read.
@@ -34,6 +35,8 @@ class Transport {
   virtual ReceiveResult receive(std::span<std::uint8_t> buffer) = 0;
   // Whether this module writes "[SEND]" and "[RECV]" entries to "debug.log".
   virtual bool writesDebugLog() const = 0;
+  // The socket a wait can poll for incoming datagrams; -1 when there is none.
+  virtual int descriptor() const { return -1; }
 };
 
 // Opens a connection to host:port with the given module; nullptr when the name does not resolve,

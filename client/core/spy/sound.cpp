@@ -1,5 +1,6 @@
-// Trigger sounds: each WAV is converted at load time to the one output format, and a callback
-// mixes the sounds that are playing.
+// Trigger sounds: each WAV is converted at load time to the one output format. While sounds play,
+// an output thread of the bank holds SDL's audio subsystem and device open, and a callback mixes
+// the sounds that are playing; when the last one ends, the thread closes both and ends.
 #include "spy/sound.h"
 
 #include "platform/thread_start.h"
@@ -7,6 +8,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <sys/stat.h>
@@ -21,6 +24,8 @@ constexpr Uint8 kOutputChannels = 2;
 // Frames per callback: about 23 ms at 44.1 kHz, short enough that a sound starts promptly.
 constexpr Uint16 kOutputFrames = 1024;
 
+std::atomic<bool> g_soundAllowed{false};
+
 struct Sound {
   std::vector<Uint8> samples; // in the output format
   std::size_t position = 0;   // next byte to play
@@ -30,10 +35,22 @@ struct Sound {
 } // namespace
 
 struct SoundBank::State {
+  std::mutex mutex; // guards everything below; the mixing callback takes it too
+  std::condition_variable changed;
   std::vector<Sound> sounds;
-  std::mutex openMutex; // serialises the first play() of several threads
-  SDL_AudioDeviceID device = 0;
-  bool openFailed = false;
+  bool outputRunning = false; // the output thread exists and has not yet decided to end
+  bool outputFailed = false;  // audio could not start: sounds stay silent for the bank's life
+  bool closing = false;       // the bank is being destroyed
+  // An SDL thread: SDL frees what it keeps per thread (its error text) when one of its own ends.
+  SDL_Thread* output = nullptr;
+
+  bool anyPlaying() const {
+    return std::any_of(sounds.begin(), sounds.end(), [](const Sound& s) { return s.playing; });
+  }
+
+  void silenceAll() {
+    for (Sound& sound : sounds) sound.playing = false;
+  }
 
   static void mix(void* user, Uint8* stream, int length) {
     // SDL's audio thread is prepared at its first callback, as the program's own threads are.
@@ -41,6 +58,7 @@ struct SoundBank::State {
     (void)started;
     auto* state = static_cast<State*>(user);
     std::memset(stream, 0, static_cast<std::size_t>(length));
+    std::lock_guard lock(state->mutex);
     for (Sound& sound : state->sounds) {
       if (!sound.playing) continue;
       const std::size_t left = sound.samples.size() - sound.position;
@@ -50,13 +68,39 @@ struct SoundBank::State {
       sound.position += bytes;
       if (sound.position >= sound.samples.size()) sound.playing = false;
     }
+    if (!state->anyPlaying()) state->changed.notify_all();
   }
 
-  // Opens the output device at the first sound played; false without audio.
-  bool openDevice() {
-    std::lock_guard lock(openMutex);
-    if (device) return true;
-    if (openFailed || SDL_WasInit(SDL_INIT_AUDIO) == 0) return false;
+  static int outputMain(void* state) {
+    static_cast<State*>(state)->runOutput();
+    return 0;
+  }
+
+  // The output thread: audio open while something plays, closed again between. A sound started
+  // while the audio was being closed opens it once more.
+  void runOutput() {
+    platform::threadStarted();
+    for (;;) {
+      if (!playUntilSilent()) {
+        std::lock_guard lock(mutex);
+        outputFailed = true;
+        silenceAll();
+        outputRunning = false;
+        return;
+      }
+      std::lock_guard lock(mutex);
+      if (!anyPlaying() || closing) {
+        silenceAll();
+        outputRunning = false;
+        return;
+      }
+    }
+  }
+
+  // Starts the audio, plays until nothing plays (or the bank closes) and ends the audio again.
+  // False when the audio could not start.
+  bool playUntilSilent() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec wanted{};
     wanted.freq = kOutputRate;
     wanted.format = kOutputFormat;
@@ -64,24 +108,43 @@ struct SoundBank::State {
     wanted.samples = kOutputFrames;
     wanted.callback = &State::mix;
     wanted.userdata = this;
-    device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-    if (!device) {
-      openFailed = true;
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    if (device == 0) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
       return false;
     }
     SDL_PauseAudioDevice(device, 0);
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [this] { return !anyPlaying() || closing; });
+    }
+    // Plays what the last callback mixed, then stops SDL's audio thread.
+    SDL_CloseAudioDevice(device);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return true;
   }
 };
 
-bool initSound() { return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; }
+bool initSound() {
+  // Without it the audio subsystem would install SDL's own SIGINT and SIGTERM handlers.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  g_soundAllowed = true;
+  return true;
+}
 
-void shutdownSound() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+void shutdownSound() { g_soundAllowed = false; }
 
 SoundBank::SoundBank() : m_state(std::make_unique<State>()) {}
 
 SoundBank::~SoundBank() {
-  if (m_state->device) SDL_CloseAudioDevice(m_state->device);
+  {
+    std::lock_guard lock(m_state->mutex);
+    m_state->closing = true;
+    m_state->changed.notify_all();
+  }
+  if (m_state->output) SDL_WaitThread(m_state->output, nullptr);
 }
 
 int SoundBank::load(const std::string& path) {
@@ -109,21 +172,30 @@ int SoundBank::load(const std::string& path) {
   SDL_FreeWAV(data);
   if (sound.samples.empty()) return 0;
 
-  if (m_state->device) SDL_LockAudioDevice(m_state->device);
+  std::lock_guard lock(m_state->mutex);
   m_state->sounds.push_back(std::move(sound));
-  const int id = static_cast<int>(m_state->sounds.size());
-  if (m_state->device) SDL_UnlockAudioDevice(m_state->device);
-  return id;
+  return static_cast<int>(m_state->sounds.size());
 }
 
 void SoundBank::play(int id) {
-  if (id <= 0 || static_cast<std::size_t>(id) > m_state->sounds.size()) return;
-  if (!m_state->openDevice()) return;
-  SDL_LockAudioDevice(m_state->device);
-  Sound& sound = m_state->sounds[static_cast<std::size_t>(id - 1)];
+  State& state = *m_state;
+  std::lock_guard lock(state.mutex);
+  if (id <= 0 || static_cast<std::size_t>(id) > state.sounds.size() || !g_soundAllowed || state.outputFailed ||
+      state.closing) {
+    return;
+  }
+  Sound& sound = state.sounds[static_cast<std::size_t>(id - 1)];
   sound.position = 0;
   sound.playing = true;
-  SDL_UnlockAudioDevice(m_state->device);
+  if (state.outputRunning) return;
+  // The previous output thread has decided to end; it no longer needs the lock.
+  if (state.output) SDL_WaitThread(state.output, nullptr);
+  state.output = SDL_CreateThread(&State::outputMain, "KorvaneSound", &state);
+  if (state.output) {
+    state.outputRunning = true;
+  } else {
+    sound.playing = false;
+  }
 }
 
 } // namespace korvane::spy

@@ -1,4 +1,6 @@
-// Trigger sounds: WAV files played through SDL2 audio.
+// Trigger sounds: WAV files played through SDL2 audio. The audio subsystem runs only while a sound
+// plays: it starts at the first sound and ends when the last one has ended, so an idle program has
+// no sound thread and never touches the sound devices.
 #pragma once
 
 #include <cstdint>
@@ -8,15 +10,17 @@
 
 namespace korvane::spy {
 
-// Starts SDL's audio subsystem. Call once at start-up on the main thread, before the trigger
-// settings are read; false when no audio driver can start (trigger sounds then stay silent).
-// SDL_AUDIODRIVER chooses the driver ("disk" and "dummy" serve tests).
+// Checks once, at start-up on the main thread before the trigger settings are read, that SDL's
+// audio subsystem can start (it is started and ended again), and allows sounds to play; false
+// when no audio driver can start (trigger sounds then stay silent). SDL_AUDIODRIVER chooses the
+// driver ("disk" and "dummy" serve tests). SDL installs no signal handlers.
 bool initSound();
-// Ends the audio subsystem; every SoundBank must be gone first.
+// Sounds may no longer start; every SoundBank must be gone first.
 void shutdownSound();
 
 // The loaded sounds of the triggers. Loading needs no audio; playing needs initSound().
-// load() runs while the settings are read; play() may come from any thread.
+// load() runs while the settings are read; play() may come from any thread and returns at once:
+// a thread of the bank starts the audio, waits for the sounds to end and ends the audio again.
 class SoundBank {
  public:
   SoundBank();

@@ -36,6 +36,7 @@ public:
   }
   void closeWindow(int windowNumber) override { m_window.closeWindow(windowNumber); }
   void runConnectScript() override { m_window.runConnectScript(); }
+  void loginWaiting() override { m_window.loginWaiting(); }
 
   bool reconnectWaiting() const { return m_reconnectWaiting; }
   WxSessionWindow &inner() { return m_window; }
