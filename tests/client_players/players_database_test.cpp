@@ -6,6 +6,10 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 using namespace korvane::players;
 using namespace korvane::players::testing;
 
@@ -204,5 +208,30 @@ TEST(CutToUtf16Units, KeepsWholeCharactersWithinTheLimit) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(cutToUtf16Units(c.value, c.units), c.expected);
+  }
+}
+
+// A database opened on a loader thread: a player the pump records before that open has ended waits
+// for its outcome instead of being dropped, both when the file opens and when it cannot.
+TEST_F(PlayersDatabaseTest, RecorderAskedDuringAMarkedOpenWaitsForItsOutcome) {
+  for (const bool usable : {true, false}) {
+    SCOPED_TRACE(usable ? "opens" : "no database");
+    TempDir caseDir;
+    const std::string path = caseDir.file("db.db");
+    if (!usable) writeBytes(path, "NAME;GUID\nnot a database at all, but long enough to have a header\n");
+    PlayersDatabase db(path);
+    db.markOpening();
+    std::promise<bool> stored;
+    std::future<bool> outcome = stored.get_future();
+    std::thread pump([&] {
+      stored.set_value(db.enabled() &&
+                       db.storePlayer({0, "10.0.0.1", 2304, 10, kGuid1, "Anna"}, "1.2.3.4:2302", "2024-05-01T00:00"));
+    });
+    EXPECT_EQ(outcome.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout)
+        << "the recorder answered before the open ended";
+    EXPECT_EQ(db.open(), usable);
+    EXPECT_EQ(outcome.get(), usable);
+    pump.join();
+    EXPECT_EQ(db.records().size(), usable ? 1u : 0u);
   }
 }

@@ -188,7 +188,9 @@ TEST(EndToEnd, CommandLineConnectListsPlayersAndAChatLineReachesTheServer) {
               EXPECT_EQ(w.frame->GetTitle(), "127.0.0.1 : " + std::to_string(server.port()) + " | Korvane");
               ASSERT_TRUE(waitUntil([&] { return w.playerList->rowCount() == 3; }));
               for (int row = 0; row < 3; ++row) players.push_back(w.playerList->cellText(row, 0));
-              EXPECT_EQ(w.databaseList->rowCount(), 3) << "each player is recorded";
+              // The database is read on a loader thread, so its page may fill after the player list.
+              EXPECT_TRUE(waitUntil([&] { return w.databaseList->rowCount() == 3; }))
+                  << "each player is recorded: " << w.databaseList->rowCount();
 
               w.commandBox->SetFocus();
               w.commandBox->ChangeValue("hello there");

@@ -101,6 +101,7 @@ bool AppCore::openDatabase() {
 
 void AppCore::loadDatabaseInBackground(DatabaseLoaded loaded) {
   if (m_config.settings.databaseEnable == 0 || m_databaseLoader.joinable()) return;
+  m_database.markOpening();
   m_databaseLoader = std::thread([this, loaded = std::move(loaded)] {
     platform::threadStarted();
     const bool opened = m_database.open();

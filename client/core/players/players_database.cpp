@@ -41,8 +41,23 @@ bool PlayersDatabase::createFileIfMissing() const {
   return ::stat(m_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool PlayersDatabase::open() {
+void PlayersDatabase::markOpening() {
   std::lock_guard lock(m_mutex);
+  m_opening = true;
+}
+
+bool PlayersDatabase::open() {
+  std::unique_lock lock(m_mutex);
+  const bool opened = openLocked();
+  if (m_opening) {
+    m_opening = false;
+    lock.unlock();
+    m_opened.notify_all();
+  }
+  return opened;
+}
+
+bool PlayersDatabase::openLocked() {
   if (m_db) return true;
   if (!createFileIfMissing()) return false;
   Connection db = openConnection(m_path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
@@ -91,7 +106,11 @@ bool PlayersDatabase::isOpen() const {
   return m_db != nullptr;
 }
 
-bool PlayersDatabase::enabled() const { return isOpen(); }
+bool PlayersDatabase::enabled() const {
+  std::unique_lock lock(m_mutex);
+  m_opened.wait(lock, [this] { return !m_opening; });
+  return m_db != nullptr;
+}
 
 bool PlayersDatabase::storePlayer(const lists::PlayerEntry &player, std::string server, std::string date) {
   return storePlayerRecord(player.name, player.guid, player.ip, server, date);

@@ -7,6 +7,7 @@
 #include "players/record_cache.h"
 #include "players/sqlite_handle.h"
 
+#include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -38,11 +39,15 @@ public:
   // can be written, and loads every row into the cache. False when the file is no usable database;
   // then nothing is stored. The DatabaseView is then filled from showAllPlayerRecords().
   bool open();
+  // Start-up, before open() runs on a loader thread: until that open() has ended, enabled() waits
+  // for its outcome, so a player recorded meanwhile is stored rather than dropped.
+  void markOpening();
   // Quit sequence: ends a pending batch, closes the file and empties the cache.
   void close();
   bool isOpen() const;
 
-  // lists::PlayerRecorder: enabled() is isOpen(); storePlayer() is storePlayerRecord().
+  // lists::PlayerRecorder: enabled() is isOpen() once a marked open has ended; storePlayer() is
+  // storePlayerRecord().
   bool enabled() const override;
   bool storePlayer(const lists::PlayerEntry &player, std::string server, std::string date) override;
   // The stores between these two calls form one transaction, committed by endRefresh(). When the
@@ -97,6 +102,7 @@ private:
   // The helpers below expect m_mutex held.
   StoreResult storeLocked(std::string_view name, std::string_view guid, std::string_view ip,
                           std::string_view server, std::string_view date);
+  bool openLocked();
   bool loadLocked();
   void closeLocked();
   bool beginTransaction();
@@ -115,6 +121,8 @@ private:
   Statement m_insert;
   RecordCache m_cache;
   bool m_showsAll = true;
+  bool m_opening = false;       // markOpening() called, open() not yet ended
+  mutable std::condition_variable m_opened;
   int m_batchDepth = 0;         // beginRefresh() calls not yet ended
   bool m_inTransaction = false; // a BEGIN of ours is open
   UndoLog m_undo;
