@@ -416,9 +416,9 @@ void buildLowerPanel(MainWindow &w) {
     view->Move(0, kTabBarHeight);
     view->Hide();
   }
-  w.logView->Bind(wxEVT_RIGHT_DOWN, [](wxMouseEvent &event) {
+  // The right button belongs to the program's popup: GTK's own menu of the text view is not shown.
+  w.logView->Bind(wxEVT_RIGHT_DOWN, [](wxMouseEvent &) {
     dispatch(UiEvent{EventKind::RightButtonDown, kMainWindow, kLogView, kRightClick});
-    event.Skip();
   });
 
   w.chatView = ChatView::create(panel, wxIdOf(kChatView));
@@ -434,6 +434,15 @@ void buildLowerPanel(MainWindow &w) {
   const wxString history[] = {"!clear"};
   w.commandBox = new wxBitmapComboBox(panel, wxIdOf(kCommandBox), wxEmptyString, wxDefaultPosition, wxDefaultSize, 1,
                                       history, wxCB_DROPDOWN);
+  // A history entry picked from the list leaves the keys with the list's button: they go back to the
+  // text, with the caret at its end, once GTK has closed the list.
+  w.commandBox->Bind(wxEVT_COMBOBOX, [box = w.commandBox](wxCommandEvent &event) {
+    event.Skip();
+    box->CallAfter([box] {
+      box->SetFocus();
+      box->SetInsertionPointEnd();
+    });
+  });
   setShortcut(kMainWindow, WXK_RETURN, wxMOD_NONE, kMenuReturn);
   setShortcut(kMainWindow, WXK_NUMPAD_ENTER, wxMOD_NONE, kMenuReturn);
 
