@@ -512,6 +512,11 @@ MainWindow *buildMainWindow(const MainWindowSetup &setup) {
     dispatch(UiEvent{EventKind::Size, kMainWindow, kMainWindow, 0});
     event.Skip();
   });
+  // A move dispatches nothing, but the normal-state position is kept from it as from every event.
+  frame->Bind(wxEVT_MOVE, [w](wxMoveEvent &event) {
+    trackMainWindowGeometry(*w);
+    event.Skip();
+  });
 
   buildMenuBar(*frame);
   buildRebar(*w);

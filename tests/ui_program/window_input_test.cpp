@@ -1,6 +1,7 @@
-// Window 0 under the openbox window manager with real pointer and keys from xdotool: the click
-// after a context menu reaches its target, a command-box history entry picked with the mouse runs
-// on Return, and the window keeps where it was moved through maximising, quitting and restarts.
+// Window 0 under the openbox window manager with real pointer and keys from xdotool and window
+// moves from wmctrl: the click after a context menu reaches its target, a command-box history entry
+// picked with the mouse runs on Return, and the window keeps where it was moved through maximising,
+// quitting and restarts.
 #include "program_test_support.h"
 
 #include "chat_view.h"
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -216,6 +218,81 @@ TEST(WindowInput, HistoryEntryPickedWithTheMouseRunsOnReturn) {
               }, 5000));
             }),
             0);
+}
+
+TEST(WindowPosition, MovedThenMaximisedWindowQuitsWithTheMovedPosition) {
+  ProgramRig rig;
+  rig.writeProgramFile("settings.ini", kSettings);
+  EXPECT_EQ(rig.run([&] {
+              wxFrame *frame = mainWindow()->frame;
+              ASSERT_TRUE(waitUntil([&] { return frame->IsShownOnScreen() && frame->IsActive(); }));
+              pause(300);
+              // The window manager moves the frame's outer corner.
+              ASSERT_TRUE(runTool({"wmctrl", "-r", "Korvane", "-e", "0,300,250,-1,-1"}));
+              EXPECT_TRUE(waitUntil([&] { return frame->GetPosition() == wxPoint(300, 250); }, 5000)) << frame->GetPosition().x << "," << frame->GetPosition().y;
+              pause(300);
+              ASSERT_TRUE(runTool({"wmctrl", "-r", "Korvane", "-b", "add,maximized_vert,maximized_horz"}));
+              ASSERT_TRUE(waitUntil([&] { return frame->IsMaximized(); }, 5000));
+              pause(300);
+              closeMainWindow();
+            }),
+            0);
+  const config::Settings saved = config::readSettings(rig.program.file("settings.ini"));
+  EXPECT_EQ(saved.windowX, 300);
+  EXPECT_EQ(saved.windowY, 250);
+  EXPECT_EQ(saved.windowState, config::kWindowStateMaximised);
+}
+
+// What a command printed (the program runs in another process: nothing here needs the event loop).
+std::string outputOf(const std::string &command) {
+  std::string out;
+  if (FILE *pipe = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+// Whether the process ended within the time, reaped either way.
+bool endsWithin(pid_t pid, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  return false;
+}
+
+TEST(WindowPosition, FiveStartsAndQuitsKeepThePosition) {
+  ProgramRig rig;
+  std::filesystem::copy_file(std::string(KORVANE_BIN_DIR) + "/korvane", rig.program.file("korvane"));
+  rig.writeProgramFile("settings.ini", "[General]\r\nAdminName=Tester\r\nCheckForUpdates=0\r\n"
+                                       "[GUI]\r\nWindowX=288\r\nWindowY=167\r\nWindowWidth=900\r\nWindowHeight=600\r\n");
+  ::setenv("APPDATA", rig.appData.path().c_str(), 1);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ::setenv("NO_AT_BRIDGE", "1", 1);
+  std::string firstPlace;
+  for (int cycle = 1; cycle <= 5; ++cycle) {
+    SCOPED_TRACE("start " + std::to_string(cycle));
+    const pid_t pid = start({rig.program.file("korvane")});
+    ASSERT_GT(pid, 0);
+    const std::string id = outputOf("xdotool search --sync --onlyvisible --name '^Korvane$' | head -n 1");
+    ASSERT_FALSE(id.empty());
+    // Framed and placed by the window manager; then where the screen shows its inside.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const std::string place = outputOf("xdotool getwindowgeometry " + id + " | grep Position");
+    if (cycle == 1) firstPlace = place;
+    EXPECT_EQ(place, firstPlace);
+    EXPECT_EQ(std::system("wmctrl -c Korvane"), 0);
+    ASSERT_TRUE(endsWithin(pid, std::chrono::seconds(20)));
+    const config::Settings saved = config::readSettings(rig.program.file("settings.ini"));
+    EXPECT_EQ(saved.windowX, 288);
+    EXPECT_EQ(saved.windowY, 167);
+  }
 }
 
 } // namespace
