@@ -35,6 +35,8 @@
 #include <wx/statusbr.h>
 #include <wx/taskbar.h>
 
+#include <gtk/gtk.h>
+
 namespace korvane::ui {
 namespace {
 
@@ -152,6 +154,8 @@ void fillMenu(wxMenu &menu, const std::vector<MenuItemRow> &items) {
     auto *item = new wxMenuItem(&menu, wxIdOf(row.number), wxString::FromUTF8(menuLabel(row.kitText)));
     if (row.image != kNoImage) item->SetBitmap(programImage(row.image));
     menu.Append(item);
+    // GTK 3 hides menu images unless an item asks to show its own.
+    if (row.image != kNoImage && item->GetMenuItem()) g_object_set(item->GetMenuItem(), "always-show-image", TRUE, nullptr);
     registerMenuItem(row.number, item, row.kitText);
   }
 }
