@@ -21,6 +21,7 @@
 #include <wx/bmpcbox.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/dcclient.h>
 #include <wx/choice.h>
 #include <wx/generic/statbmpg.h>
 #include <wx/hyperlink.h>
@@ -349,13 +350,20 @@ wxWindow *hostingBanner(wxWindow *page, int number, int image, int y) {
   return banner;
 }
 
-wxStaticText *hostingText(wxWindow *page, const char *text, const wxFont &font, int y, wxSize size) {
+// A text of the page at (kHostingX, y), `width` wide: as tall as its lines wrapped to that width
+// need, or `height` when that is more.
+wxStaticText *hostingText(wxWindow *page, const char *text, const wxFont &font, int y, int width, int height) {
   auto *label = new wxStaticText(page, wxID_ANY, wxControl::EscapeMnemonics(wxString::FromUTF8(text)),
-                                 wxPoint(kHostingX, y), size);
+                                 wxPoint(kHostingX, y), wxSize(width, height));
   label->SetFont(font);
   label->SetForegroundColour(palette::kWhite);
   label->SetBackgroundColour(palette::kView);
-  label->Wrap(size.x);
+  label->Wrap(width);
+  // Measured with the font itself: the label's best size is only known once GTK has styled it.
+  wxClientDC dc(label);
+  dc.SetFont(font);
+  const int linesHeight = dc.GetMultiLineTextExtent(label->GetLabel()).y;
+  label->SetSize(width, std::max(height, linesHeight));
   return label;
 }
 
@@ -363,8 +371,6 @@ void buildHostingPage(MainWindow &w) {
   auto *page = new wxScrolledWindow(w.lowerPanel, wxIdOf(kHostingPage), wxPoint(0, kTabBarHeight), wxDefaultSize,
                                     wxVSCROLL | wxHSCROLL | wxBORDER_NONE);
   page->SetBackgroundColour(palette::kView);
-  const wxBitmap &reforger = programImage(25);
-  page->SetVirtualSize(reforger.GetWidth() + 20, kHostingInnerHeight);
   page->SetScrollRate(kHostingScrollStep, kHostingScrollStep);
   w.hostingPage = page;
 
@@ -372,12 +378,14 @@ void buildHostingPage(MainWindow &w) {
   wxFont normal(wxFontInfo(12).FaceName(base.GetFaceName()));
   wxFont bold(wxFontInfo(12).FaceName(base.GetFaceName()).Bold());
 
+  // The long texts take the height their wrapped lines need; what follows goes below them.
   int y = 45;
-  hostingText(page,
-              "If you place an order for a game server via one of the links below, you will receive a 20% discount & "
-              "also support the development of Korvane!*",
-              normal, y, wxSize(550, 60));
-  y += 60;
+  y += hostingText(page,
+                   "If you place an order for a game server via one of the links below, you will receive a 20% "
+                   "discount & also support the development of Korvane!*",
+                   normal, y, 550, 60)
+           ->GetSize()
+           .y;
   const struct {
     const char *caption;
     int number;
@@ -385,16 +393,19 @@ void buildHostingPage(MainWindow &w) {
   } offers[] = {{"Arma Reforger", kArmaReforgerBanner, 25}, {"DayZ Standalone", kDayzBanner, 26}, {"Arma 3", kArma3Banner, 24}};
   for (const auto &offer : offers) {
     y += kHostingGap;
-    hostingText(page, offer.caption, bold, y, wxSize(400, 30));
+    hostingText(page, offer.caption, bold, y, 400, 30);
     y += 30;
     wxWindow *banner = hostingBanner(page, offer.number, offer.image, y);
     y += banner->GetSize().y;
   }
   y += kHostingGap;
-  hostingText(page,
-              "*The links above are affiliate links. Korvane receives a commission, but there are no additional costs "
-              "for you. By placing an order via the links above, you support the development of Korvane.",
-              normal, y, wxSize(500, 60));
+  y += hostingText(page,
+                   "*The links above are affiliate links. Korvane receives a commission, but there are no additional "
+                   "costs for you. By placing an order via the links above, you support the development of Korvane.",
+                   normal, y, 500, 60)
+           ->GetSize()
+           .y;
+  page->SetVirtualSize(programImage(25).GetWidth() + 20, std::max(kHostingInnerHeight, y + kHostingGap));
 }
 
 void buildLowerPanel(MainWindow &w) {

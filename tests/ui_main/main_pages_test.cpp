@@ -23,6 +23,7 @@
 #include <wx/checkbox.h>
 #include <wx/image.h>
 #include <wx/scrolwin.h>
+#include <wx/stattext.h>
 #include <wx/statusbr.h>
 
 #include <cmath>
@@ -243,6 +244,27 @@ TEST_F(MainWindowTest, BanColourFillsTheFirstCellOnlyAndEveryColouredTextIsReada
     EXPECT_GE(contrastRatio(text, back), 4.5) << text.GetAsString(wxC2S_CSS_SYNTAX);
     EXPECT_GT(text.Red(), text.Green() + 40) << text.GetAsString(wxC2S_CSS_SYNTAX);
   }
+}
+
+TEST_F(MainWindowTest, HostingPageShowsItsTextsWhollyOneBelowTheOther) {
+  MainWindow &w = build(Build{testSettings(), 0, false, {}});
+  showLower(w, 4);
+  std::vector<wxWindow *> children(w.hostingPage->GetChildren().begin(), w.hostingPage->GetChildren().end());
+  ASSERT_EQ(children.size(), 8u); // two texts, three captions, three banners
+  std::sort(children.begin(), children.end(), [](wxWindow *a, wxWindow *b) { return a->GetPosition().y < b->GetPosition().y; });
+  int bottom = 0;
+  for (wxWindow *child : children) {
+    SCOPED_TRACE(child->GetLabel().utf8_string());
+    EXPECT_GE(child->GetPosition().y, bottom);
+    // A text is as tall as its wrapped lines.
+    if (auto *text = dynamic_cast<wxStaticText *>(child)) EXPECT_GE(text->GetSize().y, text->GetBestSize().y);
+    bottom = child->GetPosition().y + child->GetSize().y;
+  }
+  EXPECT_GE(w.hostingPage->GetVirtualSize().y, bottom);
+  // The footnote, scrolled to the end (in steps of 10 pixels).
+  w.hostingPage->Scroll(0, w.hostingPage->GetVirtualSize().y / 10);
+  settle();
+  screenshot(*w.frame, "main_hosting_end");
 }
 
 TEST_F(MainWindowTest, DatabaseOffKeepsItsTabButDisablesItsControls) {
