@@ -473,10 +473,26 @@ void buildStatusBar(MainWindow &w) {
   w.autoscroll->SetValue(w.settings.autoscroll == 1);
 }
 
+constexpr int kMinimumWidth = 700;
+constexpr int kMinimumHeight = 500;
+
+// The smallest window has an inside (what the window manager frames: menu bar, rebar, panels and
+// status bar) of 700 x 500. wx counts the window manager's frame in a window's size once it knows
+// it and takes it off again when it hands the minimum on, so the minimum is given with the frame
+// as known now: again whenever that changes.
+void keepMinimumInside(wxFrame &frame) {
+  GdkWindow *inside = gtk_widget_get_window(frame.GetHandle());
+  const wxSize insideSize = inside ? wxSize(gdk_window_get_width(inside), gdk_window_get_height(inside)) : wxSize();
+  if (insideSize.x <= 1 || insideSize.y <= 1) return;
+  const wxSize minimum = frame.FromDIP(wxSize(kMinimumWidth, kMinimumHeight)) + frame.GetSize() - insideSize;
+  if (frame.GetMinSize() != minimum) frame.SetMinSize(minimum);
+}
+
 void placeWindow(MainWindow &w) {
   const config::Settings &s = w.settings;
   const int statusHeight = w.statusBar ? w.statusBar->GetSize().y : 0;
-  w.frame->SetMinClientSize(w.frame->FromDIP(wxSize(700, 500)) - wxSize(0, statusHeight));
+  // Until the window is mapped (keepMinimumInside then takes over).
+  w.frame->SetMinClientSize(w.frame->FromDIP(wxSize(kMinimumWidth, kMinimumHeight)) - wxSize(0, statusHeight));
   w.frame->SetClientSize(w.frame->FromDIP(wxSize(s.windowWidth, s.windowHeight)) - wxSize(0, statusHeight));
   if (s.windowX == -1 && s.windowY == -1) {
     w.frame->Centre();
@@ -523,7 +539,8 @@ MainWindow *buildMainWindow(const MainWindowSetup &setup) {
   frame->SetIcon(programIcon());
   registerWindow(kMainWindow, frame);
   registerMainWindowLayerRows();
-  frame->Bind(wxEVT_SIZE, [](wxSizeEvent &event) {
+  frame->Bind(wxEVT_SIZE, [frame](wxSizeEvent &event) {
+    keepMinimumInside(*frame);
     dispatch(UiEvent{EventKind::Size, kMainWindow, kMainWindow, 0});
     event.Skip();
   });

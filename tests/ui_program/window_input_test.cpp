@@ -18,6 +18,8 @@
 #include <wx/clipbrd.h>
 #include <wx/stc/stc.h>
 
+#include <X11/Xutil.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -241,6 +243,31 @@ TEST(WindowPosition, MovedThenMaximisedWindowQuitsWithTheMovedPosition) {
   EXPECT_EQ(saved.windowX, 300);
   EXPECT_EQ(saved.windowY, 250);
   EXPECT_EQ(saved.windowState, config::kWindowStateMaximised);
+}
+
+TEST(WindowPosition, SmallestWindowHasAnInsideOf700By500) {
+  ProgramRig rig;
+  rig.writeProgramFile("settings.ini", kSettings);
+  EXPECT_EQ(rig.run([&] {
+              wxFrame *frame = mainWindow()->frame;
+              ASSERT_TRUE(waitUntil([&] { return frame->IsShownOnScreen() && frame->IsActive(); }));
+              pause(300);
+              GdkWindow *inside = gtk_widget_get_window(frame->GetHandle());
+              Display *display = gdk_x11_display_get_xdisplay(gdk_window_get_display(inside));
+              XSizeHints hints{};
+              long supplied = 0;
+              ASSERT_TRUE(XGetWMNormalHints(display, gdk_x11_window_get_xid(inside), &hints, &supplied));
+              ASSERT_TRUE(hints.flags & PMinSize);
+              EXPECT_EQ(hints.min_width, 700);
+              EXPECT_EQ(hints.min_height, 500);
+              // The window manager keeps a window made smaller at that size.
+              ASSERT_TRUE(runTool({"wmctrl", "-r", "Korvane", "-e", "0,-1,-1,300,200"}));
+              pause(500);
+              EXPECT_EQ(gdk_window_get_width(inside), 700);
+              EXPECT_EQ(gdk_window_get_height(inside), 500);
+              screenshot(*frame, "wm_smallest_window");
+            }),
+            0);
 }
 
 // What a command printed (the program runs in another process: nothing here needs the event loop).
