@@ -294,6 +294,7 @@ void buildUpperPanel(MainWindow &w) {
   if (s.showPlayerId != 0) playerColumns.push_back({"#", s.playerListColumn[7]});
   installPlayerHeaderRenderer();
   w.playerList = makeList(w.pages[0], kPlayerList, grid, playerColumns);
+  paintHeaderThroughRenderer(*w.playerList);
   auto *images = new wxImageList(16, 16, true, 1);
   if (programImage(5).IsOk()) images->Add(programImage(5));
   w.playerList->AssignImageList(images, wxIMAGE_LIST_SMALL);

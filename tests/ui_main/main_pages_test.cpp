@@ -246,6 +246,50 @@ TEST_F(MainWindowTest, BanColourFillsTheFirstCellOnlyAndEveryColouredTextIsReada
   }
 }
 
+TEST_F(MainWindowTest, PlayerColumnTitlesAreCentredInLightGreyOnTheDarkBrush) {
+  MainWindow &w = build(Build{testSettings(), 0, false, {}});
+  const wxColour back(38, 37, 37);
+  // A narrow column cuts its title with an ellipsis instead of running into the next one.
+  w.playerList->SetColumnWidth(6, 24);
+  w.playerList->Refresh();
+  settle();
+  const wxImage picture(screenshot(*w.frame, "main_player_header"), wxBITMAP_TYPE_PNG);
+  const wxPoint list = w.playerList->GetScreenPosition() - w.frame->GetScreenPosition();
+  wxWindow *items = w.playerList->itemWindow();
+  const int headerHeight = items->GetPosition().y;
+  ASSERT_GT(headerHeight, 10);
+  int left = 0;
+  for (int c = 0; c < w.playerList->GetColumnCount(); ++c) {
+    SCOPED_TRACE(c);
+    const int width = w.playerList->GetColumnWidth(c);
+    const wxRect cell(list.x + left, list.y, width, headerHeight);
+    left += width;
+    // The title's pixels: those that differ from the background.
+    int first = -1, last = -1;
+    double strongest = 1;
+    wxColour text = back;
+    for (int x = cell.x; x < cell.GetRight(); ++x) {
+      for (int y = cell.y + 1; y < cell.GetBottom() - 1; ++y) {
+        const wxColour p(picture.GetRed(x, y), picture.GetGreen(x, y), picture.GetBlue(x, y));
+        if (contrastRatio(p, back) < 1.5) continue;
+        if (first < 0) first = x;
+        last = x;
+        if (const double ratio = contrastRatio(p, back); ratio > strongest) {
+          strongest = ratio;
+          text = p;
+        }
+      }
+    }
+    ASSERT_GE(first, 0) << "no title drawn";
+    EXPECT_LE(last, cell.GetRight() - 1) << "the title runs past its column";
+    EXPECT_EQ(picture.GetRed(cell.x + 1, cell.y + 2), back.Red());
+    EXPECT_NEAR(text.Red(), 204, 8);
+    EXPECT_NEAR(text.Green(), 204, 8);
+    EXPECT_NEAR(text.Blue(), 204, 8);
+    if (c < 6) EXPECT_NEAR(first - cell.x, cell.GetRight() - last, 4) << "not centred";
+  }
+}
+
 TEST_F(MainWindowTest, HostingPageShowsItsTextsWhollyOneBelowTheOther) {
   MainWindow &w = build(Build{testSettings(), 0, false, {}});
   showLower(w, 4);
