@@ -155,9 +155,12 @@ void ReportList::drawFirstCells(wxGCDC &dc, const wxRect &dirty) {
   for (long item = first; item <= last; ++item) {
     if (!ownsFirstCell(item)) continue;
     wxRect cell;
-    // Cell rectangles count from the list's top, above its header.
-    if (!GetSubItemRect(item, 0, cell, wxLIST_RECT_BOUNDS)) continue;
+    // Cell rectangles count from the list's top, above its header. GTK's list centres the text on
+    // the whole line, whose rule the cell leaves out.
+    wxRect line;
+    if (!GetSubItemRect(item, 0, cell, wxLIST_RECT_BOUNDS) || !GetItemRect(item, line, wxLIST_RECT_BOUNDS)) continue;
     cell.Offset(-items->GetPosition());
+    line.Offset(-items->GetPosition());
     if (!cell.Intersects(dirty)) continue;
     const int textX = cell.x + kCellTextX + (imageWidth > 0 ? imageWidth + kImageGap : 0);
     const int room = cell.x + cell.width - kCellTextInset - textX;
@@ -172,7 +175,7 @@ void ReportList::drawFirstCells(wxGCDC &dc, const wxRect &dirty) {
     wxGraphicsContext *context = dc.GetGraphicsContext();
     context->PushState();
     context->Clip(textX, cell.y, room, cell.height);
-    dc.DrawText(text, textX, cell.y + cell.height / 2 - extent.y / 2);
+    dc.DrawText(text, textX, line.y + line.height / 2 - extent.y / 2);
     context->PopState();
   }
 }
