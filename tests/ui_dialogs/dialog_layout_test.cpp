@@ -38,7 +38,8 @@ void expectRowsInLine(wxWindow *parent, const std::string &name) {
       EXPECT_GE(label->GetPosition().x, border) << label->GetLabel();
     }
     if (auto *button = dynamic_cast<wxButton *>(g); button && button->GetLabel().length() > 3) {
-      EXPECT_GE(button->GetSize().x, button->GetBestSize().x + parent->FromDIP(4)) << button->GetLabel();
+      EXPECT_GE(button->GetSize().x, button->GetTextExtent(button->GetLabel()).x + parent->FromDIP(16)) << button->GetLabel();
+      EXPECT_LE(button->GetRect().GetRight(), parent->GetClientSize().x - parent->FromDIP(8)) << button->GetLabel();
     }
     for (wxWindow *other : gadgets) {
       const wxRect a = g->GetRect(), b = other->GetRect();

@@ -25,8 +25,8 @@ constexpr char kBoxTitle[] = "Korvane";
 constexpr int kDialogPointSize = 9;
 // Gap between a label and the gadget it names, in window units.
 constexpr int kLabelGap = 4;
-// Room beside a button's text beyond what the toolkit's exact fit leaves, in window units.
-constexpr int kButtonTextRoom = 8;
+// Room a button keeps on each side of its text, in window units.
+constexpr int kButtonTextRoom = 10;
 
 // Widens (and heightens) a gadget whose text needs more room than its place gives.
 void fitText(wxWindow *gadget) {
@@ -182,7 +182,8 @@ wxButton *addButton(wxWindow *parent, int number, const std::string &text, Place
   // drops its padding instead.
   if (text.size() <= 3) {
     if (b->GetBestSize().x > b->GetSize().x) makeCompact(b);
-  } else if (const int needed = b->GetBestSize().x + b->FromDIP(kButtonTextRoom); needed > b->GetSize().x) {
+  } else if (const int needed = std::max(b->GetBestSize().x, b->GetTextExtent(b->GetLabel()).x + 2 * b->FromDIP(kButtonTextRoom));
+             needed > b->GetSize().x) {
     b->SetSize(needed, b->GetSize().y);
   }
   return b;
