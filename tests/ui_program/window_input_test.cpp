@@ -48,19 +48,6 @@ pid_t start(std::vector<std::string> args) {
   return pid;
 }
 
-// Runs xdotool or wmctrl while the event loop keeps running; false when it failed.
-bool runTool(const std::vector<std::string> &args) {
-  const pid_t pid = start(args);
-  if (pid < 0) return false;
-  int status = 0;
-  const bool ended = waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 20000);
-  if (!ended) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-  }
-  return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 std::string number(int value) { return std::to_string(value); }
 
 // The screen point at `offset` inside a window.
@@ -73,6 +60,14 @@ wxPoint tabCentre(const TabBar &bar, int index) {
 
 // Lets the window manager and GTK finish what the last input started.
 void pause(int ms) { waitUntil([] { return false; }, ms); }
+
+// Window 0 once it is shown, active and placed by the window manager.
+wxFrame *shownMainWindow() {
+  wxFrame *frame = mainWindow()->frame;
+  EXPECT_TRUE(waitUntil([&] { return frame->IsShownOnScreen() && frame->IsActive(); }));
+  pause(300);
+  return frame;
+}
 
 TEST(WindowInput, ClickAfterAContextMenuReachesItsTarget) {
   // Each popup is closed by Escape or by choosing its first item; then one click on the "Bans" or
@@ -226,9 +221,7 @@ TEST(WindowPosition, MovedThenMaximisedWindowQuitsWithTheMovedPosition) {
   ProgramRig rig;
   rig.writeProgramFile("settings.ini", kSettings);
   EXPECT_EQ(rig.run([&] {
-              wxFrame *frame = mainWindow()->frame;
-              ASSERT_TRUE(waitUntil([&] { return frame->IsShownOnScreen() && frame->IsActive(); }));
-              pause(300);
+              wxFrame *frame = shownMainWindow();
               // The window manager moves the frame's outer corner.
               ASSERT_TRUE(runTool({"wmctrl", "-r", "Korvane", "-e", "0,300,250,-1,-1"}));
               EXPECT_TRUE(waitUntil([&] { return frame->GetPosition() == wxPoint(300, 250); }, 5000)) << frame->GetPosition().x << "," << frame->GetPosition().y;
@@ -249,9 +242,7 @@ TEST(WindowPosition, SmallestWindowHasAnInsideOf700By500) {
   ProgramRig rig;
   rig.writeProgramFile("settings.ini", kSettings);
   EXPECT_EQ(rig.run([&] {
-              wxFrame *frame = mainWindow()->frame;
-              ASSERT_TRUE(waitUntil([&] { return frame->IsShownOnScreen() && frame->IsActive(); }));
-              pause(300);
+              wxFrame *frame = shownMainWindow();
               GdkWindow *inside = gtk_widget_get_window(frame->GetHandle());
               Display *display = gdk_x11_display_get_xdisplay(gdk_window_get_display(inside));
               XSizeHints hints{};
