@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev liblua5.4-dev
   libssl-dev openssl
   clang libclang-rt-14-dev
-  xvfb xauth locales openbox xdotool
+  xvfb xauth locales openbox xdotool wmctrl
   xdg-utils
 )
 missing=()

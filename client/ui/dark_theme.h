@@ -8,6 +8,12 @@ namespace korvane::ui {
 // Asks GTK for the dark variant of its theme; call before the first window is made.
 void preferDarkTheme();
 
+// Contrast ratio of two colours by their relative luminance (1 to 21).
+double contrastRatio(const wxColour &a, const wxColour &b);
+// `text` as drawn on `back`: unchanged when it already has `minRatio`, else the same hue lighter
+// (or darker on a light background) until it has.
+wxColour readableOn(const wxColour &text, const wxColour &back, double minRatio = 4.5);
+
 namespace palette {
 inline const wxColour kBar(38, 37, 37);       // window and bar background, the dark brush
 inline const wxColour kView(30, 30, 30);      // views, selected tab, chat background

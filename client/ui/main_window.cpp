@@ -21,6 +21,7 @@
 #include <wx/bmpcbox.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/dcclient.h>
 #include <wx/choice.h>
 #include <wx/generic/statbmpg.h>
 #include <wx/hyperlink.h>
@@ -34,6 +35,8 @@
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/taskbar.h>
+
+#include <gtk/gtk.h>
 
 namespace korvane::ui {
 namespace {
@@ -152,6 +155,8 @@ void fillMenu(wxMenu &menu, const std::vector<MenuItemRow> &items) {
     auto *item = new wxMenuItem(&menu, wxIdOf(row.number), wxString::FromUTF8(menuLabel(row.kitText)));
     if (row.image != kNoImage) item->SetBitmap(programImage(row.image));
     menu.Append(item);
+    // GTK 3 hides menu images unless an item asks to show its own.
+    if (row.image != kNoImage && item->GetMenuItem()) g_object_set(item->GetMenuItem(), "always-show-image", TRUE, nullptr);
     registerMenuItem(row.number, item, row.kitText);
   }
 }
@@ -289,6 +294,7 @@ void buildUpperPanel(MainWindow &w) {
   if (s.showPlayerId != 0) playerColumns.push_back({"#", s.playerListColumn[7]});
   installPlayerHeaderRenderer();
   w.playerList = makeList(w.pages[0], kPlayerList, grid, playerColumns);
+  paintHeaderThroughRenderer(*w.playerList);
   auto *images = new wxImageList(16, 16, true, 1);
   if (programImage(5).IsOk()) images->Add(programImage(5));
   w.playerList->AssignImageList(images, wxIMAGE_LIST_SMALL);
@@ -345,13 +351,20 @@ wxWindow *hostingBanner(wxWindow *page, int number, int image, int y) {
   return banner;
 }
 
-wxStaticText *hostingText(wxWindow *page, const char *text, const wxFont &font, int y, wxSize size) {
+// A text of the page at (kHostingX, y), `width` wide: as tall as its lines wrapped to that width
+// need, or `height` when that is more.
+wxStaticText *hostingText(wxWindow *page, const char *text, const wxFont &font, int y, int width, int height) {
   auto *label = new wxStaticText(page, wxID_ANY, wxControl::EscapeMnemonics(wxString::FromUTF8(text)),
-                                 wxPoint(kHostingX, y), size);
+                                 wxPoint(kHostingX, y), wxSize(width, height));
   label->SetFont(font);
   label->SetForegroundColour(palette::kWhite);
   label->SetBackgroundColour(palette::kView);
-  label->Wrap(size.x);
+  label->Wrap(width);
+  // Measured with the font itself: the label's best size is only known once GTK has styled it.
+  wxClientDC dc(label);
+  dc.SetFont(font);
+  const int linesHeight = dc.GetMultiLineTextExtent(label->GetLabel()).y;
+  label->SetSize(width, std::max(height, linesHeight));
   return label;
 }
 
@@ -359,8 +372,6 @@ void buildHostingPage(MainWindow &w) {
   auto *page = new wxScrolledWindow(w.lowerPanel, wxIdOf(kHostingPage), wxPoint(0, kTabBarHeight), wxDefaultSize,
                                     wxVSCROLL | wxHSCROLL | wxBORDER_NONE);
   page->SetBackgroundColour(palette::kView);
-  const wxBitmap &reforger = programImage(25);
-  page->SetVirtualSize(reforger.GetWidth() + 20, kHostingInnerHeight);
   page->SetScrollRate(kHostingScrollStep, kHostingScrollStep);
   w.hostingPage = page;
 
@@ -368,12 +379,14 @@ void buildHostingPage(MainWindow &w) {
   wxFont normal(wxFontInfo(12).FaceName(base.GetFaceName()));
   wxFont bold(wxFontInfo(12).FaceName(base.GetFaceName()).Bold());
 
+  // The long texts take the height their wrapped lines need; what follows goes below them.
   int y = 45;
-  hostingText(page,
-              "If you place an order for a game server via one of the links below, you will receive a 20% discount & "
-              "also support the development of Korvane!*",
-              normal, y, wxSize(550, 60));
-  y += 60;
+  y += hostingText(page,
+                   "If you place an order for a game server via one of the links below, you will receive a 20% "
+                   "discount & also support the development of Korvane!*",
+                   normal, y, 550, 60)
+           ->GetSize()
+           .y;
   const struct {
     const char *caption;
     int number;
@@ -381,16 +394,19 @@ void buildHostingPage(MainWindow &w) {
   } offers[] = {{"Arma Reforger", kArmaReforgerBanner, 25}, {"DayZ Standalone", kDayzBanner, 26}, {"Arma 3", kArma3Banner, 24}};
   for (const auto &offer : offers) {
     y += kHostingGap;
-    hostingText(page, offer.caption, bold, y, wxSize(400, 30));
+    hostingText(page, offer.caption, bold, y, 400, 30);
     y += 30;
     wxWindow *banner = hostingBanner(page, offer.number, offer.image, y);
     y += banner->GetSize().y;
   }
   y += kHostingGap;
-  hostingText(page,
-              "*The links above are affiliate links. Korvane receives a commission, but there are no additional costs "
-              "for you. By placing an order via the links above, you support the development of Korvane.",
-              normal, y, wxSize(500, 60));
+  y += hostingText(page,
+                   "*The links above are affiliate links. Korvane receives a commission, but there are no additional "
+                   "costs for you. By placing an order via the links above, you support the development of Korvane.",
+                   normal, y, 500, 60)
+           ->GetSize()
+           .y;
+  page->SetVirtualSize(programImage(25).GetWidth() + 20, std::max(kHostingInnerHeight, y + kHostingGap));
 }
 
 void buildLowerPanel(MainWindow &w) {
@@ -416,9 +432,9 @@ void buildLowerPanel(MainWindow &w) {
     view->Move(0, kTabBarHeight);
     view->Hide();
   }
-  w.logView->Bind(wxEVT_RIGHT_DOWN, [](wxMouseEvent &event) {
+  // The right button belongs to the program's popup: GTK's own menu of the text view is not shown.
+  w.logView->Bind(wxEVT_RIGHT_DOWN, [](wxMouseEvent &) {
     dispatch(UiEvent{EventKind::RightButtonDown, kMainWindow, kLogView, kRightClick});
-    event.Skip();
   });
 
   w.chatView = ChatView::create(panel, wxIdOf(kChatView));
@@ -434,6 +450,15 @@ void buildLowerPanel(MainWindow &w) {
   const wxString history[] = {"!clear"};
   w.commandBox = new wxBitmapComboBox(panel, wxIdOf(kCommandBox), wxEmptyString, wxDefaultPosition, wxDefaultSize, 1,
                                       history, wxCB_DROPDOWN);
+  // A history entry picked from the list leaves the keys with the list's button: they go back to the
+  // text, with the caret at its end, once GTK has closed the list.
+  w.commandBox->Bind(wxEVT_COMBOBOX, [box = w.commandBox](wxCommandEvent &event) {
+    event.Skip();
+    box->CallAfter([box] {
+      box->SetFocus();
+      box->SetInsertionPointEnd();
+    });
+  });
   setShortcut(kMainWindow, WXK_RETURN, wxMOD_NONE, kMenuReturn);
   setShortcut(kMainWindow, WXK_NUMPAD_ENTER, wxMOD_NONE, kMenuReturn);
 
@@ -449,10 +474,26 @@ void buildStatusBar(MainWindow &w) {
   w.autoscroll->SetValue(w.settings.autoscroll == 1);
 }
 
+constexpr int kMinimumWidth = 700;
+constexpr int kMinimumHeight = 500;
+
+// The smallest window has an inside (what the window manager frames: menu bar, rebar, panels and
+// status bar) of 700 x 500. wx counts the window manager's frame in a window's size once it knows
+// it and takes it off again when it hands the minimum on, so the minimum is given with the frame
+// as known now: again whenever that changes.
+void keepMinimumInside(wxFrame &frame) {
+  GdkWindow *inside = gtk_widget_get_window(frame.GetHandle());
+  const wxSize insideSize = inside ? wxSize(gdk_window_get_width(inside), gdk_window_get_height(inside)) : wxSize();
+  if (insideSize.x <= 1 || insideSize.y <= 1) return;
+  const wxSize minimum = frame.FromDIP(wxSize(kMinimumWidth, kMinimumHeight)) + frame.GetSize() - insideSize;
+  if (frame.GetMinSize() != minimum) frame.SetMinSize(minimum);
+}
+
 void placeWindow(MainWindow &w) {
   const config::Settings &s = w.settings;
   const int statusHeight = w.statusBar ? w.statusBar->GetSize().y : 0;
-  w.frame->SetMinClientSize(w.frame->FromDIP(wxSize(700, 500)) - wxSize(0, statusHeight));
+  // Until the window is mapped (keepMinimumInside then takes over).
+  w.frame->SetMinClientSize(w.frame->FromDIP(wxSize(kMinimumWidth, kMinimumHeight)) - wxSize(0, statusHeight));
   w.frame->SetClientSize(w.frame->FromDIP(wxSize(s.windowWidth, s.windowHeight)) - wxSize(0, statusHeight));
   if (s.windowX == -1 && s.windowY == -1) {
     w.frame->Centre();
@@ -499,8 +540,14 @@ MainWindow *buildMainWindow(const MainWindowSetup &setup) {
   frame->SetIcon(programIcon());
   registerWindow(kMainWindow, frame);
   registerMainWindowLayerRows();
-  frame->Bind(wxEVT_SIZE, [](wxSizeEvent &event) {
+  frame->Bind(wxEVT_SIZE, [frame](wxSizeEvent &event) {
+    keepMinimumInside(*frame);
     dispatch(UiEvent{EventKind::Size, kMainWindow, kMainWindow, 0});
+    event.Skip();
+  });
+  // A move dispatches nothing, but the normal-state position is kept from it as from every event.
+  frame->Bind(wxEVT_MOVE, [w](wxMoveEvent &event) {
+    trackMainWindowGeometry(*w);
     event.Skip();
   });
 

@@ -16,6 +16,8 @@
 #include <wx/scrolwin.h>
 #include <wx/statusbr.h>
 
+#include <gtk/gtk.h>
+
 namespace korvane::ui {
 namespace {
 
@@ -134,9 +136,24 @@ void layoutMainWindow() {
   w.lastUpperPanelSize = s.upperPanel.width + s.upperPanel.height;
 }
 
+namespace {
+
+// Where the window manager's frame has its outer corner, asked of the X server: the place a start
+// at this position gives back. (What GTK remembers can still be the inside's corner while the
+// frame is not known, which moved the window down by its title bar at each start.)
+wxPoint outerCorner(wxTopLevelWindow &frame) {
+  GdkWindow *window = gtk_widget_get_window(frame.GetHandle());
+  if (!window) return frame.GetPosition();
+  GdkRectangle outer{};
+  gdk_window_get_frame_extents(window, &outer);
+  return {outer.x, outer.y};
+}
+
+} // namespace
+
 void trackMainWindowGeometry(MainWindow &w) {
   if (!w.built) return;
-  const wxPoint pos = w.frame->GetPosition();
+  const wxPoint pos = outerCorner(*w.frame);
   const wxSize client = w.frame->GetClientSize();
   const int statusHeight = w.statusBar ? w.statusBar->GetSize().y : 0;
   w.geometry = trackNormalGeometry(w.geometry, w.frame->IsIconized(), w.frame->IsMaximized(),

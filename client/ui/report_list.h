@@ -1,11 +1,14 @@
 // The report lists of the main window: virtual wxListCtrls over rows of texts, with a colour for a
-// row's text or its first cell, and one image for every row. GTK's list draws one colour per row:
-// there a first-cell colour colours the row's text.
+// row's text or its first cell, and one image for every row. Colours are drawn lighter where they
+// would be hard to read on the dark list. GTK's list draws one text colour per row, so a first
+// cell of its own colour is drawn by the list itself after GTK's list has drawn the row.
 #pragma once
 
 #include "lists/lists_window.h"
 
 #include <wx/listctrl.h>
+
+class wxGCDC;
 
 #include <string>
 #include <vector>
@@ -17,6 +20,7 @@ public:
   // `number` is the gadget number; `gridLines` draws rules between rows and columns.
   ReportList(wxWindow *parent, int number, bool gridLines, const wxPoint &pos = wxDefaultPosition,
              const wxSize &size = wxDefaultSize);
+  ~ReportList() override;
 
   void addColumn(const wxString &title, int width);
   std::vector<int> columnWidths() const;
@@ -39,15 +43,21 @@ public:
 
   // The window that shows the rows (under the column header).
   wxWindow *itemWindow() const;
+  // The colour a row's text or first cell is drawn in, none for the list's own text colour.
+  static wxColour shownColour(const session::Rgb &colour);
 
 protected:
   wxString OnGetItemText(long item, long column) const override;
   int OnGetItemImage(long item) const override;
   wxItemAttr *OnGetItemAttr(long item) const override;
-  wxItemAttr *OnGetItemColumnAttr(long item, long column) const override;
 
 private:
   long nextSelected(long after) const;
+  bool ownsFirstCell(long item) const;
+  void drawFirstCells(wxGCDC &dc, const wxRect &dirty);
+  static int onItemsDrawn(void *widget, void *cairo, void *list);
+  unsigned long m_drawHandler = 0;
+  void *m_drawWidget = nullptr;
   std::vector<lists::ListRow> m_rows;
   int m_rowImage = -1;
   mutable wxItemAttr m_attr;

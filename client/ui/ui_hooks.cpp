@@ -9,8 +9,12 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
+// After msgdlg.h, which it builds on.
+#include <wx/generic/msgdlgg.h>
 #include <wx/textdlg.h>
 #include <wx/utils.h>
+
+#include <memory>
 
 namespace korvane::ui {
 namespace {
@@ -30,8 +34,16 @@ MessageAnswer wxMessageBoxHook(const MessageBoxRequest &request) {
   case MessageIcon::Warning: style |= wxICON_WARNING; break;
   case MessageIcon::Error: style |= wxICON_ERROR; break;
   }
-  wxMessageDialog dialog(ownerOf(request.ownerWindow), fromUtf8(request.text), fromUtf8(request.title), style);
-  const int answer = dialog.ShowModal();
+  // GTK 3's own message box shows no icon: a box that asks for one is the generic dialog.
+  std::unique_ptr<wxMessageDialogBase> dialog;
+  if (request.icon == MessageIcon::None) {
+    dialog = std::make_unique<wxMessageDialog>(ownerOf(request.ownerWindow), fromUtf8(request.text),
+                                               fromUtf8(request.title), style);
+  } else {
+    dialog = std::make_unique<wxGenericMessageDialog>(ownerOf(request.ownerWindow), fromUtf8(request.text),
+                                                      fromUtf8(request.title), style);
+  }
+  const int answer = dialog->ShowModal();
   if (answer == wxID_YES) return MessageAnswer::Yes;
   if (answer == wxID_NO) return MessageAnswer::No;
   return MessageAnswer::Ok;

@@ -6,6 +6,7 @@
 #include "tab_bar.h"
 #include "ui_hooks.h"
 #include "ui_ids.h"
+#include "ui_jobs.h"
 
 #include <wx/frame.h>
 #include <wx/hyperlink.h>
@@ -264,8 +265,12 @@ wxMenu *popupMenu(int number) {
 }
 
 void showPopup(int number, int windowNumber) {
-  const int chosen = uiHooks().popupMenu(PopupRequest{number, windowNumber});
-  if (chosen >= 0) dispatch(UiEvent{EventKind::Menu, windowNumber, chosen, 0});
+  // Not from inside the mouse handler that asks for it: GTK still holds that button's grab there,
+  // and the menu's own loop would end with the grab left to swallow the next click.
+  post(windowNumber, [number, windowNumber] {
+    const int chosen = uiHooks().popupMenu(PopupRequest{number, windowNumber});
+    if (chosen >= 0) dispatch(UiEvent{EventKind::Menu, windowNumber, chosen, 0});
+  });
 }
 
 void setShortcut(int windowNumber, int keyCode, int modifiers, int menuNumber) {

@@ -62,8 +62,9 @@ std::string plainText(int number);
 // Adds popup `number`; its items become menu items by number as well. The registry owns the menu.
 wxMenu *registerPopup(int number, std::unique_ptr<wxMenu> menu);
 wxMenu *popupMenu(int number);
-// Shows popup `number` at the mouse position, owned by window `window`; the chosen item goes to
-// dispatch as a menu event of that window. Goes through the popup hook (ui_hooks.h).
+// Shows popup `number` at the mouse position, owned by window `window`, once the event being
+// handled has returned (a posted job, dropped when the window has closed by then); the chosen item
+// goes to dispatch as a menu event of that window. Goes through the popup hook (ui_hooks.h).
 void showPopup(int number, int window);
 
 // --- Shortcuts ---

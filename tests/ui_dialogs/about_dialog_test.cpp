@@ -2,9 +2,12 @@
 #include "dialog_test_support.h"
 
 #include "dialogs/about_dialog.h"
+#include "platform/link_opener.h"
 #include "rich_text_view.h"
 #include "ui_ids.h"
 #include "window_registry.h"
+
+#include <wx/richtext/richtextctrl.h>
 
 namespace korvane::ui::dialogs::testing {
 namespace {
@@ -37,6 +40,32 @@ TEST_F(About, OpenedAndClosedThreeTimesShowsTheLicenceAndEnablesTheMainWindow) {
     EXPECT_FALSE(isDialogOpen(kAboutWindow));
     EXPECT_TRUE(m_main->IsEnabled());
   }
+}
+
+TEST_F(About, LicenceLinksGoThroughTheProgramsLinkOpener) {
+  std::vector<std::vector<std::string>> started;
+  platform::setLinkSpawner([&](const std::vector<std::string> &argv) {
+    started.push_back(argv);
+    return true;
+  });
+  openByMenu(kMenuAbout);
+  auto *about = dynamic_cast<AboutDialog *>(win(kAboutWindow));
+  ASSERT_NE(about, nullptr);
+  wxRichTextCtrl *control = about->view()->control();
+  const auto followLink = [control](const std::string &url) {
+    wxTextUrlEvent event(control->GetId(), wxMouseEvent(wxEVT_LEFT_DOWN), 0, 1);
+    event.SetString(wxString::FromUTF8(url));
+    event.SetEventObject(control);
+    control->ProcessWindowEvent(event);
+  };
+  followLink("https://www.sqlite.org/copyright.html");
+  // The opener's own rules: no other schemes, no link longer than 255 code points.
+  followLink("file:///etc/passwd");
+  followLink("https://example.org/" + std::string(300, 'a'));
+  platform::setLinkSpawner({});
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0].back(), "https://www.sqlite.org/copyright.html");
+  click(kAboutWindow, kAboutOk);
 }
 
 TEST_F(About, TextNamesTheVersionAndTheBuildsCommit) {

@@ -232,6 +232,7 @@ TEST_F(Settings, PlaceholdersAreAppendedAtTheEndOfTheirField) {
     m_popups.clear();
     m_popupAnswer = c.item;
     click(kSettingsWindow, c.button);
+    settle();
     ASSERT_EQ(m_popups.size(), 1u);
     EXPECT_EQ(m_popups[0].popup, c.popup);
     EXPECT_EQ(m_popups[0].window, kSettingsWindow);

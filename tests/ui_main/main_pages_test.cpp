@@ -23,7 +23,10 @@
 #include <wx/checkbox.h>
 #include <wx/image.h>
 #include <wx/scrolwin.h>
+#include <wx/stattext.h>
 #include <wx/statusbr.h>
+
+#include <cmath>
 
 namespace korvane::ui::testing {
 namespace {
@@ -151,6 +154,161 @@ TEST_F(ConnectedWindowTest, EveryPageWithItsData) {
   w.splitter->SetSashPosition(120);
   showLower(w, 4);
   screenshot(*w.frame, "main_hosting");
+}
+
+// WCAG's contrast ratio of two colours by their relative luminance.
+double contrastRatio(const wxColour &a, const wxColour &b) {
+  const auto luminance = [](const wxColour &c) {
+    const auto channel = [](int v) {
+      const double s = v / 255.0;
+      return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.Red()) + 0.7152 * channel(c.Green()) + 0.0722 * channel(c.Blue());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The text colour of a cell in a screenshot: its pixel that stands out most from the background.
+wxColour textColourIn(const wxImage &image, const wxRect &cell, const wxColour &back) {
+  wxColour best = back;
+  double bestRatio = 1;
+  for (int y = cell.y; y < cell.GetBottom(); ++y) {
+    for (int x = cell.x; x < cell.GetRight(); ++x) {
+      const wxColour c(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+      if (const double ratio = contrastRatio(c, back); ratio > bestRatio) {
+        best = c;
+        bestRatio = ratio;
+      }
+    }
+  }
+  return best;
+}
+
+bool isGrey(const wxColour &c) { return std::abs(c.Red() - c.Green()) < 16 && std::abs(c.Green() - c.Blue()) < 16; }
+
+TEST_F(MainWindowTest, BanColourFillsTheFirstCellOnlyAndEveryColouredTextIsReadable) {
+  Build b;
+  b.settings = testSettings();
+  b.settings.enableGrid = config::kGridLinesFlag;
+  MainWindow &w = build(b);
+  const wxColour back(30, 30, 30);
+  const std::vector<lists::ListRow> bans = {
+      {{"0123456789abcdef0123456789abcdef", "perm", "Cheating"}, std::nullopt, lists::kGuidBanColour},
+      {{"10.0.0.7", "120", "Spam"}, std::nullopt, lists::kIpBanColour},
+      {{"-", "-", "-"}, std::nullopt, std::nullopt},
+  };
+  w.banList->setRows(bans);
+  w.playerList->setRows({{{"Joe (Lobby)", "?", "?", "?", "31", "10.0.0.8:2304", "0123"}, lists::kLobbyRowColour, {}},
+                         {{"Ann", "?", "?", "?", "40", "10.0.0.9:2304", "4567"}, std::nullopt, std::nullopt}});
+  showUpper(w, 1);
+  const wxImage banPicture(screenshot(*w.frame, "main_ban_colours"), wxBITMAP_TYPE_PNG);
+  // Cell rectangles are relative to the list, header included.
+  const wxPoint items = w.banList->GetScreenPosition() - w.frame->GetScreenPosition();
+
+  struct Case {
+    int row;
+    bool red; // else green; none for the uncoloured row
+  };
+  for (const Case c : {Case{0, true}, Case{1, false}}) {
+    SCOPED_TRACE(c.row);
+    for (int column = 0; column < 3; ++column) {
+      SCOPED_TRACE(column);
+      wxRect cell;
+      ASSERT_TRUE(w.banList->GetSubItemRect(c.row, column, cell, wxLIST_RECT_BOUNDS));
+      cell.Offset(items);
+      cell.Deflate(2); // off the grid lines
+      const wxColour text = textColourIn(banPicture, cell, back);
+      EXPECT_GE(contrastRatio(text, back), 4.5) << text.GetAsString(wxC2S_CSS_SYNTAX);
+      if (column == 0) {
+        // The ban's hue: red for a GUID, green for an IP.
+        EXPECT_FALSE(isGrey(text)) << text.GetAsString(wxC2S_CSS_SYNTAX);
+        if (c.red) EXPECT_GT(text.Red(), text.Green() + 40) << text.GetAsString(wxC2S_CSS_SYNTAX);
+        else EXPECT_GT(text.Green(), text.Red() + 40) << text.GetAsString(wxC2S_CSS_SYNTAX);
+      } else {
+        EXPECT_TRUE(isGrey(text)) << text.GetAsString(wxC2S_CSS_SYNTAX);
+      }
+    }
+  }
+
+  // A lobby player's whole row is red, and readable.
+  showUpper(w, 0);
+  const wxImage playerPicture(screenshot(*w.frame, "main_lobby_colour"), wxBITMAP_TYPE_PNG);
+  const wxPoint playerItems = w.playerList->GetScreenPosition() - w.frame->GetScreenPosition();
+  for (int column : {0, 4}) {
+    wxRect cell;
+    ASSERT_TRUE(w.playerList->GetSubItemRect(0, column, cell, wxLIST_RECT_LABEL));
+    cell.Offset(playerItems);
+    cell.Deflate(2);
+    const wxColour text = textColourIn(playerPicture, cell, back);
+    EXPECT_GE(contrastRatio(text, back), 4.5) << text.GetAsString(wxC2S_CSS_SYNTAX);
+    EXPECT_GT(text.Red(), text.Green() + 40) << text.GetAsString(wxC2S_CSS_SYNTAX);
+  }
+}
+
+TEST_F(MainWindowTest, PlayerColumnTitlesAreCentredInLightGreyOnTheDarkBrush) {
+  MainWindow &w = build(Build{testSettings(), 0, false, {}});
+  const wxColour back(38, 37, 37);
+  // A narrow column cuts its title with an ellipsis instead of running into the next one.
+  w.playerList->SetColumnWidth(6, 24);
+  w.playerList->Refresh();
+  settle();
+  const wxImage picture(screenshot(*w.frame, "main_player_header"), wxBITMAP_TYPE_PNG);
+  const wxPoint list = w.playerList->GetScreenPosition() - w.frame->GetScreenPosition();
+  wxWindow *items = w.playerList->itemWindow();
+  const int headerHeight = items->GetPosition().y;
+  ASSERT_GT(headerHeight, 10);
+  int left = 0;
+  for (int c = 0; c < w.playerList->GetColumnCount(); ++c) {
+    SCOPED_TRACE(c);
+    const int width = w.playerList->GetColumnWidth(c);
+    const wxRect cell(list.x + left, list.y, width, headerHeight);
+    left += width;
+    // The title's pixels: those that differ from the background.
+    int first = -1, last = -1;
+    double strongest = 1;
+    wxColour text = back;
+    for (int x = cell.x; x < cell.GetRight(); ++x) {
+      for (int y = cell.y + 1; y < cell.GetBottom() - 1; ++y) {
+        const wxColour p(picture.GetRed(x, y), picture.GetGreen(x, y), picture.GetBlue(x, y));
+        if (contrastRatio(p, back) < 1.5) continue;
+        if (first < 0) first = x;
+        last = x;
+        if (const double ratio = contrastRatio(p, back); ratio > strongest) {
+          strongest = ratio;
+          text = p;
+        }
+      }
+    }
+    ASSERT_GE(first, 0) << "no title drawn";
+    EXPECT_LE(last, cell.GetRight() - 1) << "the title runs past its column";
+    EXPECT_EQ(picture.GetRed(cell.x + 1, cell.y + 2), back.Red());
+    EXPECT_NEAR(text.Red(), 204, 8);
+    EXPECT_NEAR(text.Green(), 204, 8);
+    EXPECT_NEAR(text.Blue(), 204, 8);
+    if (c < 6) EXPECT_NEAR(first - cell.x, cell.GetRight() - last, 4) << "not centred";
+  }
+}
+
+TEST_F(MainWindowTest, HostingPageShowsItsTextsWhollyOneBelowTheOther) {
+  MainWindow &w = build(Build{testSettings(), 0, false, {}});
+  showLower(w, 4);
+  std::vector<wxWindow *> children(w.hostingPage->GetChildren().begin(), w.hostingPage->GetChildren().end());
+  ASSERT_EQ(children.size(), 8u); // two texts, three captions, three banners
+  std::sort(children.begin(), children.end(), [](wxWindow *a, wxWindow *b) { return a->GetPosition().y < b->GetPosition().y; });
+  int bottom = 0;
+  for (wxWindow *child : children) {
+    SCOPED_TRACE(child->GetLabel().utf8_string());
+    EXPECT_GE(child->GetPosition().y, bottom);
+    // A text is as tall as its wrapped lines.
+    if (auto *text = dynamic_cast<wxStaticText *>(child)) EXPECT_GE(text->GetSize().y, text->GetBestSize().y);
+    bottom = child->GetPosition().y + child->GetSize().y;
+  }
+  EXPECT_GE(w.hostingPage->GetVirtualSize().y, bottom);
+  // The footnote, scrolled to the end (in steps of 10 pixels).
+  w.hostingPage->Scroll(0, w.hostingPage->GetVirtualSize().y / 10);
+  settle();
+  screenshot(*w.frame, "main_hosting_end");
 }
 
 TEST_F(MainWindowTest, DatabaseOffKeepsItsTabButDisablesItsControls) {

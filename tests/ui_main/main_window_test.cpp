@@ -22,6 +22,8 @@
 #include <wx/statusbr.h>
 #include <wx/stc/stc.h>
 
+#include <gtk/gtk.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -240,6 +242,21 @@ TEST_F(MainWindowTest, LoneMinusOneIsARealCoordinate) {
   b.settings.windowY = 50;
   MainWindow &w = build(b);
   EXPECT_EQ(w.frame->GetPosition(), wxPoint(-1, 50));
+}
+
+TEST_F(MainWindowTest, MenuItemsWithAnImageShowIt) {
+  build(Build{testSettings(), 0, false, {}});
+  for (const int number : {kMenuServerManager, kMenuQuit, kMenuSettings, kMenuUserManual, kMenuUpdate, kMenuWeb, kMenuAbout}) {
+    SCOPED_TRACE(number);
+    wxMenuItem *item = menuItem(number);
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->GetBitmap().IsOk());
+    GtkWidget *image = nullptr;
+    g_object_get(item->GetMenuItem(), "image", &image, nullptr);
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(gtk_widget_get_visible(image));
+    g_object_unref(image);
+  }
 }
 
 TEST_F(MainWindowTest, MenusPopupsToolbarsAndShortcutsMatchTheGoldenDump) {

@@ -129,8 +129,12 @@ TEST_F(MainWindowTest, PopupsShowThroughTheHookAndSendTheChosenItem) {
   g_menus.clear();
   m_hooks.popupAnswer = kMenuPlayerCopyGuid;
   showPopup(kPlayerPopup, kMainWindow);
+  // Shown once the caller has returned to the event loop.
+  EXPECT_TRUE(m_hooks.popups.empty());
+  settle();
   m_hooks.popupAnswer = -1; // dismissed
   showPopup(kLogPopup, kMainWindow);
+  settle();
   ASSERT_EQ(m_hooks.popups.size(), 2u);
   EXPECT_EQ(m_hooks.popups[0].popup, kPlayerPopup);
   EXPECT_EQ(m_hooks.popups[1].popup, kLogPopup);

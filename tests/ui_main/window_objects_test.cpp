@@ -18,6 +18,7 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
+#include <wx/statbmp.h>
 #include <wx/statusbr.h>
 
 #include <thread>
@@ -139,6 +140,32 @@ TEST_F(MainWindowTest, ListViewsFilledFromTheNetworkThread) {
   EXPECT_EQ(w.playerList->rowCount() + w.banList->rowCount() + w.missionList->rowCount() + w.adminList->rowCount(), 0);
   EXPECT_EQ(w.databaseList->rowCount(), 1); // the database view is not a session list
   EXPECT_FALSE(w.busy->IsShown());
+}
+
+TEST_F(MainWindowTest, InformationBoxShowsItsIcon) {
+  MainWindow &w = build(Build{testSettings(), 0, false, {}});
+  resetUiHooks();
+  bool shownWithIcon = false;
+  // Looked at while the box's own loop runs; OK closes it.
+  w.frame->CallAfter([&] {
+    const auto openBox = []() -> wxDialog * {
+      for (wxWindow *top : wxTopLevelWindows) {
+        if (auto *d = dynamic_cast<wxDialog *>(top); d && d->IsModal() && d->IsShownOnScreen()) return d;
+      }
+      return nullptr;
+    };
+    settleUntil([&] { return openBox() != nullptr; });
+    wxDialog *box = openBox();
+    ASSERT_NE(box, nullptr);
+    for (wxWindow *child : box->GetChildren()) {
+      auto *icon = dynamic_cast<wxStaticBitmap *>(child);
+      if (icon && icon->IsShown() && icon->GetBitmap().IsOk() && icon->GetSize().x >= 16) shownWithIcon = true;
+    }
+    screenshot(*box, "information_box");
+    box->EndModal(wxID_OK);
+  });
+  EXPECT_EQ(messageBox("Could not retrieve location.", "Korvane", MessageIcon::Information), MessageAnswer::Ok);
+  EXPECT_TRUE(shownWithIcon);
 }
 
 TEST_F(MainWindowTest, AskTextGoesThroughThePromptHook) {

@@ -217,6 +217,7 @@ TEST(EndToEnd, CommandLineConnectListsPlayersAndAChatLineReachesTheServer) {
               chat->SetSelection(0, 3);
               wxContextMenuEvent onSelection(wxEVT_CONTEXT_MENU, chat->GetId());
               chat->ProcessWindowEvent(onSelection);
+              waitUntil([&] { return !popups.empty(); }, 5000);
               EXPECT_EQ(popups, std::vector<int>{kChatPopup});
               resetUiHooks();
               screenshot(*w.frame, "main_window_connected");

@@ -53,6 +53,9 @@ struct ProgramRig {
 // Keeps the event loop running until `done` holds or the time is up; false on time-out. The default
 // leaves room for a loaded machine: a wait that succeeds ends as soon as `done` holds.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs = 30000);
+// Runs a tool (xdotool, wmctrl) to its end while the event loop keeps running; false when it could
+// not start, failed or took longer than 20 s.
+bool runTool(const std::vector<std::string> &args);
 // Closes window 0 as the window manager's close box does (its close event).
 void closeMainWindow();
 // Saves a window as <build>/screenshots/<name>.png and checks that it shows more than one colour.

@@ -102,14 +102,7 @@ void screenshotOver(wxTopLevelWindow *owner, wxTopLevelWindow *window, const std
 bool typeKeys(const std::vector<std::string> &keys) {
   std::vector<std::string> args{"xdotool", "key", "--delay", "150"};
   args.insert(args.end(), keys.begin(), keys.end());
-  std::vector<char *> argv;
-  for (std::string &arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  const bool ended = waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 10000);
-  return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return runTool(args);
 }
 
 TEST(WindowManager, DialogsOpenCentredOnTheirOwner) {

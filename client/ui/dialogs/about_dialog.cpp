@@ -6,7 +6,6 @@
 #include "ui_ids.h"
 
 #include <wx/stattext.h>
-#include <wx/utils.h>
 
 namespace korvane::ui::dialogs {
 namespace {
@@ -47,7 +46,6 @@ AboutDialog::AboutDialog(wxWindow *owner) : NumberedDialog(owner, kAboutWindow, 
   m_view = std::make_unique<RichTextView>(this, place, options);
   m_view->setReadOnly(1);
   m_view->setText(licenceDocumentRtf());
-  m_view->setLinkHandler([](const std::string &url) { wxLaunchDefaultBrowser(fromUtf8(url)); });
 }
 
 AboutDialog::~AboutDialog() { freeView(); }

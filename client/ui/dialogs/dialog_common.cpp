@@ -25,6 +25,8 @@ constexpr char kBoxTitle[] = "Korvane";
 constexpr int kDialogPointSize = 9;
 // Gap between a label and the gadget it names, in window units.
 constexpr int kLabelGap = 4;
+// Room a button keeps on each side of its text, in window units.
+constexpr int kButtonTextRoom = 10;
 
 // Widens (and heightens) a gadget whose text needs more room than its place gives.
 void fitText(wxWindow *gadget) {
@@ -114,22 +116,19 @@ wxStaticText *addText(wxWindow *parent, int number, const std::string &text, Pla
   auto *t = new wxStaticText(parent, gadgetId(number), fromUtf8(text), unitPoint(parent, p.x, p.y),
                              unitSize(parent, p.width, p.height), style | wxST_NO_AUTORESIZE);
   if (style & wxALIGN_RIGHT) {
-    // Right-aligned texts keep their right edge when they grow.
+    // Right-aligned texts keep their right edge when they grow, but not past their place's left edge.
+    const int left = t->GetPosition().x;
     const int right = t->GetRect().GetRight();
     fitText(t);
-    t->Move(right - t->GetSize().x + 1, t->GetPosition().y);
+    t->Move(std::max(left, right - t->GetSize().x + 1), t->GetPosition().y);
   } else {
     fitText(t);
   }
   return t;
 }
 
-wxStaticText *addLabel(wxWindow *parent, int number, const std::string &text, Place p, int gadgetX) {
-  wxStaticText *t = addText(parent, number, text, p);
-  const int limit = unitPoint(parent, gadgetX - kLabelGap, 0).x;
-  if (t->GetRect().GetRight() >= limit)
-    t->Move(std::max(parent->FromDIP(2), limit - t->GetSize().x), t->GetPosition().y);
-  return t;
+wxStaticText *addLabel(wxWindow *parent, int number, const std::string &text, Place p) {
+  return addText(parent, number, text, p);
 }
 
 wxTextCtrl *addField(wxWindow *parent, int number, Place p, long style) {
@@ -179,7 +178,14 @@ wxComboBox *addComboBox(wxWindow *parent, int number, Place p, const std::vector
 wxButton *addButton(wxWindow *parent, int number, const std::string &text, Place p) {
   auto *b = new wxButton(parent, gadgetId(number), fromUtf8(text), unitPoint(parent, p.x, p.y),
                          unitSize(parent, p.width, p.height), wxBU_EXACTFIT);
-  if (b->GetBestSize().x > b->GetSize().x) makeCompact(b);
+  // A text button is at least as wide as its text with some room on each side; only a "..." button
+  // drops its padding instead.
+  if (text.size() <= 3) {
+    if (b->GetBestSize().x > b->GetSize().x) makeCompact(b);
+  } else if (const int needed = std::max(b->GetBestSize().x, b->GetTextExtent(b->GetLabel()).x + 2 * b->FromDIP(kButtonTextRoom));
+             needed > b->GetSize().x) {
+    b->SetSize(needed, b->GetSize().y);
+  }
   return b;
 }
 
@@ -195,6 +201,12 @@ wxRadioButton *addOption(wxWindow *parent, int number, const std::string &text, 
                               unitSize(parent, p.width, p.height), first ? wxRB_GROUP : 0);
   fitText(r);
   return r;
+}
+
+void alignLeftEdges(std::initializer_list<wxWindow *> gadgets) {
+  int x = 0;
+  for (const wxWindow *g : gadgets) x = std::max(x, g->GetPosition().x);
+  for (wxWindow *g : gadgets) g->Move(x, g->GetPosition().y);
 }
 
 void keepRightOf(const wxWindow *left, wxWindow *right, wxWindow *alsoMove) {

@@ -6,6 +6,7 @@
 
 #include <wx/dialog.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -56,9 +57,9 @@ wxSize unitSize(const wxWindow *parent, int width, int height);
 // Gadgets at their places. Texts, check boxes and options grow to fit their text when the
 // system's font needs more room than the tables give.
 wxStaticText *addText(wxWindow *parent, int number, const std::string &text, Place place, long style = 0);
-// A text left of the gadget that starts at `gadgetX`: when it needs more room it grows to the left,
-// so it never runs under that gadget.
-wxStaticText *addLabel(wxWindow *parent, int number, const std::string &text, Place place, int gadgetX);
+// A text left of the gadget it names. It starts at its place, in line with what lies below it; when
+// it needs more room than its place gives, keepRightOf moves the gadget instead.
+wxStaticText *addLabel(wxWindow *parent, int number, const std::string &text, Place place);
 wxTextCtrl *addField(wxWindow *parent, int number, Place place, long style = 0);
 // A field that takes digits only: other typed characters are dropped, pasted ones removed.
 wxTextCtrl *addDigitsField(wxWindow *parent, int number, Place place);
@@ -71,6 +72,8 @@ wxCheckBox *addCheckBox(wxWindow *parent, int number, const std::string &text, P
 wxRadioButton *addOption(wxWindow *parent, int number, const std::string &text, Place place, bool first);
 // Moves `right` (and `alsoMove`) right when `left` grew into it, keeping a small gap.
 void keepRightOf(const wxWindow *left, wxWindow *right, wxWindow *alsoMove = nullptr);
+// Moves the gadgets of one column to the rightmost of their left edges.
+void alignLeftEdges(std::initializer_list<wxWindow *> gadgets);
 wxStaticLine *addSeparator(wxWindow *parent, int number, Place place);
 
 // A message box over window `owner`, through the layer's hook.

@@ -4,6 +4,7 @@
 #include "lists/dialog_input.h"
 #include "ui_ids.h"
 
+#include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
@@ -39,11 +40,12 @@ BanGadgets addBanGadgets(wxWindow *parent, const BanRows &n, int reasonNumber, i
 
 KickPlayerDialog::KickPlayerDialog(wxWindow *owner, SelectedPlayer target)
     : NumberedDialog(owner, kKickPlayerWindow, "Kick Player - " + target.name, {430, 85}), m_target(std::move(target)) {
-  addLabel(this, kKickReasonLabel, "Reason:", {10, 12, 50, 15}, 65);
+  const wxStaticText *label = addLabel(this, kKickReasonLabel, "Reason:", {10, 12, 50, 15});
   m_reason = addComboBox(this, kKickReason, {65, 10, 355, 20}, kKickReasons);
+  keepRightOf(label, m_reason);
   addSeparator(this, kKickSeparator, {10, 45, 410, 2});
-  addButton(this, kKickButton, "Kick player", {10, 55, 75, 25});
-  addButton(this, kKickCancel, "Cancel", {100, 55, 75, 25});
+  const wxButton *kick = addButton(this, kKickButton, "Kick player", {10, 55, 75, 25});
+  keepRightOf(kick, addButton(this, kKickCancel, "Cancel", {100, 55, 75, 25}));
   m_reason->SetFocus();
 }
 
@@ -72,25 +74,29 @@ void BanGadgets::normalizeDays() {
 
 BanPlayerDialog::BanPlayerDialog(wxWindow *owner, SelectedPlayer target, const std::vector<std::string> &reasons)
     : NumberedDialog(owner, kBanPlayerWindow, "Ban Player - " + target.name, {430, 165}), m_target(std::move(target)) {
-  addLabel(this, kBanPlayerReasonLabel, "Reason:", {10, 12, 50, 15}, 65);
+  const wxStaticText *label = addLabel(this, kBanPlayerReasonLabel, "Reason:", {10, 12, 50, 15});
   m_gadgets = addBanGadgets(this, {kBanPlayerPermanent, kBanPlayerFor, kBanPlayerDays, kBanPlayerDaysLabel},
                             kBanPlayerReason, 10, 0, reasons);
+  keepRightOf(label, m_gadgets.reason);
   addSeparator(this, kBanPlayerSeparator, {10, 125, 410, 2});
-  addButton(this, kBanPlayerButton, "Ban player", {10, 135, 75, 25});
-  addButton(this, kBanPlayerCancel, "Cancel", {100, 135, 75, 25});
+  const wxButton *ban = addButton(this, kBanPlayerButton, "Ban player", {10, 135, 75, 25});
+  keepRightOf(ban, addButton(this, kBanPlayerCancel, "Cancel", {100, 135, 75, 25}));
   m_gadgets.reason->SetFocus();
 }
 
 AddBanDialog::AddBanDialog(wxWindow *owner, const std::vector<std::string> &reasons)
     : NumberedDialog(owner, kAddBanWindow, "Add Ban", {430, 195}) {
-  addLabel(this, kAddBanTargetLabel, "GUID/IP:", {10, 12, 50, 15}, 65);
+  const wxStaticText *target = addLabel(this, kAddBanTargetLabel, "GUID/IP:", {10, 12, 50, 15});
   m_target = addField(this, kAddBanTarget, {65, 10, 355, 20});
-  addLabel(this, kAddBanReasonLabel, "Reason:", {10, 42, 50, 15}, 65);
+  const wxStaticText *reason = addLabel(this, kAddBanReasonLabel, "Reason:", {10, 42, 50, 15});
   m_gadgets = addBanGadgets(this, {kAddBanPermanent, kAddBanFor, kAddBanDays, kAddBanDaysLabel}, kAddBanReason, 40, 30,
                             reasons);
+  keepRightOf(target, m_target);
+  keepRightOf(reason, m_gadgets.reason);
+  alignLeftEdges({m_target, m_gadgets.reason});
   addSeparator(this, kAddBanSeparator, {10, 155, 410, 2});
-  addButton(this, kAddBanButton, "Ban player", {10, 165, 75, 25});
-  addButton(this, kAddBanCancel, "Cancel", {100, 165, 75, 25});
+  const wxButton *ban = addButton(this, kAddBanButton, "Ban player", {10, 165, 75, 25});
+  keepRightOf(ban, addButton(this, kAddBanCancel, "Cancel", {100, 165, 75, 25}));
   m_target->SetFocus();
 }
 

@@ -4,6 +4,7 @@
 #include "ui_ids.h"
 
 #include <wx/combobox.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 namespace korvane::ui::dialogs {
@@ -12,12 +13,16 @@ QuickConnectDialog::QuickConnectDialog(wxWindow *owner, std::vector<config::Save
     : NumberedDialog(owner, kQuickConnectWindow, "Quick Connect", {285, 146}), m_servers(std::move(servers)) {
   std::vector<std::string> descriptions;
   for (const config::SavedServer &s : m_servers) descriptions.push_back(s.description);
-  addLabel(this, kQuickConnectHostLabel, "Host:", {15, 17, 30, 15}, 80);
+  const wxStaticText *host = addLabel(this, kQuickConnectHostLabel, "Host:", {15, 17, 30, 15});
   m_host = addComboBox(this, kQuickConnectHost, {80, 15, 190, 20}, descriptions);
-  addLabel(this, kQuickConnectPortLabel, "Port:", {15, 47, 30, 15}, 80);
+  const wxStaticText *port = addLabel(this, kQuickConnectPortLabel, "Port:", {15, 47, 30, 15});
   m_port = addDigitsField(this, kQuickConnectPort, {80, 45, 190, 20});
-  addLabel(this, kQuickConnectPasswordLabel, "Password:", {15, 80, 55, 15}, 80);
+  const wxStaticText *password = addLabel(this, kQuickConnectPasswordLabel, "Password:", {15, 80, 55, 15});
   m_password = addField(this, kQuickConnectPassword, {80, 77, 190, 20}, wxTE_PASSWORD);
+  keepRightOf(host, m_host);
+  keepRightOf(port, m_port);
+  keepRightOf(password, m_password);
+  alignLeftEdges({m_host, m_port, m_password});
   addSeparator(this, kQuickConnectSeparator, {15, 105, 255, 2});
   addButton(this, kQuickConnectConnect, "Connect", {15, 115, 75, 25});
   addButton(this, kQuickConnectCancel, "Cancel", {100, 115, 75, 25});

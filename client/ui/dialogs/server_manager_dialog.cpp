@@ -8,6 +8,7 @@
 #include <wx/button.h>
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 namespace korvane::ui::dialogs {
@@ -31,15 +32,21 @@ ServerManagerDialog::ServerManagerDialog(wxWindow *owner, const std::vector<std:
   images->Add(wxBitmap(image));
   m_list->AssignImageList(images, wxIMAGE_LIST_NORMAL);
 
-  addLabel(this, kServerManagerDescriptionLabel, "Description:", {10, 180, 60, 15}, 80);
+  const wxStaticText *description = addLabel(this, kServerManagerDescriptionLabel, "Description:", {10, 180, 60, 15});
   m_description = addField(this, kServerManagerDescription, {80, 178, 145, 20});
-  addLabel(this, kServerManagerHostLabel, "Host:", {268, 180, 30, 15}, 305);
+  const wxStaticText *host = addLabel(this, kServerManagerHostLabel, "Host:", {268, 180, 30, 15});
   m_host = addField(this, kServerManagerHost, {305, 178, 145, 20});
-  addLabel(this, kServerManagerPortLabel, "Port:", {45, 215, 30, 15}, 80);
+  const wxStaticText *port = addLabel(this, kServerManagerPortLabel, "Port:", {45, 215, 30, 15});
   m_port = addDigitsField(this, kServerManagerPort, {80, 213, 145, 20});
-  addLabel(this, -1, "Password:", {245, 215, 50, 15}, 305);
+  const wxStaticText *password = addLabel(this, -1, "Password:", {245, 215, 50, 15});
   // Masked like every password field of the program.
   m_password = addField(this, kServerManagerPassword, {305, 213, 145, 20}, wxTE_PASSWORD);
+  keepRightOf(description, m_description);
+  keepRightOf(port, m_port);
+  alignLeftEdges({m_description, m_port});
+  keepRightOf(host, m_host);
+  keepRightOf(password, m_password);
+  alignLeftEdges({m_host, m_password});
   addSeparator(this, -1, {10, 245, 480, 2});
   addButton(this, kServerManagerConnect, "Connect", {10, 255, 95, 25});
   addButton(this, kServerManagerAdd, "Add", {210, 255, 90, 25});

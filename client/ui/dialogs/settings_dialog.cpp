@@ -14,6 +14,7 @@
 #include <wx/simplebook.h>
 #include <wx/spinbutt.h>
 #include <wx/statbox.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 
@@ -123,14 +124,16 @@ wxWindow *SettingsDialog::addPage(const std::string &title) {
 
 void SettingsDialog::buildGeneral(const dialogs_logic::SettingsForm &f, const std::string &dataFolder) {
   wxWindow *page = addPage(kPageTitles[0]);
-  addLabel(page, -1, "Administrator Name:", {10, 40, 120, 20}, 130);
+  const wxStaticText *adminLabel = addLabel(page, -1, "Administrator Name:", {10, 40, 120, 20});
   m_adminName = addField(page, kSettingsAdminName, {130, 38, 200, 20});
+  keepRightOf(adminLabel, m_adminName);
   m_adminName->ChangeValue(fromUtf8(f.adminName));
   addFrame(page, "Database", {10, 70, kPanelWidth - 20, 90});
   m_databaseEnable = addCheckBox(page, kSettingsDatabaseEnable, "Enable Database", {30, 90, 120, 20});
   m_databaseEnable->SetValue(f.databaseEnable);
-  addLabel(page, -1, "Database File Path:", {30, 120, 110, 20}, 140);
+  const wxStaticText *pathLabel = addLabel(page, -1, "Database File Path:", {30, 120, 110, 20});
   wxTextCtrl *path = addField(page, -1, {140, 120, 275, 20}, wxTE_READONLY);
+  keepRightOf(pathLabel, path);
   path->ChangeValue(fromUtf8(dataFolder));
   m_checkForUpdates =
       addCheckBox(page, kSettingsCheckForUpdates, "Automatically Check for Updates", {10, 170, 200, 20});
@@ -139,22 +142,29 @@ void SettingsDialog::buildGeneral(const dialogs_logic::SettingsForm &f, const st
 
 void SettingsDialog::buildConnection(const dialogs_logic::SettingsForm &f) {
   wxWindow *page = addPage(kPageTitles[1]);
-  addLabel(page, -1, "Network Module:", {10, 40, 100, 20}, 110);
+  const wxStaticText *moduleLabel = addLabel(page, -1, "Network Module:", {10, 40, 100, 20});
   m_networkModule = addChoice(page, kSettingsNetworkModule, {110, 38, 150, 20}, {"prenolt.network", "standard"});
+  keepRightOf(moduleLabel, m_networkModule);
+  // The drop-down list grows up and down from its row: keep it below the page's title.
+  const int titleBottom = page->GetChildren().front()->GetRect().GetBottom();
+  if (const int overlap = titleBottom + FromDIP(2) - m_networkModule->GetPosition().y + 1; overlap > 0)
+    m_networkModule->Move(m_networkModule->GetPosition() + wxPoint(0, overlap));
   m_networkModule->SetSelection(f.networkModuleIndex);
   addFrame(page, "Auto Refresh", {10, 70, kPanelWidth - 20, 90});
   m_autoRefreshEnable = addCheckBox(page, kSettingsAutoRefreshEnable, "Enable Auto Refresh", {30, 90, 150, 20});
   m_autoRefreshEnable->SetValue(f.autoRefreshEnable);
-  addLabel(page, -1, "Auto Refresh Time (s):", {30, 120, 120, 20}, 155);
-  m_autoRefreshTime = addSpin(page, kSettingsAutoRefreshTime, {155, 120, 50, 20}, f.autoRefreshTime,
+  const wxStaticText *refreshLabel = addLabel(page, -1, "Auto Refresh Time (s):", {30, 120, 120, 20});
+  m_autoRefreshTime = addSpin(page, kSettingsAutoRefreshTime, {155, 120, 50, 20}, refreshLabel, f.autoRefreshTime,
                               dialogs_logic::kAutoRefreshTimeMin, dialogs_logic::kAutoRefreshTimeMax);
-  addLabel(page, -1, "Reconnect Delay (s):", {10, 170, 120, 20}, 125);
-  m_reConnectDelay = addSpin(page, kSettingsReConnectDelay, {125, 170, 50, 20}, f.reConnectDelay,
+  const wxStaticText *delayLabel = addLabel(page, -1, "Reconnect Delay (s):", {10, 170, 120, 20});
+  m_reConnectDelay = addSpin(page, kSettingsReConnectDelay, {125, 170, 50, 20}, delayLabel, f.reConnectDelay,
                              dialogs_logic::kReConnectDelayMin, dialogs_logic::kReConnectDelayMax);
 }
 
-wxTextCtrl *SettingsDialog::addSpin(wxWindow *page, int number, Place p, int value, int min, int max) {
+wxTextCtrl *SettingsDialog::addSpin(wxWindow *page, int number, Place p, const wxWindow *label, int value, int min,
+                                    int max) {
   wxTextCtrl *text = addField(page, number, p, wxTE_READONLY | wxTE_RIGHT);
+  keepRightOf(label, text);
   text->ChangeValue(std::to_string(value));
   // The arrows sit right of the number at the size the toolkit draws them.
   auto *arrows = new wxSpinButton(page, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL);

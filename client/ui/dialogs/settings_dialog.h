@@ -49,8 +49,8 @@ private:
   void buildAppearance(const dialogs_logic::SettingsForm &f);
   void buildLogging(const dialogs_logic::SettingsForm &f);
   void buildTrigger(const dialogs_logic::SettingsForm &f);
-  // A read-only number changed only by its arrows, within [min, max].
-  wxTextCtrl *addSpin(wxWindow *page, int number, Place place, int value, int min, int max);
+  // A read-only number changed only by its arrows, within [min, max], right of its label.
+  wxTextCtrl *addSpin(wxWindow *page, int number, Place place, const wxWindow *label, int value, int min, int max);
   void setRow(long row, const config::TriggerRow &r);
 
   wxTreeCtrl *m_tree;
