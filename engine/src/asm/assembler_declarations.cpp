@@ -197,6 +197,7 @@ int32_t ScriptAssembler::assembleFunction(int32_t) {
     m_localTypes.clear();
     m_resolvedInFunction.clear();
     m_labelsInFunction.clear();
+    m_generatedInFunction.clear();
     m_firstFixupInFunction = m_fixups.size();
     m_currentFunctionNumber = ++m_functionCounter;
 
@@ -330,6 +331,8 @@ int32_t ScriptAssembler::writeLocalsBlock() {
     for (LabelEntry* label : m_labelsInFunction)
         if (label->codeOffset != -1) label->codeOffset = moved(label->codeOffset);
     m_labelsInFunction.clear();
+    for (int32_t id : m_generatedInFunction) m_generatedOffsets[std::size_t(id)] = moved(m_generatedOffsets[std::size_t(id)]);
+    m_generatedInFunction.clear();
     for (std::size_t k = m_firstFixupInFunction; k < m_fixups.size(); ++k) {
         LabelFixup& fixup = m_fixups[k];
         if (fixup.operandPosition < insertAt) continue;

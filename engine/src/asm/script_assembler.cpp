@@ -1,6 +1,7 @@
 // The listing assembler: line dispatch, instruction forms and their operands.
 #include "asm/script_assembler.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -259,15 +260,18 @@ int32_t ScriptAssembler::assembleGenerated(const GeneratedLine& line) {
     case LineOp::PushAddress: return emitVarAddress(name);
     case LineOp::PushLabel: return emitLabelAddress(name);
     // Block labels are a stem and numbers, user labels a checked name and "_l": identifiers all.
-    case LineOp::Bra: return branchToLabel(op(Opcode::Bra), name, false);
-    case LineOp::Bnz: return branchToLabel(op(Opcode::Bnz), name, false);
-    case LineOp::Bze: return branchToLabel(op(Opcode::Bze), name, false);
+    case LineOp::Bra:
+        return line.label.id >= 0 ? branchToGenerated(op(Opcode::Bra), line.label) : branchToLabel(op(Opcode::Bra), name, false);
+    case LineOp::Bnz:
+        return line.label.id >= 0 ? branchToGenerated(op(Opcode::Bnz), line.label) : branchToLabel(op(Opcode::Bnz), name, false);
+    case LineOp::Bze:
+        return line.label.id >= 0 ? branchToGenerated(op(Opcode::Bze), line.label) : branchToLabel(op(Opcode::Bze), name, false);
     case LineOp::Call:
         if (int32_t r = emitLabelAddress(name)) return r;
         if (m_lastOpcode == op(Opcode::PushStr)) return kErrWrongKind;
         emitInstruction(uint16_t(op(Opcode::Call)), 0);
         return kOk;
-    case LineOp::Label: return defineLabel(name, false);
+    case LineOp::Label: return line.label.id >= 0 ? defineGenerated(line.label) : defineLabel(name, false);
     case LineOp::CallRtName: return callRuntimeOperand(name);
     case LineOp::PushInt: emitInstruction(uint16_t(op(Opcode::PushInt)), signExtend(n)); return kOk;
     case LineOp::Pop: emitInstruction(uint16_t(op(Opcode::Pop)), signExtend(n)); return kOk;
@@ -793,6 +797,83 @@ int32_t ScriptAssembler::defineLabel(std::u16string_view name, bool checkName) {
     // Code after a label can be reached by a branch, so a return before it does not end the code.
     m_lastOpcode = -1;
     return kOk;
+}
+
+// ---- labels the compiler made ----
+
+int32_t& ScriptAssembler::generatedOffset(int32_t id) {
+    if (std::size_t(id) >= m_generatedOffsets.size()) {
+        m_generatedOffsets.resize(std::size_t(id) + 1, -1);
+        m_generatedLabels.resize(std::size_t(id) + 1);
+    }
+    return m_generatedOffsets[std::size_t(id)];
+}
+
+// A made label needs no name and no record of its first use: its block defines it before the
+// compile can end.
+int32_t ScriptAssembler::branchToGenerated(int32_t opcode, const GeneratedLabel& label) {
+    if (m_generatedByName) {
+        m_labelName.clear();
+        appendLabelName(label, m_labelName);
+        return branchToLabel(opcode, m_labelName, false);
+    }
+    const int32_t offset = generatedOffset(label.id);
+    m_generatedLabels[std::size_t(label.id)] = label;
+    const std::size_t operandPosition = m_state.code.position() + 2;
+    const int32_t end = codeSize() + int32_t(kInstructionSize);
+    if (offset != -1) {
+        emitInstruction(uint16_t(opcode), signExtend(offset - end));
+        noteResolvedReference(operandPosition, offset, end);
+        return kOk;
+    }
+    emitInstruction(uint16_t(opcode), 0);
+    m_fixups.push_back({nullptr, operandPosition, end, label.id});
+    return kOk;
+}
+
+int32_t ScriptAssembler::defineGenerated(const GeneratedLabel& label) {
+    if (m_generatedByName) {
+        m_labelName.clear();
+        appendLabelName(label, m_labelName);
+        return defineLabel(m_labelName, false);
+    }
+    int32_t& offset = generatedOffset(label.id);
+    m_generatedLabels[std::size_t(label.id)] = label;
+    if (offset != -1) return kErrAlreadyDefined;
+    offset = codeSize();
+    if (m_inFunction) m_generatedInFunction.push_back(label.id);
+    m_lastOpcode = -1;
+    return kOk;
+}
+
+void ScriptAssembler::nameGeneratedLabels() {
+    if (m_generatedByName) return;
+    m_generatedByName = true;
+    std::vector<LabelEntry*> entries(m_generatedLabels.size(), nullptr);
+    std::vector<bool> referenced(m_generatedLabels.size(), false);
+    for (const LabelFixup& fixup : m_fixups)
+        if (fixup.label == nullptr) referenced[std::size_t(fixup.generated)] = true;
+    for (std::size_t id = 0; id < m_generatedLabels.size(); ++id) {
+        const int32_t offset = m_generatedOffsets[id];
+        if (offset == -1 && !referenced[id]) continue;
+        m_labelName.clear();
+        appendLabelName(m_generatedLabels[id], m_labelName);
+        LabelEntry& entry = m_labels.addNew(m_labelName);
+        entry.codeOffset = offset;
+        entries[id] = &entry;
+        if (offset != -1 && m_inFunction &&
+            std::find(m_generatedInFunction.begin(), m_generatedInFunction.end(), int32_t(id)) != m_generatedInFunction.end())
+            m_labelsInFunction.push_back(&entry);
+    }
+    m_generatedInFunction.clear();
+    for (LabelFixup& fixup : m_fixups) {
+        if (fixup.label != nullptr) continue;
+        LabelEntry& entry = *entries[std::size_t(fixup.generated)];
+        fixup.label = &entry;
+        fixup.generated = -1;
+        // Its first use stands in a block still open, so it is defined before the compile ends.
+        entry.hasFirstReference = true;
+    }
 }
 
 }  // namespace orvitex::assembler

@@ -52,9 +52,10 @@ using LabelMap = NameTable<LabelEntry>;
 
 // One use of a label before its definition, resolved when the header is finished.
 struct LabelFixup {
-    LabelEntry* label = nullptr;
+    LabelEntry* label = nullptr;      // null for a label the compiler made
     std::size_t operandPosition = 0;  // stream position of the 8-byte operand
     int32_t base = 0;                 // 0 for an address, the end of the instruction for a branch
+    int32_t generated = -1;           // the made label's id when `label` is null
 };
 
 class ScriptAssembler {
@@ -91,7 +92,15 @@ public:
         return VariableHint{uint32_t(m_globals.size()), uint32_t(m_locals.size()), uint32_t(m_functionCounter),
                             entry.slotOffset, entry.type, uint8_t(local ? 1 : 2), m_inFunction};
     }
+    // The label map for reading; the labels the compiler made by id are not in it.
     LabelMap& labels() { return m_labels; }
+    // The label map for code that adds to it by names that need not be lower case (import blocks and
+    // files): from here on the labels the compiler makes live in it by name, as the text entry keeps them,
+    // so such a name meets them as it would there.
+    LabelMap& labelsByName() {
+        nameGeneratedLabels();
+        return m_labels;
+    }
     LabelEntry* currentFunction() const { return m_currentFunction; }
     // A copy of the string constants' texts in index order.
     std::vector<std::u16string> stringConstants() const;
@@ -171,6 +180,12 @@ private:
     // checkName false: the name is one the statement compiler made, an identifier by construction.
     int32_t branchToLabel(int32_t opcode, std::u16string_view name, bool checkName = true);
     int32_t defineLabel(std::u16string_view name, bool checkName = true);
+    // Branches to and definitions of labels the compiler made, by id.
+    int32_t branchToGenerated(int32_t opcode, const GeneratedLabel& label);
+    int32_t defineGenerated(const GeneratedLabel& label);
+    int32_t& generatedOffset(int32_t id);
+    // Moves the made labels into the label map by name; later ones go there too.
+    void nameGeneratedLabels();
     int32_t callRuntimeOperand(std::u16string_view operand);
     int32_t emitStringConstant(std::u16string_view quoted);
     int32_t emitStringText(std::u16string_view text);
@@ -205,6 +220,11 @@ private:
     // Names of defined functions in definition order: exported functions are written in it.
     std::vector<std::u16string_view> m_definitionOrder;
     std::vector<LabelFixup> m_fixups;
+    // Code offsets of the labels the compiler made, by id (-1 while undefined), with their names' parts.
+    std::vector<int32_t> m_generatedOffsets;
+    std::vector<GeneratedLabel> m_generatedLabels;
+    bool m_generatedByName = false;
+    std::u16string m_labelName;
     StringConstants m_strings;
     uint32_t m_varStackSize = kDefaultVarStackSize;
     std::u16string m_includePath;
@@ -229,6 +249,7 @@ private:
     // Labels defined inside the current function, and the first of its label fixups: only these
     // can lie behind its body start.
     std::vector<LabelEntry*> m_labelsInFunction;
+    std::vector<int32_t> m_generatedInFunction;
     std::size_t m_firstFixupInFunction = 0;
 };
 

@@ -42,6 +42,7 @@ std::int32_t StatementCompiler::deliver(const assembler::GeneratedLine& line) {
     kept.number = line.number;
     kept.literal = m_capturedTexts.keep(line.literal);
     kept.variable = line.variable;
+    kept.label = line.label;
     return 0;
 }
 
@@ -90,9 +91,32 @@ std::int32_t StatementCompiler::emitCaptured(std::size_t first, std::size_t last
 // ---- blocks ------------------------------------------------------------------------------------------------
 
 std::int32_t StatementCompiler::pushBlock(BlockKind kind) {
+    using assembler::LabelStem;
     BlockRecord block;
     block.kind = kind;
     block.id = ++m_blockIds;
+    const std::int32_t id = block.id;
+    switch (kind) {
+    case BlockKind::If:
+        block.top = newLabel(LabelStem::If, id);
+        block.exit = newLabel(LabelStem::If, id, 1);
+        break;
+    case BlockKind::For:
+        block.top = newLabel(LabelStem::For, id);
+        block.exit = newLabel(LabelStem::Next, id);
+        break;
+    case BlockKind::While:
+        block.top = newLabel(LabelStem::While, id);
+        block.exit = newLabel(LabelStem::Wend, id);
+        break;
+    case BlockKind::Repeat:
+        block.top = newLabel(LabelStem::Repeat, id);
+        block.exit = newLabel(LabelStem::Until, id);
+        break;
+    case BlockKind::Select: block.exit = newLabel(LabelStem::EndSelect, id); break;
+    case BlockKind::Function: block.top = newLabel(LabelStem::SkipFunction, id); break;
+    case BlockKind::DyLibImport: break;
+    }
     m_blocks.push_back(std::move(block));
     return 0;
 }

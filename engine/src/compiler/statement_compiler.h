@@ -84,6 +84,16 @@ public:
     std::int32_t emitLine(LineOp op, std::u16string_view name, std::int64_t number) {
         return emitListingLine(assembler::GeneratedLine{op, name, number, {}});
     }
+    // A branch to, or the definition of, a label the compiler made.
+    std::int32_t emitLine(LineOp op, const assembler::GeneratedLabel& label) {
+        assembler::GeneratedLine line{op, {}, 0, {}};
+        line.label = label;
+        return emitListingLine(line);
+    }
+    // A new label of this compile, named by the stem, the block's id and a second number (-1: none).
+    assembler::GeneratedLabel newLabel(assembler::LabelStem stem, std::int32_t block, std::int32_t n = -1) {
+        return assembler::GeneratedLabel{m_labelCount++, stem, block, n};
+    }
     // A string push, carrying the string beside the line.
     std::int32_t emitPushString(std::u16string_view text) {
         return emitListingLine(assembler::GeneratedLine{LineOp::PushStr, {}, 0, text});
@@ -102,7 +112,7 @@ public:
 
     // ---- blocks ----
 
-    // Appends a block of that kind with the next id. 0.
+    // Appends a block of that kind with the next id and the labels of its kind. 0.
     std::int32_t pushBlock(BlockKind kind);
     // Removes the innermost block: 1, or 0 when none is open.
     std::int32_t popBlock();
@@ -194,6 +204,7 @@ private:
     std::unordered_map<std::u16string, CompileConstant> m_hostConstants;
     std::vector<BlockRecord> m_blocks;
     std::int32_t m_blockIds = 0;
+    std::int32_t m_labelCount = 0;
     bool m_pendingNegation = false;
     bool m_capturing = false;
     // The capture buffer: the first m_capturedCount lines are the captured ones, their texts in

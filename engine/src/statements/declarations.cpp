@@ -54,9 +54,6 @@ int32_t conversionTo(int32_t type) {
     }
 }
 
-// "skipFunction_" and the block's id: the label a function's code is skipped to.
-std::u16string skipLabel(int32_t id) { return u"skipFunction_" + decimalText(id); }
-
 // A parameter's name or type word: a word the lexer classified (the assembler judges it).
 bool isWord(const LexToken& t) {
     return t.kind == TokenKind::Variable || t.kind == TokenKind::Keyword || t.kind == TokenKind::Number;
@@ -81,7 +78,7 @@ int32_t StatementSet::compileFunction(bool declaration) {
         if (const BlockRecord* block = m_compiler.innermostBlock())
             return block->kind == BlockKind::Function ? ErrNestedFunction : ErrFunctionInBlock;
         if ((rc = m_compiler.pushBlock(BlockKind::Function)) != 0) return rc;
-        rc = m_compiler.emitLine(LineOp::Bra, skipLabel(m_compiler.innermostBlock()->id));
+        rc = m_compiler.emitLine(LineOp::Bra, m_compiler.innermostBlock()->top);
         if (rc != 0) return rc;
         line = u"!function ";
     } else {
@@ -131,10 +128,10 @@ int32_t StatementSet::compileEndFunction() {
     BlockRecord* block = m_compiler.innermostBlock();
     if (block == nullptr) return ErrEndFunctionOutside;
     if (block->kind != BlockKind::Function) return ErrUnmatchedBlockEnd;
-    const int32_t id = block->id;
+    const assembler::GeneratedLabel skip = block->top;
     int32_t rc = m_compiler.emitLine(LineOp::EndFunction);
     if (rc != 0) return rc;
-    rc = m_compiler.emitLine(LineOp::Label, skipLabel(id));
+    rc = m_compiler.emitLine(LineOp::Label, skip);
     m_compiler.popBlock();
     return rc;
 }

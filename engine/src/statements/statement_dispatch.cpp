@@ -52,7 +52,7 @@ int32_t StatementSet::compileStatement(std::u16string_view line) {
         if ((first.kind != TokenKind::String && word == u"enddylibimport") ||
             (first.kind == TokenKind::Variable && word == u"enddylibimport_v"))
             return dll::compileEndDyLibImport(m_compiler);
-        return dll::compileDllDeclaration(m_compiler, m_assembler.labels());
+        return dll::compileDllDeclaration(m_compiler, m_assembler.labelsByName());
     }
 
     if (m_compiler.afterSelect()) {
@@ -104,7 +104,7 @@ int32_t StatementSet::dispatch(const LexToken& first) {
         }
         if (word == u"import"sv) {
             removePositionInstruction();
-            return dll::compileImport(m_compiler, m_assembler.labels());
+            return dll::compileImport(m_compiler, m_assembler.labelsByName());
         }
         if (word == u"includesourcefile"sv) return compileDirective(u"$includesourcefile ");
         if (word == u"includepath"sv) return compileDirective(u"$includepath ");
