@@ -29,7 +29,7 @@ bool readSourceLine(CompileState& state, std::u16string_view& line, std::u16stri
     line = {};
     while (!state.includeList.empty()) {
         SourceRecord& source = *state.includeList.back();
-        if (source.kind == SourceKind::Memory && source.text.empty()) return false;
+        if (source.kind == SourceKind::Memory && source.borrowed.empty()) return false;
         while (readRawLine(source, line, scratch))
             if (!line.empty() && line.front() != u';') return true;
         line = {};
@@ -136,7 +136,7 @@ int32_t openSourceFile(std::u16string_view path, SourceRecord& source) { return 
 SourceRecord memorySource(std::u16string_view text) {
     SourceRecord source;
     source.kind = SourceKind::Memory;
-    source.text.assign(text);
+    source.borrowed = text;
     return source;
 }
 

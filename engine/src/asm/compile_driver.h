@@ -65,7 +65,8 @@ struct CompileOutcome {
 // for an empty path, an empty file or a folder, ErrFileNotFound, ErrOpenFile, ErrUnsupportedEncoding.
 int32_t openSourceFile(std::u16string_view path, SourceRecord& source);
 
-// CompileString's source: the engine's own copy of the text.
+// CompileString's source: the caller's text, read in place; it must stay unchanged until the compile
+// has returned (a text the size of the script need not be copied for one pass over it).
 SourceRecord memorySource(std::u16string_view text);
 
 // Compiles the main source and the files it includes. Returns outcome.errorCode; never throws.
