@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -71,6 +72,11 @@ public:
     // A string push whose string is handed over as is, so it may hold a double quote; the listing shows
     // it as "!pushstr" and the string in double quotes.
     int32_t assemblePushString(std::u16string_view text);
+    // A declaration the compiler made, given as the operands its line would have ("$var", "!function",
+    // "!declarefunction"), each one token as the text entry would read it: the same checks and result
+    // as the line, without its text (the caller echoes it to the listing file).
+    enum class Declaration { Var, Function, DeclareFunction };
+    int32_t assembleDeclaration(Declaration kind, std::span<const std::u16string_view> operands);
     bool inFunction() const { return m_inFunction; }
     // The return at the end of a function or of the main code; fromLine reads the rest of the line.
     int32_t assembleRet(bool fromLine);
@@ -152,6 +158,10 @@ private:
 
     // Declarations and directives.
     int32_t assembleVar(int32_t);
+    // The declarations over the operands in m_operands.
+    int32_t declareVariables();
+    int32_t defineFunction();
+    int32_t declareFunction();
     int32_t assembleEquate(int32_t);
     int32_t assembleIncludeSourceFile(int32_t);
     int32_t assembleIncludePath(int32_t);

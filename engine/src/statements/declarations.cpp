@@ -59,20 +59,44 @@ bool isWord(const LexToken& t) {
     return t.kind == TokenKind::Variable || t.kind == TokenKind::Keyword || t.kind == TokenKind::Number;
 }
 
-void appendWordText(std::u16string& line, const LexToken& t) {
+// A parameter's type word as the declaration names it: a variable's name without "_v".
+std::u16string_view wordText(const LexToken& t) {
     const std::u16string_view text = t.text;
-    line += t.kind == TokenKind::Variable && text.size() >= 2 ? text.substr(0, text.size() - 2) : text;
+    return t.kind == TokenKind::Variable && text.size() >= 2 ? text.substr(0, text.size() - 2) : text;
+}
+
+// An operand that the listing assembler's tokenizer reads back as itself: no blank, ";" or double quote.
+bool isOneToken(std::u16string_view text) {
+    if (text.empty()) return false;
+    for (char16_t c : text)
+        if (c == u' ' || c == u'\t' || c == u';' || c == u'"') return false;
+    return true;
 }
 
 }  // namespace
 
 // ---- functions ---------------------------------------------------------------------------------------------
 
+int32_t StatementSet::emitDeclaration(assembler::ScriptAssembler::Declaration kind, std::u16string_view head) {
+    const assembler::CompileState& state = m_assembler.state();
+    bool direct = state.listing == nullptr && !state.generatedLinesAsText && !m_compiler.capturing() &&
+                  !m_compiler.negationPending();
+    for (std::size_t k = 0; direct && k < m_operands.size(); ++k) direct = isOneToken(m_operands[k]);
+    if (direct) return m_assembler.assembleDeclaration(kind, m_operands);
+    std::u16string& line = m_declaration;
+    line = head;
+    for (std::u16string_view operand : m_operands) {
+        line += u' ';
+        line += operand;
+    }
+    return emit(line);
+}
+
 int32_t StatementSet::compileFunction(bool declaration) {
     const int32_t count = tokenCount();
     if (count < 4) return ErrBadFunctionDeclaration;
     removePositionInstruction();
-    std::u16string& line = m_declaration;
+    m_operands.clear();
     int32_t rc;
     if (!declaration) {
         if (const BlockRecord* block = m_compiler.innermostBlock())
@@ -80,16 +104,10 @@ int32_t StatementSet::compileFunction(bool declaration) {
         if ((rc = m_compiler.pushBlock(BlockKind::Function)) != 0) return rc;
         rc = m_compiler.emitLine(LineOp::Bra, m_compiler.innermostBlock()->top);
         if (rc != 0) return rc;
-        line = u"!function ";
-    } else {
-        line = u"!declarefunction ";
     }
 
     int32_t k = 1;
-    for (; k < count && !token(k).isOperator(u'('); ++k) {
-        line += token(k).text;
-        line += u' ';
-    }
+    for (; k < count && !token(k).isOperator(u'('); ++k) m_operands.push_back(token(k).text);
     if (k >= count - 1) return ErrBadFunctionDeclaration;
     ++k;
     // Parameters: "name As type" groups separated by ",".
@@ -97,12 +115,8 @@ int32_t StatementSet::compileFunction(bool declaration) {
         for (;;) {
             if (k + 3 > count || !isWord(token(k)) || !token(k + 1).isKeyword(u"as") || !isWord(token(k + 2)))
                 return ErrBadFunctionDeclaration;
-            if (!declaration) {
-                line += token(k).text;
-                line += u' ';
-            }
-            appendWordText(line, token(k + 2));
-            line += u' ';
+            if (!declaration) m_operands.push_back(token(k).text);
+            m_operands.push_back(wordText(token(k + 2)));
             k += 3;
             if (k >= count) return ErrBadFunctionDeclaration;
             if (token(k).isOperator(u')')) break;
@@ -111,16 +125,17 @@ int32_t StatementSet::compileFunction(bool declaration) {
         }
     }
     ++k;
-    if (k == count) {
-        line.pop_back();
-    } else if (k + 2 == count && token(k).isKeyword(u"as") && isWord(token(k + 1))) {
-        line += u'(';
-        appendWordText(line, token(k + 1));
-        line += u')';
-    } else {
+    if (k + 2 == count && token(k).isKeyword(u"as") && isWord(token(k + 1))) {
+        m_resultOperand = u"(";
+        m_resultOperand += wordText(token(k + 1));
+        m_resultOperand += u')';
+        m_operands.push_back(m_resultOperand);
+    } else if (k != count) {
         return ErrBadFunctionDeclaration;
     }
-    return emit(line);
+    using Declaration = assembler::ScriptAssembler::Declaration;
+    return declaration ? emitDeclaration(Declaration::DeclareFunction, u"!declarefunction")
+                       : emitDeclaration(Declaration::Function, u"!function");
 }
 
 int32_t StatementSet::compileEndFunction() {
@@ -155,8 +170,7 @@ int32_t StatementSet::compileDim() {
     const int32_t count = tokenCount();
     if (count < 4) return ErrSyntax;
     if (!token(count - 2).isKeyword(u"as") || token(count - 1).kind == TokenKind::Operator) return ErrSyntax;
-    std::u16string& line = m_declaration;
-    line = u"$var ";
+    m_operands.clear();
     // Names at odd positions, "," between them.
     for (int32_t k = 1; k < count - 2; ++k) {
         const LexToken& t = token(k);
@@ -164,15 +178,14 @@ int32_t StatementSet::compileDim() {
         if (nameSlot) {
             if (t.kind == TokenKind::Operator || t.kind == TokenKind::String || t.kind == TokenKind::Constant)
                 return ErrSyntax;
-            line += t.text;
-            line += u' ';
+            m_operands.push_back(t.text);
         } else if (!t.isOperator(u',')) {
             return ErrSyntax;
         }
     }
     if ((count - 3) % 2 == 0) return ErrSyntax;  // the list ends with ","
-    appendWordText(line, token(count - 1));
-    return emit(line);
+    m_operands.push_back(wordText(token(count - 1)));
+    return emitDeclaration(assembler::ScriptAssembler::Declaration::Var, u"$var");
 }
 
 // ---- assignments -------------------------------------------------------------------------------------------

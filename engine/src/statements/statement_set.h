@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "asm/script_assembler.h"
 #include "asm/statement_handler.h"
 #include "compiler/assembler_sink.h"
 #include "compiler/statement_compiler.h"
@@ -88,7 +89,15 @@ private:
     StatementCompiler m_compiler;
     std::unordered_map<std::u16string, LabelSite> m_labels;
     std::vector<GotoSite> m_gotos;
-    // The text of a declaration line being built; its buffer serves every such line of the compile.
+    // Assembles the declaration of m_operands: directly, or as the line of the head and the operands,
+    // each after a blank, when the listing shows it, generated lines go as text or an operand would not
+    // read back as one token.
+    int32_t emitDeclaration(assembler::ScriptAssembler::Declaration kind, std::u16string_view head);
+
+    // The operands of a declaration being built (views of the line's tokens and of m_resultOperand) and
+    // its text; their buffers serve every declaration of the compile.
+    std::vector<std::u16string_view> m_operands;
+    std::u16string m_resultOperand;
     std::u16string m_declaration;
 };
 
