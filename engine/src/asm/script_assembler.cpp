@@ -225,6 +225,35 @@ bool fitsInt32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 }  // namespace
 
 int32_t ScriptAssembler::assembleGenerated(const GeneratedLine& line) {
+    // The lines most code is made of first: a made label, a variable the compiler looked up (an identifier
+    // by the lexer's rule, so one token) and the instructions without operand need no check of their text.
+    if (!m_state.listing) {
+        switch (line.op) {
+        case LineOp::PushVar:
+        case LineOp::PopVar: {
+            VariableEntry entry;
+            bool local = false;
+            if (!takeHint(line.variable, entry, local)) break;
+            emitVariableInstruction(line.op == LineOp::PushVar, entry, local);
+            return kOk;
+        }
+        case LineOp::Bra:
+        case LineOp::Bnz:
+        case LineOp::Bze:
+            if (line.label.id < 0) break;
+            return branchToGenerated(line.op == LineOp::Bra ? op(Opcode::Bra) : line.op == LineOp::Bnz ? op(Opcode::Bnz) : op(Opcode::Bze),
+                                     line.label);
+        case LineOp::Label:
+            if (line.label.id < 0) break;
+            return defineGenerated(line.label);
+        default:
+            if (lineForm(line.op) != LineForm::Plain) break;
+            if (line.op == LineOp::Ret) return assembleRet(false);
+            if (line.op == LineOp::EndFunction) return endFunction();
+            emitInstruction(uint16_t(plainOpcode(line.op)), 0);
+            return kOk;
+        }
+    }
     const LineForm form = lineForm(line.op);
     const std::u16string_view name = line.text;
     // Labels and branch targets are identifiers (see below), one token each by construction.
@@ -373,6 +402,17 @@ int32_t ScriptAssembler::variableName(std::u16string_view operand, std::u16strin
     while (!inner.empty() && (inner.back() == u' ' || inner.back() == u'\t')) inner.remove_suffix(1);
     name = inner;
     return name.empty() ? kErrSyntax : kOk;
+}
+
+void ScriptAssembler::emitVariableInstruction(bool push, const VariableEntry& entry, bool local) {
+    int32_t opcode;
+    if (!push)
+        opcode = local ? op(Opcode::PopLocal) : op(Opcode::PopGlobal);
+    else if ((entry.type & 0xFF) >= 1 && (entry.type & 0xFF) <= 8)
+        opcode = local ? op(Opcode::PushLocalNum) : op(Opcode::PushGlobalNum);
+    else
+        opcode = local ? op(Opcode::PushLocal) : op(Opcode::PushGlobal);
+    emitInstruction(uint16_t(opcode), signExtend(entry.slotOffset));
 }
 
 int32_t ScriptAssembler::emitPushVar(std::u16string_view operand, bool forceReference, const VariableHint& hint) {
@@ -802,9 +842,10 @@ int32_t ScriptAssembler::defineLabel(std::u16string_view name, bool checkName) {
 // ---- labels the compiler made ----
 
 int32_t& ScriptAssembler::generatedOffset(int32_t id) {
-    if (std::size_t(id) >= m_generatedOffsets.size()) {
-        m_generatedOffsets.resize(std::size_t(id) + 1, -1);
-        m_generatedLabels.resize(std::size_t(id) + 1);
+    if (std::size_t(id) >= m_generatedOffsets.size()) [[unlikely]] {
+        const std::size_t size = std::max<std::size_t>({std::size_t(id) + 1, m_generatedOffsets.size() * 2, 64});
+        m_generatedOffsets.resize(size, -1);
+        m_generatedLabels.resize(size);
     }
     return m_generatedOffsets[std::size_t(id)];
 }

@@ -182,6 +182,8 @@ private:
     // The hint's variable when the tables are still as they were at its lookup.
     bool takeHint(const VariableHint& hint, VariableEntry& entry, bool& local) const;
     int32_t variableName(std::u16string_view operand, std::u16string_view& name, bool& bracketed);
+    // "!pushvar" or "!popvar" of a variable found.
+    void emitVariableInstruction(bool push, const VariableEntry& entry, bool local);
     int32_t emitPushVar(std::u16string_view operand, bool forceReference, const VariableHint& hint = {});
     int32_t emitPopVar(std::u16string_view operand, bool forceReference, const VariableHint& hint = {});
     // The address forms take the name after their "@" or "?".

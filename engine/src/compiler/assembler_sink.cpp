@@ -43,6 +43,20 @@ std::optional<VariableInfo> AssemblerSink::findGlobal(std::u16string_view name) 
     return lookup(m_assembler, m_assembler.globals(), name, false);
 }
 
+bool AssemblerSink::findVariable(std::u16string_view name, bool inFunction, VariableInfo& out) const {
+    // One hash of the name serves both tables.
+    const std::size_t hash = assembler::NameHash{}(name);
+    bool local = inFunction;
+    const assembler::VariableEntry* entry = inFunction ? m_assembler.locals().get(name, hash) : nullptr;
+    if (entry == nullptr) {
+        entry = m_assembler.globals().get(name, hash);
+        local = false;
+    }
+    if (entry == nullptr) return false;
+    out = VariableInfo{entry->slotOffset, entry->type, m_assembler.variableHint(*entry, local)};
+    return true;
+}
+
 std::optional<LabelInfo> AssemblerSink::findLabel(std::u16string_view name) const {
     const auto& labels = m_assembler.labels();
     auto it = labels.find(name);

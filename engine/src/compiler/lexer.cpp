@@ -171,8 +171,8 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
         t.kind = TokenKind::Variable;
         t.text.push_back(u'_');
         t.text.push_back(u'v');
-        if (local) t.variable = m_sink.findLocal(t.text);
-        if (!t.variable) t.variable = m_sink.findGlobal(t.text);
+        VariableInfo found;
+        if (m_sink.findVariable(t.text, local, found)) t.variable = found;
     }
     return 0;
 }

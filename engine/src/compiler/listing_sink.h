@@ -28,6 +28,14 @@ public:
     virtual std::optional<VariableInfo> findLocal(std::u16string_view name) const = 0;
     virtual std::optional<VariableInfo> findGlobal(std::u16string_view name) const = 0;
     virtual std::optional<LabelInfo> findLabel(std::u16string_view name) const = 0;
+    // The variable a name operand names: inside a function a local first, then a global. False when
+    // neither table holds it.
+    virtual bool findVariable(std::u16string_view name, bool inFunction, VariableInfo& out) const {
+        std::optional<VariableInfo> found = inFunction ? findLocal(name) : std::nullopt;
+        if (!found) found = findGlobal(name);
+        if (found) out = *found;
+        return found.has_value();
+    }
 };
 
 }  // namespace orvitex
