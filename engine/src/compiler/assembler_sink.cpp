@@ -57,6 +57,14 @@ bool AssemblerSink::findVariable(std::u16string_view name, bool inFunction, Vari
     return true;
 }
 
+bool AssemblerSink::variableTablesState(assembler::VariableHint& state) const {
+    state = m_assembler.variableHint(assembler::VariableEntry{}, false);
+    state.slotOffset = 0;
+    state.type = 0;
+    state.scope = 0;
+    return true;
+}
+
 std::optional<LabelInfo> AssemblerSink::findLabel(std::u16string_view name) const {
     const auto& labels = m_assembler.labels();
     auto it = labels.find(name);

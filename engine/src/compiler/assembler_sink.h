@@ -23,6 +23,7 @@ public:
     std::optional<VariableInfo> findGlobal(std::u16string_view name) const override;
     std::optional<LabelInfo> findLabel(std::u16string_view name) const override;
     bool findVariable(std::u16string_view name, bool inFunction, VariableInfo& out) const override;
+    bool variableTablesState(assembler::VariableHint& state) const override;
 
 private:
     assembler::ScriptAssembler& m_assembler;

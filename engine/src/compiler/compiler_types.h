@@ -93,12 +93,14 @@ enum class TokenKind : std::uint8_t {
     Keyword = 14
 };
 
+// A token of the line being compiled. Its text (lower case but for strings and a first word that keeps
+// its case) lies in the compiler's buffers for the line: valid until the next line is lexed.
 struct LexToken {
-    std::u16string text;
+    std::u16string_view text;
     TokenKind kind = TokenKind::Word;
     ValueRecord number{};                                  // Number
     const RuntimeFunctionDescriptor* runtime = nullptr;   // RuntimeCall
-    std::optional<LabelInfo> label;                        // ScriptCall, when declared or defined
+    const LabelInfo* label = nullptr;                      // ScriptCall, when declared or defined
     std::optional<VariableInfo> variable;                  // Variable and the kinds made from it, when declared
 
     bool is(TokenKind k, std::u16string_view t) const { return kind == k && text == t; }

@@ -135,7 +135,9 @@ std::int32_t StatementCompiler::constantExpressionType(std::u16string_view endWo
         LexToken& t = m_tokens[static_cast<std::size_t>(k)];
         if (!endWord.empty() && t.isKeyword(endWord)) break;
         if (t.kind == TokenKind::Constant) {
-            const CompileConstant* c = findConstant(u"#" + t.text);
+            std::u16string key(u"#");
+            key += t.text;
+            const CompileConstant* c = findConstant(key);
             if (c == nullptr) return ErrUnknownConstant;
             if (c->type != VtEmpty) {
                 t.kind = TokenKind::Number;
@@ -144,7 +146,7 @@ std::int32_t StatementCompiler::constantExpressionType(std::u16string_view endWo
                 setRecordInt64(&t.number, c->value);
             } else {
                 t.kind = TokenKind::String;
-                t.text = c->text;
+                t.text = keepLineText(c->text);
             }
         }
         if (outType == nullptr) continue;
@@ -160,7 +162,7 @@ std::int32_t StatementCompiler::constantExpressionType(std::u16string_view endWo
 }
 
 std::u16string StatementCompiler::joinStringLiterals() {
-    std::u16string text = token(m_current).text;
+    std::u16string text(token(m_current).text);
     while (m_current + 2 < m_tokenCount && token(m_current + 1).isOperator(u'+') &&
            token(m_current + 2).kind == TokenKind::String) {
         m_current += 2;

@@ -1,4 +1,4 @@
-// LexLine: splits a source line into tokens, then classifies the words.
+// LexLine: splits a source line into tokens and classifies the words as it goes.
 #include "compiler/statement_compiler.h"
 
 #include <algorithm>
@@ -12,7 +12,7 @@ namespace orvitex {
 
 namespace {
 
-// Character classes of the splitting pass; every character from 128 on belongs to words.
+// Character classes of the splitting; every character from 128 on belongs to words.
 enum CharClass : std::uint8_t { kWordChar = 0, kBlank = 1, kOperator = 2, kComment = 3, kConstant = 4, kQuote = 5 };
 
 struct CharClasses {
@@ -28,7 +28,7 @@ struct CharClasses {
 };
 constexpr CharClasses kClasses;
 
-std::uint8_t classOf(char16_t c) { return c < 128 ? kClasses.of[c] : kWordChar; }
+std::uint8_t classOf(char16_t c) { return c < 128 ? kClasses.of[c] : std::uint8_t(kWordChar); }
 
 // A word runs to a blank, an operator, ";" or "#"; a double quote inside a word belongs to it.
 bool endsWord(char16_t c) {
@@ -42,26 +42,8 @@ bool mayBeNumber(std::u16string_view text) {
     return (c >= u'0' && c <= u'9') || c == u'.' || c == u'-';
 }
 
-// Sets a token's text in its own buffer, which the table keeps from line to line. Cutting the old text
-// short is a store of the length, so only a text longer than the slot's last one calls into the string.
-[[gnu::always_inline]] inline void setText(std::u16string& text, std::u16string_view word, bool lower) {
-    const std::size_t n = word.size();
-    if (n <= text.size()) {
-        text.erase(n);
-    } else {
-        text.append(word.substr(text.size()));
-    }
-    char16_t* out = text.data();
-    if (!lower) {
-        // Tokens are short: a loop costs less than a call to memmove.
-        for (std::size_t i = 0; i < n; ++i) out[i] = word[i];
-        return;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        const char16_t c = word[i];
-        out[i] = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
-    }
-}
+constexpr std::uint64_t kHashSeed = 0xCBF29CE484222325u;
+constexpr std::uint64_t kHashPrime = 0x100000001B3u;
 
 }  // namespace
 
@@ -71,32 +53,143 @@ bool StatementCompiler::growTokenTable() {
     return true;
 }
 
+StatementCompiler::Symbol& StatementCompiler::symbol(std::u16string_view word, std::uint64_t hash) {
+    const std::size_t n = word.size();
+    const char16_t* const w = word.data();
+    if (!m_symbolIndex.empty()) {
+        const std::size_t mask = m_symbolIndex.size() - 1;
+        for (std::size_t slot = std::size_t(hash) & mask;; slot = (slot + 1) & mask) {
+            const SymbolSlot& at = m_symbolIndex[slot];
+            if (at.index == 0) break;
+            if (at.hash != std::uint32_t(hash >> 32)) continue;
+            Symbol& s = m_symbols[at.index - 1];
+            // Words are short: a loop costs less than the call a comparison makes.
+            if (s.name.size() != n) continue;
+            std::size_t i = 0;
+            while (i < n && s.name[i] == w[i]) ++i;
+            if (i == n) return s;
+        }
+    }
+    if ((m_symbols.size() + 1) * 2 > m_symbolIndex.size()) {
+        std::vector<SymbolSlot> index(m_symbolIndex.empty() ? 256 : m_symbolIndex.size() * 2);
+        const std::size_t mask = index.size() - 1;
+        for (std::size_t k = 0; k < m_symbols.size(); ++k) {
+            std::size_t slot = std::size_t(m_symbols[k].hash) & mask;
+            while (index[slot].index != 0) slot = (slot + 1) & mask;
+            index[slot] = SymbolSlot{std::uint32_t(m_symbols[k].hash >> 32), std::uint32_t(k + 1)};
+        }
+        m_symbolIndex.swap(index);
+    }
+    const std::size_t mask = m_symbolIndex.size() - 1;
+    std::size_t slot = std::size_t(hash) & mask;
+    while (m_symbolIndex[slot].index != 0) slot = (slot + 1) & mask;
+    Symbol& s = m_symbols.emplace_back();
+    s.name = m_symbolNames.keep(word);
+    s.hash = hash;
+    s.keyword = isKeyword(word);
+    s.identifier = checkIdentifier(word) == 0;
+    m_symbolIndex[slot] = SymbolSlot{std::uint32_t(hash >> 32), std::uint32_t(m_symbols.size())};
+    return s;
+}
+
+// The word's text has two free characters after it in the line buffer, for "_v". Without a symbol (a
+// word that keeps its case) every lookup is made afresh.
+std::int32_t StatementCompiler::classifyWord(LexToken& t, bool callFollows, const LineState& line, Symbol* known) {
+    char16_t* const text = const_cast<char16_t*>(t.text.data());
+    const std::size_t n = t.text.size();
+    text[n] = u'\0';
+    if (mayBeNumber(t.text) && literalToValue(&t.number, text) == 0) {
+        t.kind = TokenKind::Number;
+        return 0;
+    }
+    t.number = ValueRecord{};
+    if (known ? known->keyword : isKeyword(t.text)) {
+        t.kind = TokenKind::Keyword;
+        return 0;
+    }
+    if (!(known ? known->identifier : checkIdentifier(t.text) == 0)) return ErrSyntax;
+    if (callFollows) {
+        const RuntimeFunctionDescriptor* runtime;
+        if (known) {
+            if (!known->runtimeLooked) {
+                known->runtime = findRuntimeFunctionWhileFrozen(t.text);
+                known->runtimeLooked = true;
+            }
+            runtime = known->runtime;
+        } else {
+            runtime = findRuntimeFunctionWhileFrozen(t.text);
+        }
+        if (runtime) {
+            t.kind = TokenKind::RuntimeCall;
+            t.runtime = runtime;
+        } else {
+            t.kind = TokenKind::ScriptCall;
+            if (std::optional<LabelInfo> label = m_sink.findLabel(t.text)) t.label = &m_lineLabels.emplace_back(std::move(*label));
+        }
+        return 0;
+    }
+    t.kind = TokenKind::Variable;
+    text[n] = u'_';
+    text[n + 1] = u'v';
+    t.text = std::u16string_view(text, n + 2);
+    const assembler::VariableHint& state = line.tables;
+    const bool cacheable = known != nullptr && line.tablesKnown;
+    if (cacheable && known->variableLooked) {
+        const assembler::VariableHint& was = known->variableState;
+        if (was.globals == state.globals && was.locals == state.locals && was.function == state.function &&
+            was.inFunction == state.inFunction) {
+            t.variable = known->variable;
+            return 0;
+        }
+    }
+    VariableInfo found;
+    if (m_sink.findVariable(t.text, line.inFunction, found)) t.variable = found;
+    if (cacheable) {
+        known->variableLooked = true;
+        known->variableState = state;
+        known->variable = t.variable;
+    }
+    return 0;
+}
+
 std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
     m_tokenCount = 0;
     m_current = 0;
+    m_lineTexts.rewind();
+    m_lineLabels.clear();
     const BlockRecord* block = m_blocks.empty() ? nullptr : &m_blocks.back();
     const bool keepFirstWordCase = block != nullptr && block->kind == BlockKind::DyLibImport;
+    LineState state;
+    state.inFunction = m_sink.inFunction();
+    state.tablesKnown = m_sink.variableTablesState(state.tables);
 
-    // Inlined at its four uses: the call costs as much as the work for a one-character token.
-    const auto newToken = [this](TokenKind kind, std::u16string_view text,
-                                 bool lower) __attribute__((always_inline)) -> LexToken* {
-        // The table grows to the longest line seen; its slots keep their buffers from line to line.
+    // Every token's text goes into the buffer, a word's with two characters of room after it: at most
+    // three characters per character of the line.
+    const std::size_t size = line.size();
+    if (m_lineBuffer.size() < 3 * size + 3) m_lineBuffer.resize(3 * size + 3);
+    char16_t* out = m_lineBuffer.data();
+    const char16_t* const in = line.data();
+
+    // Inlined at its uses: the call costs as much as the work for a one-character token.
+    const auto newToken = [this](TokenKind kind, const char16_t* text, std::size_t n) __attribute__((always_inline)) -> LexToken* {
+        // The table grows to the longest line seen; its slots stay from line to line.
         if (static_cast<std::size_t>(m_tokenCount) == m_tokens.size() && !growTokenTable()) return nullptr;
         LexToken& t = m_tokens[static_cast<std::size_t>(m_tokenCount++)];
-        setText(t.text, text, lower);
+        t.text = std::u16string_view(text, n);
         t.kind = kind;
         t.number = ValueRecord{};
         t.runtime = nullptr;
-        if (t.label) t.label.reset();
+        t.label = nullptr;
         t.variable.reset();
         return &t;
     };
 
-    // First pass: splitting.
+    // A failed classification of a word is reported only when the whole line splits without error.
+    std::int32_t classified = 0;
     bool constantPending = false;
     std::size_t i = 0;
-    while (i < line.size()) {
-        const char16_t c = line[i];
+    while (i < size) {
+        const char16_t c = in[i];
         const std::uint8_t k = classOf(c);
         if (k == kComment) break;
         if (k == kBlank) {
@@ -113,68 +206,59 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
             const std::size_t close = line.find(u'"', i + 1);
             if (constantPending) return ErrSyntax;
             if (close == std::u16string_view::npos) return ErrStringExpected;
-            if (!newToken(TokenKind::String, line.substr(i + 1, close - i - 1), false)) {
-                return ErrTooManyTokens;
-            }
+            const std::size_t n = close - i - 1;
+            std::copy(in + i + 1, in + close, out);
+            if (!newToken(TokenKind::String, out, n)) return ErrTooManyTokens;
+            out += n;
             i = close + 1;
             continue;
         }
         if (k == kOperator) {
             if (constantPending) return ErrSyntax;
-            if (!newToken(TokenKind::Operator, line.substr(i, 1), false)) return ErrTooManyTokens;
+            *out = c;
+            if (!newToken(TokenKind::Operator, out, 1)) return ErrTooManyTokens;
+            ++out;
             ++i;
             continue;
         }
+        // A word: lower-cased into the buffer and hashed in the same pass.
+        const bool keepCase = !constantPending && keepFirstWordCase && m_tokenCount == 0;
+        std::uint64_t hash = kHashSeed;
         std::size_t end = i;
-        while (end < line.size() && !endsWord(line[end])) ++end;
-        std::u16string_view word = line.substr(i, end - i);
+        char16_t* const word = out;
+        for (; end < size && !endsWord(in[end]); ++end) {
+            char16_t w = in[end];
+            if (w >= u'A' && w <= u'Z' && !keepCase) w = char16_t(w + 32);
+            *out++ = w;
+            hash = (hash ^ w) * kHashPrime;
+        }
+        // The low bits that pick a slot get the high bits' spread.
+        hash ^= hash >> 29;
+        const std::size_t n = end - i;
         i = end;
+        const std::u16string_view text(word, n);
+        out += 2;  // room for "_v"
         if (constantPending) {
             constantPending = false;
-            LexToken* t = newToken(TokenKind::Constant, word, true);
-            if (t == nullptr) return checkIdentifier(toLowerAscii(word)) != 0 ? ErrInvalidIdentifier : ErrTooManyTokens;
-            if (checkIdentifier(t->text) != 0) return ErrInvalidIdentifier;
+            if (!newToken(TokenKind::Constant, word, n)) return checkIdentifier(text) != 0 ? ErrInvalidIdentifier : ErrTooManyTokens;
+            if (checkIdentifier(text) != 0) return ErrInvalidIdentifier;
             continue;
         }
-        const bool keepCase = keepFirstWordCase && m_tokenCount == 0;
-        if (!newToken(TokenKind::Word, word, !keepCase)) {
-            return ErrTooManyTokens;
+        LexToken* t = newToken(TokenKind::Word, word, n);
+        if (t == nullptr) return ErrTooManyTokens;
+        if (classified != 0) continue;
+        Symbol* known = keepCase || mayBeNumber(text) ? nullptr : &symbol(text, hash);
+        // The next token is "(" when the next character that is no blank is; only a name asks.
+        bool callFollows = false;
+        if (known == nullptr || (!known->keyword && known->identifier)) {
+            std::size_t next = end;
+            while (next < size && classOf(in[next]) == kBlank) ++next;
+            callFollows = next < size && in[next] == u'(';
         }
+        classified = classifyWord(*t, callFollows, state, known);
     }
     if (constantPending) return ErrSyntax;
-
-    // Second pass: classification of the words.
-    const bool local = m_sink.inFunction();
-    for (std::int32_t k = 0; k < m_tokenCount; ++k) {
-        LexToken& t = m_tokens[static_cast<std::size_t>(k)];
-        if (t.kind != TokenKind::Word) continue;
-        if (mayBeNumber(t.text) && literalToValue(&t.number, t.text.c_str()) == 0) {
-            t.kind = TokenKind::Number;
-            continue;
-        }
-        t.number = ValueRecord{};
-        if (isKeyword(t.text)) {
-            t.kind = TokenKind::Keyword;
-            continue;
-        }
-        if (checkIdentifier(t.text) != 0) return ErrSyntax;
-        if (k + 1 < m_tokenCount && m_tokens[static_cast<std::size_t>(k + 1)].isOperator(u'(')) {
-            if (const RuntimeFunctionDescriptor* d = findRuntimeFunctionWhileFrozen(t.text)) {
-                t.kind = TokenKind::RuntimeCall;
-                t.runtime = d;
-            } else {
-                t.kind = TokenKind::ScriptCall;
-                t.label = m_sink.findLabel(t.text);
-            }
-            continue;
-        }
-        t.kind = TokenKind::Variable;
-        t.text.push_back(u'_');
-        t.text.push_back(u'v');
-        VariableInfo found;
-        if (m_sink.findVariable(t.text, local, found)) t.variable = found;
-    }
-    return 0;
+    return classified;
 }
 
 }  // namespace orvitex

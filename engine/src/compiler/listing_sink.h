@@ -28,6 +28,13 @@ public:
     virtual std::optional<VariableInfo> findLocal(std::u16string_view name) const = 0;
     virtual std::optional<VariableInfo> findGlobal(std::u16string_view name) const = 0;
     virtual std::optional<LabelInfo> findLabel(std::u16string_view name) const = 0;
+    // The state of the variable tables (their sizes, the function count, whether inside a function): while
+    // it stays the same, a name finds the same variable, so the lexer may keep what it found. False when
+    // the sink cannot tell; then every name is looked up.
+    virtual bool variableTablesState(assembler::VariableHint& state) const {
+        (void)state;
+        return false;
+    }
     // The variable a name operand names: inside a function a local first, then a global. False when
     // neither table holds it.
     virtual bool findVariable(std::u16string_view name, bool inFunction, VariableInfo& out) const {

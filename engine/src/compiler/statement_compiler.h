@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -51,6 +53,8 @@ public:
     std::int32_t lexLine(std::u16string_view line);
 
     std::int32_t tokenCount() const { return m_tokenCount; }
+    // A text made while the line compiles (a token's new text), kept until the next line is lexed.
+    std::u16string_view keepLineText(std::u16string_view text) { return m_lineTexts.keep(text); }
     LexToken& token(std::int32_t i) { return m_tokens[static_cast<std::size_t>(i)]; }
     const LexToken& token(std::int32_t i) const { return m_tokens[static_cast<std::size_t>(i)]; }
     // The token at the current index, or null past the end.
@@ -190,8 +194,43 @@ private:
     // One more slot in the token table: false when it holds kMaxTokens.
     bool growTokenTable();
 
+    // What the lexer knows of a lower-case word, found once per compile: whether it is a keyword or an
+    // identifier, the run-time function of its name, and the variable it named when the tables last had
+    // the state kept beside it.
+    struct Symbol {
+        std::u16string_view name;
+        std::uint64_t hash = 0;
+        bool keyword = false;
+        bool identifier = false;
+        bool runtimeLooked = false;
+        const RuntimeFunctionDescriptor* runtime = nullptr;
+        bool variableLooked = false;
+        assembler::VariableHint variableState{};
+        std::optional<VariableInfo> variable;
+    };
+    Symbol& symbol(std::u16string_view word, std::uint64_t hash);
+    // What a line's words are looked up against.
+    struct LineState {
+        bool inFunction = false;
+        bool tablesKnown = false;
+        assembler::VariableHint tables{};
+    };
+    // Classifies a word token (lower case, with room for "_v" after its text); callFollows: "(" is next.
+    std::int32_t classifyWord(LexToken& t, bool callFollows, const LineState& line, Symbol* known);
+
     ListingSink& m_sink;
     std::vector<LexToken> m_tokens;  // grows up to kMaxTokens slots, as long lines need them
+    // The words of the line in lower case, each followed by room for "_v"; the tokens' texts point here.
+    std::u16string m_lineBuffer;
+    assembler::TextPool m_lineTexts;
+    std::deque<LabelInfo> m_lineLabels;  // the labels of the line's script calls
+    std::vector<Symbol> m_symbols;
+    struct SymbolSlot {
+        std::uint32_t hash = 0;   // the high half of the symbol's hash (the low half picks the slot)
+        std::uint32_t index = 0;  // index + 1 into m_symbols; 0 marks an empty slot
+    };
+    std::vector<SymbolSlot> m_symbolIndex;  // a power of two in size, at most half full
+    assembler::TextPool m_symbolNames;
     std::int32_t m_tokenCount = 0;
     bool m_afterSelect = false;
     struct FreeFixedStack {

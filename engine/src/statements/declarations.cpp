@@ -14,7 +14,7 @@ namespace orvitex::statements {
 
 namespace {
 
-std::u16string withoutSuffix(const std::u16string& text) {
+std::u16string_view withoutSuffix(std::u16string_view text) {
     return text.size() >= 2 ? text.substr(0, text.size() - 2) : text;
 }
 
@@ -205,7 +205,7 @@ int32_t StatementSet::compileLet(bool direct) {
     const int32_t type = target.variable->type;
     if (pointer && type < 256) return ErrNotPointer;
     if (k + 1 >= count || !token(k + 1).isOperator(u'=')) return ErrSyntax;
-    const std::u16string name = target.text;
+    const std::u16string_view name = target.text;
     const int32_t wanted = pointer ? type / 256 : type;
     const bool capture = !pointer && type >= VtByte && type <= VtCurrency;
 
@@ -240,7 +240,7 @@ int32_t StatementSet::compileCallStatement() {
     if (count <= 2 || !token(count - 1).isOperator(u')') ||
         (callee.kind != TokenKind::RuntimeCall && callee.kind != TokenKind::ScriptCall))
         return ErrSyntax;
-    const std::u16string name = callee.text;
+    const std::u16string_view name = callee.text;
     int32_t rc = captureExpression(0, nullptr, VtEmpty, u"");
     if (rc != 0) return rc;
     const std::span<const CapturedLine> lines = m_compiler.capturedLines();
@@ -256,7 +256,7 @@ int32_t StatementSet::compileCommandStatement() {
     const int32_t count = tokenCount();
     if (count > 2 && token(1).isOperator(u'=')) return compileLet(true);
 
-    const std::u16string name = withoutSuffix(token(0).text);
+    const std::u16string_view name = withoutSuffix(token(0).text);
     const RuntimeFunctionDescriptor* runtime = findRuntimeFunctionWhileFrozen(std::u16string_view(name));
     std::optional<LabelInfo> label;
     if (runtime == nullptr) {
@@ -316,7 +316,8 @@ int32_t StatementSet::compileDefine(bool direct) {
     if (count < (direct ? 3 : 4)) return ErrSyntax;
     const int32_t k = direct ? 0 : 1;
     if (token(k).kind != TokenKind::Constant) return ErrSyntax;
-    const std::u16string key = u"#" + token(k).text;
+    std::u16string key(u"#");
+    key += token(k).text;
     removePositionInstruction();
     if (!token(k + 1).isOperator(u'=')) return ErrSyntax;
 

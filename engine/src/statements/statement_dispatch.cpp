@@ -125,7 +125,8 @@ namespace {
 
 std::u16string labelName(const LexToken& variable) {
     // A variable token's text is the name with "_v".
-    return variable.text.substr(0, variable.text.size() - 2) + u"_l";
+    std::u16string name(variable.text.substr(0, variable.text.size() - 2));
+    return name += u"_l";
 }
 
 }  // namespace
