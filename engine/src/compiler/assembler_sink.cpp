@@ -28,6 +28,10 @@ std::int32_t AssemblerSink::assembleLine(const assembler::GeneratedLine& line) {
     return m_assembler.assembleGenerated(line);
 }
 
+assembler::ScriptAssembler* AssemblerSink::directAssembler() {
+    return m_assembler.state().generatedLinesAsText ? nullptr : &m_assembler;
+}
+
 bool AssemblerSink::inFunction() const { return m_assembler.inFunction(); }
 
 std::int32_t AssemblerSink::currentFunctionResultType() const {

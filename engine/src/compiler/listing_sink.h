@@ -9,11 +9,19 @@
 
 #include "compiler/compiler_types.h"
 
+namespace orvitex::assembler {
+class ScriptAssembler;
+}
+
 namespace orvitex {
 
 class ListingSink {
 public:
     virtual ~ListingSink() = default;
+
+    // The assembler that takes decoded lines other than text lines and string pushes as this sink would,
+    // called without the sink in between; null when there is none. Asked once, when the compiler is made.
+    virtual assembler::ScriptAssembler* directAssembler() { return nullptr; }
 
     // Assembles one generated line as its text would be (keep-case). A string push's string is `literal`,
     // not the quoted text. The views stay valid only for the call. Returns 0 or the assembler's code.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "asm/script_assembler.h"
 #include "core/engine_string.h"
 #include "core/global_constants.h"
 #include "core/value.h"
@@ -27,18 +28,27 @@ StatementCompiler::StatementCompiler(ListingSink& sink)
     if (!m_typeStack) throw std::bad_alloc();
     // Room for the tokens of ordinary lines, so the table does not move while the first lines are read.
     m_tokens.reserve(kTokensReserved);
+    m_direct = sink.directAssembler();
     initBuiltinConstants();
 }
 
 // ---- emission ----------------------------------------------------------------------------------------------
 
 std::int32_t StatementCompiler::deliver(const assembler::GeneratedLine& line) {
-    if (!m_capturing) return m_sink.assembleLine(line);
+    if (!m_capturing) {
+        if (m_direct != nullptr && line.op != LineOp::PushStr && line.op != LineOp::Text)
+            return m_direct->assembleGenerated(line);
+        return m_sink.assembleLine(line);
+    }
     if (m_capturedCount >= static_cast<std::size_t>(kMaxCapturedLines)) return ErrTooManyTokens;
     if (m_capturedCount == m_captured.size()) m_captured.emplace_back();
     CapturedLine& kept = m_captured[m_capturedCount++];
     kept.op = line.op;
-    kept.text = m_capturedTexts.keep(line.text);
+    // A token's text stays where it is until the next line is lexed, longer than any capture.
+    const auto at = reinterpret_cast<std::uintptr_t>(line.text.data());
+    const auto buffer = reinterpret_cast<std::uintptr_t>(m_lineBuffer.data());
+    const bool inLine = at >= buffer && at + line.text.size() * sizeof(char16_t) <= buffer + m_lineBuffer.size() * sizeof(char16_t);
+    kept.text = inLine ? line.text : m_capturedTexts.keep(line.text);
     kept.number = line.number;
     kept.literal = m_capturedTexts.keep(line.literal);
     kept.variable = line.variable;

@@ -219,6 +219,7 @@ private:
     std::int32_t classifyWord(LexToken& t, bool callFollows, const LineState& line, Symbol* known);
 
     ListingSink& m_sink;
+    assembler::ScriptAssembler* m_direct = nullptr;  // the sink's assembler, when lines may go straight to it
     std::vector<LexToken> m_tokens;  // grows up to kMaxTokens slots, as long lines need them
     // The words of the line in lower case, each followed by room for "_v"; the tokens' texts point here.
     std::u16string m_lineBuffer;
