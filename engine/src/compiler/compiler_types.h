@@ -104,7 +104,7 @@ struct LexToken {
     std::optional<VariableInfo> variable;                  // Variable and the kinds made from it, when declared
 
     bool is(TokenKind k, std::u16string_view t) const { return kind == k && text == t; }
-    bool isOperator(char16_t c) const { return kind == TokenKind::Operator && text.size() == 1 && text[0] == c; }
+    bool isOperator(char16_t c) const { return kind == TokenKind::Operator && text[0] == c; }
     bool isKeyword(std::u16string_view word) const { return is(TokenKind::Keyword, word); }
 };
 

@@ -30,6 +30,19 @@ constexpr CharClasses kClasses;
 
 std::uint8_t classOf(char16_t c) { return c < 128 ? kClasses.of[c] : std::uint8_t(kWordChar); }
 
+// For a character below 128 its lower case inside a word, or kEndsWord.
+constexpr char16_t kEndsWord = 0xFFFF;
+struct WordChars {
+    char16_t lower[128] = {};
+    constexpr WordChars() {
+        for (char16_t c = 0; c < 128; ++c) {
+            const std::uint8_t k = CharClasses().of[c];
+            lower[c] = k != kWordChar && k != kQuote ? kEndsWord : c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+        }
+    }
+};
+constexpr WordChars kWordChars;
+
 // A word runs to a blank, an operator, ";" or "#"; a double quote inside a word belongs to it.
 bool endsWord(char16_t c) {
     const std::uint8_t k = classOf(c);
@@ -94,11 +107,12 @@ StatementCompiler::Symbol& StatementCompiler::symbol(std::u16string_view word, s
 
 // The word's text has two free characters after it in the line buffer, for "_v". Without a symbol (a
 // word that keeps its case) every lookup is made afresh.
-std::int32_t StatementCompiler::classifyWord(LexToken& t, bool callFollows, const LineState& line, Symbol* known) {
+std::int32_t StatementCompiler::classifyWord(LexToken& t, bool callFollows, const LineState& line, Symbol* known,
+                                             bool mayBeNumber) {
     char16_t* const text = const_cast<char16_t*>(t.text.data());
     const std::size_t n = t.text.size();
     text[n] = u'\0';
-    if (mayBeNumber(t.text) && literalToValue(&t.number, text) == 0) {
+    if (mayBeNumber && literalToValue(&t.number, text) == 0) {
         t.kind = TokenKind::Number;
         return 0;
     }
@@ -156,7 +170,7 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
     m_tokenCount = 0;
     m_current = 0;
     m_lineTexts.rewind();
-    m_lineLabels.clear();
+    if (!m_lineLabels.empty()) m_lineLabels.clear();
     const BlockRecord* block = m_blocks.empty() ? nullptr : &m_blocks.back();
     const bool keepFirstWordCase = block != nullptr && block->kind == BlockKind::DyLibImport;
     LineState state;
@@ -194,6 +208,7 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
         if (k == kComment) break;
         if (k == kBlank) {
             ++i;
+            while (i < size && (in[i] == u' ' || in[i] == u'\t')) ++i;
             continue;
         }
         if (k == kConstant) {
@@ -226,11 +241,15 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
         std::uint64_t hash = kHashSeed;
         std::size_t end = i;
         char16_t* const word = out;
-        for (; end < size && !endsWord(in[end]); ++end) {
-            char16_t w = in[end];
-            if (w >= u'A' && w <= u'Z' && !keepCase) w = char16_t(w + 32);
-            *out++ = w;
-            hash = (hash ^ w) * kHashPrime;
+        if (keepCase) {
+            for (; end < size && !endsWord(in[end]); ++end) *out++ = in[end];
+        } else {
+            for (; end < size; ++end) {
+                char16_t w = in[end];
+                if (w < 128 && (w = kWordChars.lower[w]) == kEndsWord) break;
+                *out++ = w;
+                hash = (hash ^ w) * kHashPrime;
+            }
         }
         // The low bits that pick a slot get the high bits' spread.
         hash ^= hash >> 29;
@@ -247,7 +266,8 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
         LexToken* t = newToken(TokenKind::Word, word, n);
         if (t == nullptr) return ErrTooManyTokens;
         if (classified != 0) continue;
-        Symbol* known = keepCase || mayBeNumber(text) ? nullptr : &symbol(text, hash);
+        const bool number = mayBeNumber(text);
+        Symbol* known = keepCase || number ? nullptr : &symbol(text, hash);
         // The next token is "(" when the next character that is no blank is; only a name asks.
         bool callFollows = false;
         if (known == nullptr || (!known->keyword && known->identifier)) {
@@ -255,7 +275,7 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
             while (next < size && classOf(in[next]) == kBlank) ++next;
             callFollows = next < size && in[next] == u'(';
         }
-        classified = classifyWord(*t, callFollows, state, known);
+        classified = classifyWord(*t, callFollows, state, known, number);
     }
     if (constantPending) return ErrSyntax;
     return classified;

@@ -171,12 +171,17 @@ public:
     void clearTypeStack() { m_typeStack->fixedStackClear(); }
 
 private:
-    // Precedence levels, lowest first.
-    std::int32_t compileOrXor(Operand& out, std::int32_t wantedType);
-    std::int32_t compileAnd(Operand& out, std::int32_t wantedType);
-    std::int32_t compileComparison(Operand& out, std::int32_t wantedType);
-    std::int32_t compileAdditive(Operand& out, std::int32_t wantedType);
-    std::int32_t compileMultiplicative(Operand& out, std::int32_t wantedType);
+    // Precedence levels, lowest first. A level given `first` takes it as its first operand, already
+    // compiled from the type stack's depth `firstStart`, instead of compiling one.
+    std::int32_t compileOrXor(Operand& out, std::int32_t wantedType, Operand* first = nullptr, std::int32_t firstStart = 0);
+    std::int32_t compileAnd(Operand& out, std::int32_t wantedType, Operand* first = nullptr, std::int32_t firstStart = 0);
+    std::int32_t compileComparison(Operand& out, std::int32_t wantedType, Operand* first = nullptr,
+                                   std::int32_t firstStart = 0);
+    std::int32_t compileAdditive(Operand& out, std::int32_t wantedType, Operand* first = nullptr, std::int32_t firstStart = 0);
+    std::int32_t compileMultiplicative(Operand& out, std::int32_t wantedType, Operand* first = nullptr,
+                                       std::int32_t firstStart = 0);
+    // The levels' result for an operand that no operator follows.
+    std::int32_t finishLoneOperand(Operand& operand, Operand& out);
     std::int32_t compilePrimary(Operand& out, std::int32_t wantedType);
     std::int32_t compilePrefixed();
     std::int32_t compileCall();
@@ -216,7 +221,7 @@ private:
         assembler::VariableHint tables{};
     };
     // Classifies a word token (lower case, with room for "_v" after its text); callFollows: "(" is next.
-    std::int32_t classifyWord(LexToken& t, bool callFollows, const LineState& line, Symbol* known);
+    std::int32_t classifyWord(LexToken& t, bool callFollows, const LineState& line, Symbol* known, bool mayBeNumber);
 
     ListingSink& m_sink;
     assembler::ScriptAssembler* m_direct = nullptr;  // the sink's assembler, when lines may go straight to it
