@@ -34,11 +34,17 @@ StatementCompiler::StatementCompiler(ListingSink& sink)
 
 // ---- emission ----------------------------------------------------------------------------------------------
 
+std::int32_t StatementCompiler::pass(const assembler::GeneratedLine& line) {
+    if (m_direct != nullptr && line.op != LineOp::PushStr && line.op != LineOp::Text) return m_direct->assembleGenerated(line);
+    return m_sink.assembleLine(line);
+}
+
 std::int32_t StatementCompiler::deliver(const assembler::GeneratedLine& line) {
-    if (!m_capturing) {
-        if (m_direct != nullptr && line.op != LineOp::PushStr && line.op != LineOp::Text)
-            return m_direct->assembleGenerated(line);
-        return m_sink.assembleLine(line);
+    if (!m_capturing) return pass(line);
+    if (m_capturedCount - m_capturePassed == m_captureHeld) {
+        // The oldest kept line is passed on, unless one before it failed.
+        const CapturedLine& oldest = m_captured[m_capturePassed++];
+        if (m_deferredError == 0) m_deferredError = pass(oldest.view());
     }
     if (m_capturedCount >= static_cast<std::size_t>(kMaxCapturedLines)) return ErrTooManyTokens;
     if (m_capturedCount == m_captured.size()) m_captured.emplace_back();
@@ -74,10 +80,16 @@ std::int32_t StatementCompiler::emitListingLine(std::u16string_view text) {
     return emitListingLine(assembler::GeneratedLine{LineOp::Text, text, 0, {}});
 }
 
-void StatementCompiler::beginCapture() {
+void StatementCompiler::beginCapture(std::size_t held) {
     // Room for every line a capture may hold, made before the first one (many scripts never capture).
     if (m_captured.capacity() == 0) m_captured.reserve(kMaxCapturedLines);
     m_capturedCount = 0;
+    m_capturePassed = 0;
+    m_deferredError = 0;
+    // Only lines that reach the assembler at once may be passed early: the listing file and the text entry
+    // see lines in the order of a full capture.
+    const bool early = m_direct != nullptr && m_direct->state().listing == nullptr;
+    m_captureHeld = early && held > 0 ? held : kKeepAll;
     m_capturedTexts.rewind();
     m_capturing = true;
 }
@@ -92,7 +104,7 @@ std::int32_t StatementCompiler::emitCaptured(std::size_t first, std::size_t last
     // Lines emitted while capturing are appended to the buffer; its room for kMaxCapturedLines lines is made
     // with the compiler and never exceeded, so the lines passed on stay where they are.
     for (std::size_t k = first; k < last; ++k) {
-        const std::int32_t rc = emitListingLine(m_captured[k].view());
+        const std::int32_t rc = emitListingLine(m_captured[m_capturePassed + k].view());
         if (rc != 0) return rc;
     }
     return 0;

@@ -105,11 +105,21 @@ public:
 
     // Capture: begin empties the buffer and diverts lines into it; end flushes a pending negation into it
     // and stops diverting. The buffered lines stay until the next begin.
-    void beginCapture();
+    // With `held`, a capture that may pass its lines on keeps only the last `held` of them when the lines
+    // can go straight to the assembler: each older one is assembled as the next arrives, and the first
+    // error doing so waits in deferredError() (a statement reports its own errors first, as a full
+    // capture that never assembled such lines would). Otherwise every line is kept.
+    void beginCapture(std::size_t held = kKeepAll);
     std::int32_t endCapture();
     bool capturing() const { return m_capturing; }
-    std::span<const CapturedLine> capturedLines() const { return {m_captured.data(), m_capturedCount}; }
-    // Passes captured lines on, in order, from `first` up to (not including) `last`.
+    // The lines kept, the last ones of the capture.
+    std::span<const CapturedLine> capturedLines() const {
+        return {m_captured.data() + m_capturePassed, m_capturedCount - m_capturePassed};
+    }
+    // How many lines came before the kept ones (passed on), and the first error assembling them.
+    std::size_t capturePassed() const { return m_capturePassed; }
+    std::int32_t deferredError() const { return m_deferredError; }
+    // Passes kept lines on, in order, from `first` up to (not including) `last`.
     std::int32_t emitCaptured(std::size_t first, std::size_t last);
 
     bool negationPending() const { return m_pendingNegation; }
@@ -196,6 +206,8 @@ private:
     std::int32_t pushConstantOperand(const ValueRecord& constant);
 
     std::int32_t deliver(const assembler::GeneratedLine& line);
+    // Assembles a line: straight to the assembler where it can, else through the sink.
+    std::int32_t pass(const assembler::GeneratedLine& line);
     // One more slot in the token table: false when it holds kMaxTokens.
     bool growTokenTable();
 
@@ -254,8 +266,12 @@ private:
     bool m_capturing = false;
     // The capture buffer: the first m_capturedCount lines are the captured ones, their texts in
     // m_capturedTexts, which a new capture rewinds.
+    static constexpr std::size_t kKeepAll = std::size_t(-1);
     std::vector<CapturedLine> m_captured;
     std::size_t m_capturedCount = 0;
+    std::size_t m_captureHeld = kKeepAll;
+    std::size_t m_capturePassed = 0;
+    std::int32_t m_deferredError = 0;
     assembler::TextPool m_capturedTexts;
     // A constant's push line, reused.
     ListingLine m_constantLine;

@@ -39,18 +39,20 @@ int32_t selectValueType(int32_t typeClass) {
 
 int32_t StatementSet::compileIf() {
     if (tokenCount() < 2) return ErrSyntax;
-    int32_t rc = captureExpression(1, nullptr, VtEmpty, u"");
+    // Only a condition of one line can be constant: the lines before the last go on as they come.
+    int32_t rc = captureExpression(1, nullptr, VtEmpty, u"", 1);
     if (rc != 0) return rc;
     if ((rc = m_compiler.pushBlock(BlockKind::If)) != 0) return rc;
     const assembler::GeneratedLabel label = m_compiler.innermostBlock()->top;
     const std::span<const CapturedLine> lines = m_compiler.capturedLines();
-    if (lines.size() == 1) {
+    if (lines.size() == 1 && m_compiler.capturePassed() == 0) {
         // A constant condition needs no test: never true branches over the body, always true falls in.
         const CapturedLine& line = lines.front();
         if (line.is(LineOp::PushInt)) return line.number == 0 ? m_compiler.emitLine(LineOp::Bra, label) : 0;
         if (isTextOf(line, u"!pushcur") || isTextOf(line, u"!pushreal")) return 0;
         if (line.hasLiteral()) return line.literal.empty() ? m_compiler.emitLine(LineOp::Bra, label) : 0;
     }
+    if ((rc = m_compiler.deferredError()) != 0) return rc;
     if ((rc = m_compiler.emitCaptured(0, lines.size())) != 0) return rc;
     return m_compiler.emitLine(LineOp::Bze, label);
 }

@@ -210,7 +210,8 @@ int32_t StatementSet::compileLet(bool direct) {
     const bool capture = !pointer && type >= VtByte && type <= VtCurrency;
 
     m_compiler.setCurrentIndex(k + 2);
-    if (capture) m_compiler.beginCapture();
+    // The forms below have at most three lines: lines before the last three go on as they come.
+    if (capture) m_compiler.beginCapture(3);
     int32_t typeClass = kClassNone;
     int32_t rc = m_compiler.compileExpression(&typeClass, wanted, u"");
     if (rc == 0 && !sameKind(typeClass, typeClassOf(wanted))) rc = ErrWrongKind;
@@ -223,12 +224,15 @@ int32_t StatementSet::compileLet(bool direct) {
     // "v = v + n" becomes one increment, "v = v" nothing.
     const std::span<const CapturedLine> lines = m_compiler.capturedLines();
     const auto isOwnPush = [&name](const CapturedLine& line) { return line.is(LineOp::PushVar) && line.text == name; };
-    if (lines.size() == 3 && isOwnPush(lines[0]) && lines[1].is(LineOp::Inc)) {
-        const int64_t n = lines[1].number;
-        if (n > std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max())
-            return m_compiler.emitLine(LineOp::IncVar, name, n);
+    if (m_compiler.capturePassed() == 0) {
+        if (lines.size() == 3 && isOwnPush(lines[0]) && lines[1].is(LineOp::Inc)) {
+            const int64_t n = lines[1].number;
+            if (n > std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max())
+                return m_compiler.emitLine(LineOp::IncVar, name, n);
+        }
+        if (lines.size() == 2 && isOwnPush(lines[0])) return 0;
     }
-    if (lines.size() == 2 && isOwnPush(lines[0])) return 0;
+    if ((rc = m_compiler.deferredError()) != 0) return rc;
     return m_compiler.emitCaptured(0, lines.size());
 }
 
@@ -241,7 +245,8 @@ int32_t StatementSet::compileCallStatement() {
         (callee.kind != TokenKind::RuntimeCall && callee.kind != TokenKind::ScriptCall))
         return ErrSyntax;
     const std::u16string_view name = callee.text;
-    int32_t rc = captureExpression(0, nullptr, VtEmpty, u"");
+    // The call and its "!pusheax" are the last two lines: the ones before go on as they come.
+    int32_t rc = captureExpression(0, nullptr, VtEmpty, u"", 2);
     if (rc != 0) return rc;
     const std::span<const CapturedLine> lines = m_compiler.capturedLines();
     const std::size_t n = lines.size();
@@ -249,6 +254,7 @@ int32_t StatementSet::compileCallStatement() {
         !((lines[n - 2].is(LineOp::Call) && lines[n - 2].text == name) || lines[n - 2].is(LineOp::CallRtName) ||
           lines[n - 2].is(LineOp::CallRtNumber)))
         return ErrSyntax;
+    if ((rc = m_compiler.deferredError()) != 0) return rc;
     return m_compiler.emitCaptured(0, n - 1);
 }
 

@@ -30,9 +30,9 @@ BlockRecord* StatementSet::innermostOf(BlockKind kind) {
 }
 
 int32_t StatementSet::captureExpression(int32_t from, int32_t* outClass, int32_t wantedType,
-                                        std::u16string_view endWord) {
+                                        std::u16string_view endWord, std::size_t held) {
     m_compiler.setCurrentIndex(from);
-    m_compiler.beginCapture();
+    m_compiler.beginCapture(held);
     int32_t rc = m_compiler.compileExpression(outClass, wantedType, endWord);
     const int32_t flushed = m_compiler.endCapture();
     return rc != 0 ? rc : flushed;

@@ -61,7 +61,8 @@ private:
     const LexToken& token(int32_t i) const { return m_compiler.token(i); }
     // Compiles from token `from` to the end word (or the line's end) with capture; the lines stay in the
     // compiler's buffer.
-    int32_t captureExpression(int32_t from, int32_t* outClass, int32_t wantedType, std::u16string_view endWord);
+    int32_t captureExpression(int32_t from, int32_t* outClass, int32_t wantedType, std::u16string_view endWord,
+                              std::size_t held = std::size_t(-1));
     // The innermost block when it has that kind: null otherwise.
     BlockRecord* innermostOf(BlockKind kind);
     // Removes the debug position instruction the driver wrote before a statement that makes no code.
