@@ -364,12 +364,13 @@ int32_t ScriptAssembler::writeLocalsBlock() {
     m_labelsInFunction.clear();
     for (int32_t id : m_generatedInFunction) m_generatedOffsets[std::size_t(id)] = moved(m_generatedOffsets[std::size_t(id)]);
     m_generatedInFunction.clear();
-    for (std::size_t k = m_firstFixupInFunction; k < m_fixups.size(); ++k) {
-        LabelFixup& fixup = m_fixups[k];
-        if (fixup.operandPosition < insertAt) continue;
+    const auto shift = [&](LabelFixup& fixup) {
+        if (fixup.operandPosition < insertAt) return;
         fixup.operandPosition += kInstructionSize;
         if (fixup.base != 0) fixup.base += kShift;
-    }
+    };
+    for (std::size_t k = m_firstFixupInFunction; k < m_fixups.size(); ++k) shift(m_fixups[k]);
+    for (LabelFixup& fixup : m_pendingGenerated) shift(fixup);
     for (const ResolvedReference& ref : m_resolvedInFunction) {
         std::size_t position = ref.operandPosition + kInstructionSize;
         int64_t value = ref.base == 0 ? moved(ref.target) : int64_t(moved(ref.target)) - (ref.base + kShift);

@@ -2,6 +2,7 @@
 // statements to the statement compiler, records the first error and finishes the image.
 #include "asm/compile_driver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -19,8 +20,13 @@ namespace orvitex::assembler {
 
 namespace {
 
-// The code stream starts at 16 KB and the debug stream at 4 KB; both grow in steps of 1 KB.
+// The code stream starts at 16 KB, or at two bytes per character of a larger main source, and the debug
+// stream at 4 KB; both grow in steps of 1 KB. Code takes about one byte and a third per character of
+// source, so a large script's code stream never moves to a larger block (the moves would leave every
+// smaller block's pages touched); the pages it does not fill are never touched.
 constexpr int32_t kCodeStreamSize = 16384;
+constexpr std::size_t kCodeBytesPerSourceUnit = 2;
+constexpr std::size_t kLargestFirstCodeStream = std::size_t(1) << 30;
 constexpr int32_t kDebugStreamSize = 4096;
 constexpr int32_t kStreamGrowthStep = 1024;
 
@@ -55,7 +61,8 @@ int32_t runCompile(SourceRecord& mainSource, const CompileOptions& options, Comp
     state.flags = options.flags;
     state.generatedLinesAsText = linesAsText;
     state.clientSignature = options.clientSignature;
-    state.code = ByteStream(kCodeStreamSize, kStreamGrowthStep);
+    const std::size_t expected = std::min(mainSource.content().size() * kCodeBytesPerSourceUnit, kLargestFirstCodeStream);
+    state.code = ByteStream(std::max<int32_t>(kCodeStreamSize, int32_t(expected)), kStreamGrowthStep);
     if (state.debugInfo()) state.debug = ByteStream(kDebugStreamSize, kStreamGrowthStep);
     if (state.code.failed() || state.debug.failed() || !state.code.seek(kHeaderSize)) return kErrOutOfMemory;
 

@@ -9,6 +9,7 @@
 #include "asm/asm_errors.h"
 #include "asm/core_bridge.h"
 #include "asm/listing_file.h"
+#include "vm/image_format.h"
 #include "vm/opcodes.h"
 
 namespace orvitex::assembler {
@@ -868,7 +869,7 @@ int32_t ScriptAssembler::branchToGenerated(int32_t opcode, const GeneratedLabel&
         return kOk;
     }
     emitInstruction(uint16_t(opcode), 0);
-    m_fixups.push_back({nullptr, operandPosition, end, label.id});
+    m_pendingGenerated.push_back({nullptr, operandPosition, end, label.id});
     return kOk;
 }
 
@@ -884,6 +885,22 @@ int32_t ScriptAssembler::defineGenerated(const GeneratedLabel& label) {
     offset = codeSize();
     if (m_inFunction) m_generatedInFunction.push_back(label.id);
     m_lastOpcode = -1;
+    // The branches waiting for it are patched now, unless the function's locals block may still move the
+    // label and not the branch (one before the function's body): that one waits for the header.
+    const std::size_t bodyStart = kHeaderSize + std::size_t(m_bodyStart);
+    for (std::size_t k = 0; k < m_pendingGenerated.size();) {
+        const LabelFixup fixup = m_pendingGenerated[k];
+        if (fixup.generated != label.id) {
+            ++k;
+            continue;
+        }
+        m_pendingGenerated[k] = m_pendingGenerated.back();
+        m_pendingGenerated.pop_back();
+        if (m_inFunction && fixup.operandPosition < bodyStart)
+            m_fixups.push_back(fixup);
+        else if (fixup.operandPosition + 8 <= m_state.code.size())  // a stream that failed to grow is reported at the end
+            vm::storeU64(m_state.code.data() + fixup.operandPosition, uint64_t(int64_t(offset) - fixup.base));
+    }
     return kOk;
 }
 
@@ -894,6 +911,10 @@ void ScriptAssembler::nameGeneratedLabels() {
     std::vector<bool> referenced(m_generatedLabels.size(), false);
     for (const LabelFixup& fixup : m_fixups)
         if (fixup.label == nullptr) referenced[std::size_t(fixup.generated)] = true;
+    for (const LabelFixup& fixup : m_pendingGenerated) referenced[std::size_t(fixup.generated)] = true;
+    // The branches still waiting join the others, resolved when the header is finished.
+    m_fixups.insert(m_fixups.end(), m_pendingGenerated.begin(), m_pendingGenerated.end());
+    m_pendingGenerated.clear();
     for (std::size_t id = 0; id < m_generatedLabels.size(); ++id) {
         const int32_t offset = m_generatedOffsets[id];
         if (offset == -1 && !referenced[id]) continue;

@@ -235,6 +235,8 @@ private:
     // Code offsets of the labels the compiler made, by id (-1 while undefined), with their names' parts.
     std::vector<int32_t> m_generatedOffsets;
     std::vector<GeneratedLabel> m_generatedLabels;
+    // Branches to made labels not yet defined; each is patched when its label is.
+    std::vector<LabelFixup> m_pendingGenerated;
     bool m_generatedByName = false;
     std::u16string m_labelName;
     StringConstants m_strings;
