@@ -109,6 +109,9 @@ bench::MakeRun orvitexCompile(std::vector<std::u16string> sources) {
         engineReady();
         ExecutionContext* c = Orvitex_NewExecutionContext();
         require(c != nullptr, "context");
+        // A first small compile, as Lua's side loads a first small chunk: the memory rows measure what a
+        // large compile adds, not the first use of each side's code.
+        require(c->methods->CompileString(c, u"Dim warm As Integer", 0) == 0, "warm-up compile");
         return [c, sources] {
             for (const std::u16string& source : sources) {
                 const int32_t rc = c->methods->CompileString(c, source.c_str(), 0);
@@ -124,6 +127,8 @@ bench::MakeRun orvitexCompile(std::vector<std::u16string> sources) {
 bench::MakeRun luaLoad(std::string source) {
     return [source = std::move(source)]() -> Run {
         lua_State* L = luaL_newstate();
+        require(luaL_loadstring(L, "local warm = 1") == LUA_OK, "warm-up load");
+        lua_pop(L, 1);
         return [L, source] {
             require(luaL_loadstring(L, source.c_str()) == LUA_OK, "Lua source loads");
             lua_pop(L, 1);

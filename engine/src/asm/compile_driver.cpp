@@ -20,13 +20,14 @@ namespace orvitex::assembler {
 
 namespace {
 
-// The code stream starts at 16 KB, or at two bytes per character of a larger main source, and the debug
-// stream at 4 KB; both grow in steps of 1 KB. Code takes about one byte and a third per character of
-// source, so a large script's code stream never moves to a larger block (the moves would leave every
-// smaller block's pages touched); the pages it does not fill are never touched.
+// The code stream starts at 16 KB, or at four bytes per character of a larger main source, and the debug
+// stream at 4 KB; both grow in steps of 1 KB. Code takes one to five bytes per character of source (ten
+// per instruction), so a large script's code stream seldom moves to a larger block (each move would leave
+// the smaller block's pages touched); the pages it does not fill are never touched.
 constexpr int32_t kCodeStreamSize = 16384;
-constexpr std::size_t kCodeBytesPerSourceUnit = 2;
-constexpr std::size_t kLargestFirstCodeStream = std::size_t(1) << 30;
+constexpr std::size_t kCodeBytesPerSourceUnit = 4;
+// Larger sources start there and grow: the arena is shared by every context.
+constexpr std::size_t kLargestFirstCodeStream = std::size_t(16) << 20;
 constexpr int32_t kDebugStreamSize = 4096;
 constexpr int32_t kStreamGrowthStep = 1024;
 
@@ -63,6 +64,7 @@ int32_t runCompile(SourceRecord& mainSource, const CompileOptions& options, Comp
     state.clientSignature = options.clientSignature;
     const std::size_t expected = std::min(mainSource.content().size() * kCodeBytesPerSourceUnit, kLargestFirstCodeStream);
     state.code = ByteStream(std::max<int32_t>(kCodeStreamSize, int32_t(expected)), kStreamGrowthStep);
+    if (state.code.failed() && expected > std::size_t(kCodeStreamSize)) state.code = ByteStream(kCodeStreamSize, kStreamGrowthStep);
     if (state.debugInfo()) state.debug = ByteStream(kDebugStreamSize, kStreamGrowthStep);
     if (state.code.failed() || state.debug.failed() || !state.code.seek(kHeaderSize)) return kErrOutOfMemory;
 

@@ -148,20 +148,29 @@ std::int32_t StatementCompiler::classifyWord(LexToken& t, bool callFollows, cons
     t.text = std::u16string_view(text, n + 2);
     const assembler::VariableHint& state = line.tables;
     const bool cacheable = known != nullptr && line.tablesKnown;
-    if (cacheable && known->variableLooked) {
-        const assembler::VariableHint& was = known->variableState;
-        if (was.globals == state.globals && was.locals == state.locals && was.function == state.function &&
-            was.inFunction == state.inFunction) {
-            t.variable = known->variable;
-            return 0;
+    if (cacheable && known->variableLooked && known->globals == state.globals && known->locals == state.locals &&
+        known->function == state.function && known->inFunction == state.inFunction) {
+        // What a lookup now would find, with the same hint for the assembler.
+        if (known->scope != 0) {
+            assembler::VariableHint hint = state;
+            hint.slotOffset = known->slotOffset;
+            hint.type = known->type;
+            hint.scope = known->scope;
+            t.variable = VariableInfo{known->slotOffset, known->type, hint};
         }
+        return 0;
     }
     VariableInfo found;
     if (m_sink.findVariable(t.text, line.inFunction, found)) t.variable = found;
     if (cacheable) {
         known->variableLooked = true;
-        known->variableState = state;
-        known->variable = t.variable;
+        known->globals = state.globals;
+        known->locals = state.locals;
+        known->function = state.function;
+        known->inFunction = state.inFunction;
+        known->slotOffset = t.variable ? t.variable->slotOffset : 0;
+        known->type = t.variable ? std::uint16_t(t.variable->type) : 0;
+        known->scope = t.variable ? t.variable->hint.scope : 0;
     }
     return 0;
 }

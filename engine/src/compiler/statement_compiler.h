@@ -217,13 +217,19 @@ private:
     struct Symbol {
         std::u16string_view name;
         std::uint64_t hash = 0;
-        bool keyword = false;
-        bool identifier = false;
-        bool runtimeLooked = false;
         const RuntimeFunctionDescriptor* runtime = nullptr;
-        bool variableLooked = false;
-        assembler::VariableHint variableState{};
-        std::optional<VariableInfo> variable;
+        // The variable tables' state at the last lookup (sizes and function count) and the variable found.
+        std::uint32_t globals = 0;
+        std::uint32_t locals = 0;
+        std::uint32_t function = 0;
+        std::int32_t slotOffset = 0;
+        std::uint16_t type = 0;
+        std::uint8_t scope = 0;  // 0 none found, 1 a local, 2 a global
+        bool keyword : 1 = false;
+        bool identifier : 1 = false;
+        bool runtimeLooked : 1 = false;
+        bool variableLooked : 1 = false;
+        bool inFunction : 1 = false;
     };
     Symbol& symbol(std::u16string_view word, std::uint64_t hash);
     // What a line's words are looked up against.
