@@ -48,9 +48,10 @@ int32_t ScriptAssembler::finishImageHeader() {
         if (label.codeOffset == -1) {
             ErrorRecord& error = m_state.error;
             error.code = kErrUndefinedLabel;
-            error.line = label.firstReferenceLine;
-            error.lineText = label.firstReferenceLineText;
-            error.file = label.firstReferenceFile;
+            const LabelReference first = firstReference(label);
+            error.line = first.line;
+            error.lineText = first.lineText;
+            error.file = first.file;
             return kErrUndefinedLabel;
         }
         vm::storeU64(code.data() + fixup.operandPosition, uint64_t(int64_t(label.codeOffset) - fixup.base));

@@ -741,9 +741,9 @@ void ScriptAssembler::recordFirstReference(LabelEntry& entry) {
     if (entry.hasFirstReference || entry.codeOffset != -1) return;
     const SourceRecord* source = m_state.currentSource();
     entry.hasFirstReference = true;
-    entry.firstReferenceFile = source ? m_texts.keep(source->fileName) : std::u16string_view();
-    entry.firstReferenceLine = source ? source->lineNumber : 0;
-    entry.firstReferenceLineText = m_texts.keep(m_state.lineText);
+    entry.firstReference = int32_t(m_firstReferences.size());
+    m_firstReferences.push_back(LabelReference{source ? m_texts.keep(source->fileName) : std::u16string_view(),
+                                               m_texts.keep(m_state.lineText), source ? source->lineNumber : 0});
 }
 
 void ScriptAssembler::addFixup(LabelEntry& entry, std::size_t operandPosition, int32_t base) {

@@ -39,9 +39,7 @@ struct LabelEntry {
     uint32_t callConvention = 0;
     int32_t imported = 0;
     bool hasFirstReference = false;
-    std::u16string_view firstReferenceFile;      // kept in the assembler's text pool
-    std::u16string_view firstReferenceLineText;
-    int32_t firstReferenceLine = 0;
+    int32_t firstReference = -1;  // the place of the first use before the definition, in the assembler's list
     int32_t codeOffset = -1;  // -1 while undefined
     int32_t exported = 0;
     int32_t isFunction = 0;
@@ -50,6 +48,14 @@ struct LabelEntry {
     std::vector<uint16_t> argumentTypes;
 };
 using LabelMap = NameTable<LabelEntry>;
+
+// Where a label was first used before its definition: the file and line text kept in the assembler's
+// text pool, for the error an undefined label gives.
+struct LabelReference {
+    std::u16string_view file;
+    std::u16string_view lineText;
+    int32_t line = 0;
+};
 
 // One use of a label before its definition, resolved when the header is finished.
 struct LabelFixup {
@@ -111,6 +117,10 @@ public:
     // A copy of the string constants' texts in index order.
     std::vector<std::u16string> stringConstants() const;
     uint32_t varStackSize() const { return m_varStackSize; }
+    // The place of a label's first use before its definition (an empty place when it has none).
+    LabelReference firstReference(const LabelEntry& entry) const {
+        return entry.firstReference < 0 ? LabelReference{} : m_firstReferences[std::size_t(entry.firstReference)];
+    }
     int32_t exportedCount() const { return m_exportedCount; }
     CompileState& state() { return m_state; }
 
@@ -232,6 +242,7 @@ private:
     // Names of defined functions in definition order: exported functions are written in it.
     std::vector<std::u16string_view> m_definitionOrder;
     std::vector<LabelFixup> m_fixups;
+    std::vector<LabelReference> m_firstReferences;
     // Code offsets of the labels the compiler made, by id (-1 while undefined), with their names' parts.
     std::vector<int32_t> m_generatedOffsets;
     std::vector<GeneratedLabel> m_generatedLabels;
