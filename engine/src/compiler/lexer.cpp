@@ -66,23 +66,27 @@ bool StatementCompiler::growTokenTable() {
     return true;
 }
 
-StatementCompiler::Symbol& StatementCompiler::symbol(std::u16string_view word, std::uint64_t hash) {
+// The symbol of the word, or null; inlined into the lexer, where most words are found.
+[[gnu::always_inline]] inline StatementCompiler::Symbol* StatementCompiler::findSymbol(std::u16string_view word,
+                                                                                     std::uint64_t hash) {
+    if (m_symbolIndex.empty()) return nullptr;
     const std::size_t n = word.size();
     const char16_t* const w = word.data();
-    if (!m_symbolIndex.empty()) {
-        const std::size_t mask = m_symbolIndex.size() - 1;
-        for (std::size_t slot = std::size_t(hash) & mask;; slot = (slot + 1) & mask) {
-            const SymbolSlot& at = m_symbolIndex[slot];
-            if (at.index == 0) break;
-            if (at.hash != std::uint32_t(hash >> 32)) continue;
-            Symbol& s = m_symbols[at.index - 1];
-            // Words are short: a loop costs less than the call a comparison makes.
-            if (s.name.size() != n) continue;
-            std::size_t i = 0;
-            while (i < n && s.name[i] == w[i]) ++i;
-            if (i == n) return s;
-        }
+    const std::size_t mask = m_symbolIndex.size() - 1;
+    for (std::size_t slot = std::size_t(hash) & mask;; slot = (slot + 1) & mask) {
+        const SymbolSlot& at = m_symbolIndex[slot];
+        if (at.index == 0) return nullptr;
+        if (at.hash != std::uint32_t(hash >> 32)) continue;
+        Symbol& s = m_symbols[at.index - 1];
+        // Words are short: a loop costs less than the call a comparison makes.
+        if (s.name.size() != n) continue;
+        std::size_t i = 0;
+        while (i < n && s.name[i] == w[i]) ++i;
+        if (i == n) return &s;
     }
+}
+
+StatementCompiler::Symbol& StatementCompiler::addSymbol(std::u16string_view word, std::uint64_t hash) {
     if ((m_symbols.size() + 1) * 2 > m_symbolIndex.size()) {
         std::vector<SymbolSlot> index(m_symbolIndex.empty() ? 256 : m_symbolIndex.size() * 2);
         const std::size_t mask = index.size() - 1;
@@ -276,7 +280,36 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
         if (t == nullptr) return ErrTooManyTokens;
         if (classified != 0) continue;
         const bool number = mayBeNumber(text);
-        Symbol* known = keepCase || number ? nullptr : &symbol(text, hash);
+        Symbol* known = nullptr;
+        if (!keepCase && !number) {
+            known = findSymbol(text, hash);
+            if (known == nullptr) known = &addSymbol(text, hash);
+            // The usual words settled here: a keyword, and a variable the tables still hold as before.
+            if (known->keyword) {
+                t->kind = TokenKind::Keyword;
+                continue;
+            }
+            if (known->identifier && known->variableLooked && state.tablesKnown && known->globals == state.tables.globals &&
+                known->locals == state.tables.locals && known->function == state.tables.function &&
+                known->inFunction == state.tables.inFunction) {
+                std::size_t next = end;
+                while (next < size && (in[next] == u' ' || in[next] == u'\t')) ++next;
+                if (next >= size || in[next] != u'(') {
+                    word[n] = u'_';
+                    word[n + 1] = u'v';
+                    t->text = std::u16string_view(word, n + 2);
+                    t->kind = TokenKind::Variable;
+                    if (known->scope != 0) {
+                        assembler::VariableHint hint = state.tables;
+                        hint.slotOffset = known->slotOffset;
+                        hint.type = known->type;
+                        hint.scope = known->scope;
+                        t->variable.emplace(VariableInfo{known->slotOffset, known->type, hint});
+                    }
+                    continue;
+                }
+            }
+        }
         // The next token is "(" when the next character that is no blank is; only a name asks.
         bool callFollows = false;
         if (known == nullptr || (!known->keyword && known->identifier)) {

@@ -231,7 +231,8 @@ private:
         bool variableLooked : 1 = false;
         bool inFunction : 1 = false;
     };
-    Symbol& symbol(std::u16string_view word, std::uint64_t hash);
+    Symbol* findSymbol(std::u16string_view word, std::uint64_t hash);
+    Symbol& addSymbol(std::u16string_view word, std::uint64_t hash);
     // What a line's words are looked up against.
     struct LineState {
         bool inFunction = false;
