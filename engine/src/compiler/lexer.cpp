@@ -63,16 +63,17 @@ constexpr std::uint64_t kHashPrime = 0x100000001B3u;
 bool StatementCompiler::growTokenTable() {
     if (m_tokenCount >= kMaxTokens) return false;
     m_tokens.emplace_back();
+    m_tokenSlots = std::int32_t(m_tokens.size());
     return true;
 }
 
 // The symbol of the word, or null; inlined into the lexer, where most words are found.
 [[gnu::always_inline]] inline StatementCompiler::Symbol* StatementCompiler::findSymbol(std::u16string_view word,
                                                                                      std::uint64_t hash) {
-    if (m_symbolIndex.empty()) return nullptr;
+    if (m_symbolMask == 0) return nullptr;
     const std::size_t n = word.size();
     const char16_t* const w = word.data();
-    const std::size_t mask = m_symbolIndex.size() - 1;
+    const std::size_t mask = m_symbolMask;
     for (std::size_t slot = std::size_t(hash) & mask;; slot = (slot + 1) & mask) {
         const SymbolSlot& at = m_symbolIndex[slot];
         if (at.index == 0) return nullptr;
@@ -96,6 +97,7 @@ StatementCompiler::Symbol& StatementCompiler::addSymbol(std::u16string_view word
             index[slot] = SymbolSlot{std::uint32_t(m_symbols[k].hash >> 32), std::uint32_t(k + 1)};
         }
         m_symbolIndex.swap(index);
+        m_symbolMask = m_symbolIndex.size() - 1;
     }
     const std::size_t mask = m_symbolIndex.size() - 1;
     std::size_t slot = std::size_t(hash) & mask;
@@ -200,7 +202,7 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
     // Inlined at its uses: the call costs as much as the work for a one-character token.
     const auto newToken = [this](TokenKind kind, const char16_t* text, std::size_t n) __attribute__((always_inline)) -> LexToken* {
         // The table grows to the longest line seen; its slots stay from line to line.
-        if (static_cast<std::size_t>(m_tokenCount) == m_tokens.size() && !growTokenTable()) return nullptr;
+        if (m_tokenCount == m_tokenSlots && !growTokenTable()) return nullptr;
         LexToken& t = m_tokens[static_cast<std::size_t>(m_tokenCount++)];
         t.text = std::u16string_view(text, n);
         t.kind = kind;

@@ -41,6 +41,14 @@ std::int32_t StatementCompiler::pass(const assembler::GeneratedLine& line) {
 
 std::int32_t StatementCompiler::deliver(const assembler::GeneratedLine& line) {
     if (!m_capturing) return pass(line);
+    if (m_captureHeld == 0) {
+        // Nothing to keep: the line goes on at once, its place counted.
+        if (m_capturedCount >= static_cast<std::size_t>(kMaxCapturedLines)) return ErrTooManyTokens;
+        ++m_capturedCount;
+        ++m_capturePassed;
+        if (m_deferredError == 0) m_deferredError = pass(line);
+        return 0;
+    }
     if (m_capturedCount - m_capturePassed == m_captureHeld) {
         // The oldest kept line is passed on, unless one before it failed.
         const CapturedLine& oldest = m_captured[m_capturePassed++];
@@ -89,7 +97,7 @@ void StatementCompiler::beginCapture(std::size_t held) {
     // Only lines that reach the assembler at once may be passed early: the listing file and the text entry
     // see lines in the order of a full capture.
     const bool early = m_direct != nullptr && m_direct->state().listing == nullptr;
-    m_captureHeld = early && held > 0 ? held : kKeepAll;
+    m_captureHeld = early ? held : kKeepAll;
     m_capturedTexts.rewind();
     m_capturing = true;
 }

@@ -105,10 +105,10 @@ public:
 
     // Capture: begin empties the buffer and diverts lines into it; end flushes a pending negation into it
     // and stops diverting. The buffered lines stay until the next begin.
-    // With `held`, a capture that may pass its lines on keeps only the last `held` of them when the lines
-    // can go straight to the assembler: each older one is assembled as the next arrives, and the first
-    // error doing so waits in deferredError() (a statement reports its own errors first, as a full
-    // capture that never assembled such lines would). Otherwise every line is kept.
+    // With `held`, a capture that may pass its lines on keeps only the last `held` of them (none with 0)
+    // when the lines can go straight to the assembler: each older one is assembled as the next arrives,
+    // and the first error doing so waits in deferredError() (a statement reports its own errors first, as
+    // a full capture that never assembled such lines would). Otherwise every line is kept.
     void beginCapture(std::size_t held = kKeepAll);
     std::int32_t endCapture();
     bool capturing() const { return m_capturing; }
@@ -245,6 +245,7 @@ private:
     ListingSink& m_sink;
     assembler::ScriptAssembler* m_direct = nullptr;  // the sink's assembler, when lines may go straight to it
     std::vector<LexToken> m_tokens;  // grows up to kMaxTokens slots, as long lines need them
+    std::int32_t m_tokenSlots = 0;   // m_tokens.size()
     // The words of the line in lower case, each followed by room for "_v"; the tokens' texts point here.
     std::u16string m_lineBuffer;
     assembler::TextPool m_lineTexts;
@@ -255,6 +256,7 @@ private:
         std::uint32_t index = 0;  // index + 1 into m_symbols; 0 marks an empty slot
     };
     std::vector<SymbolSlot> m_symbolIndex;  // a power of two in size, at most half full
+    std::size_t m_symbolMask = 0;           // its size - 1; 0 while it is empty
     assembler::TextPool m_symbolNames;
     std::int32_t m_tokenCount = 0;
     bool m_afterSelect = false;

@@ -39,8 +39,14 @@ int32_t selectValueType(int32_t typeClass) {
 
 int32_t StatementSet::compileIf() {
     if (tokenCount() < 2) return ErrSyntax;
-    // Only a condition of one line can be constant: the lines before the last go on as they come.
-    int32_t rc = captureExpression(1, nullptr, VtEmpty, u"", 1);
+    // Only a condition of one line can be constant, and none that names a variable or calls a function:
+    // the lines before the last go on as they come, and all of them for a condition that cannot be.
+    bool code = false;
+    for (int32_t k = 1; k < tokenCount() && !code; ++k) {
+        const TokenKind kind = token(k).kind;
+        code = kind == TokenKind::Variable || kind == TokenKind::RuntimeCall || kind == TokenKind::ScriptCall;
+    }
+    int32_t rc = captureExpression(1, nullptr, VtEmpty, u"", code ? 0 : 1);
     if (rc != 0) return rc;
     if ((rc = m_compiler.pushBlock(BlockKind::If)) != 0) return rc;
     const assembler::GeneratedLabel label = m_compiler.innermostBlock()->top;

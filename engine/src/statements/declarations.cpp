@@ -210,8 +210,13 @@ int32_t StatementSet::compileLet(bool direct) {
     const bool capture = !pointer && type >= VtByte && type <= VtCurrency;
 
     m_compiler.setCurrentIndex(k + 2);
-    // The forms below have at most three lines: lines before the last three go on as they come.
-    if (capture) m_compiler.beginCapture(3);
+    // The forms below have at most three lines and push the target itself: lines before the last three go
+    // on as they come, and all of them when the value does not name the target.
+    if (capture) {
+        bool named = false;
+        for (int32_t j = k + 2; j < count && !named; ++j) named = token(j).kind == TokenKind::Variable && token(j).text == name;
+        m_compiler.beginCapture(named ? 3 : 0);
+    }
     int32_t typeClass = kClassNone;
     int32_t rc = m_compiler.compileExpression(&typeClass, wanted, u"");
     if (rc == 0 && !sameKind(typeClass, typeClassOf(wanted))) rc = ErrWrongKind;
