@@ -170,7 +170,7 @@ int32_t ScriptAssembler::assembleLine(std::u16string_view line, bool keepCase) {
 namespace {
 
 // The instruction of a generated line without operand (Ret and EndFunction have their own steps).
-int32_t plainOpcode(LineOp which) {
+constexpr int32_t plainOpcode(LineOp which) {
     switch (which) {
     case LineOp::PushEax: return op(Opcode::PushEax);
     case LineOp::PopEax: return op(Opcode::PopEax);
@@ -225,19 +225,19 @@ bool fitsInt32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
 }  // namespace
 
-int32_t ScriptAssembler::assembleGenerated(const GeneratedLine& line) {
-    // The lines most code is made of first: a made label, a variable the compiler looked up (an identifier
-    // by the lexer's rule, so one token) and the instructions without operand need no check of their text.
+const uint16_t ScriptAssembler::kPlainOpcodes[] = {
+#define ORVITEX_LINE_OP(lineOp, form, head)                                                                     \
+    (LineForm::form == LineForm::Plain && LineOp::lineOp != LineOp::Ret && LineOp::lineOp != LineOp::EndFunction \
+         ? uint16_t(plainOpcode(LineOp::lineOp))                                                               \
+         : uint16_t(0)),
+    ORVITEX_LINE_OPS(ORVITEX_LINE_OP)
+#undef ORVITEX_LINE_OP
+};
+
+int32_t ScriptAssembler::assembleGeneratedLine(const GeneratedLine& line) {
+    // Made labels need no check of their text either.
     if (!m_state.listing) {
         switch (line.op) {
-        case LineOp::PushVar:
-        case LineOp::PopVar: {
-            VariableEntry entry;
-            bool local = false;
-            if (!takeHint(line.variable, entry, local)) break;
-            emitVariableInstruction(line.op == LineOp::PushVar, entry, local);
-            return kOk;
-        }
         case LineOp::Bra:
         case LineOp::Bnz:
         case LineOp::Bze:
@@ -247,12 +247,9 @@ int32_t ScriptAssembler::assembleGenerated(const GeneratedLine& line) {
         case LineOp::Label:
             if (line.label.id < 0) break;
             return defineGenerated(line.label);
-        default:
-            if (lineForm(line.op) != LineForm::Plain) break;
-            if (line.op == LineOp::Ret) return assembleRet(false);
-            if (line.op == LineOp::EndFunction) return endFunction();
-            emitInstruction(uint16_t(plainOpcode(line.op)), 0);
-            return kOk;
+        case LineOp::Ret: return assembleRet(false);
+        case LineOp::EndFunction: return endFunction();
+        default: break;
         }
     }
     const LineForm form = lineForm(line.op);
@@ -332,15 +329,6 @@ int32_t ScriptAssembler::tokenizeOperands() {
 
 int32_t ScriptAssembler::requireEnd() { return nextTokenView().empty() ? kOk : kErrSyntax; }
 
-void ScriptAssembler::emitInstruction(uint16_t opcode, uint64_t operand) {
-    // Opcode and operand little-endian, as the host stores them.
-    static_assert(std::endian::native == std::endian::little);
-    uint8_t bytes[kInstructionSize];
-    std::memcpy(bytes, &opcode, 2);
-    std::memcpy(bytes + 2, &operand, 8);
-    m_state.code.write(bytes, sizeof bytes);
-    m_lastOpcode = opcode;
-}
 
 int32_t ScriptAssembler::assembleNoOperand(int32_t opcode) {
     if (int32_t r = requireEnd()) return r;
@@ -383,14 +371,6 @@ int32_t ScriptAssembler::lookupVariable(std::u16string_view name, const Variable
     return kOk;
 }
 
-bool ScriptAssembler::takeHint(const VariableHint& hint, VariableEntry& entry, bool& local) const {
-    if (hint.scope == 0 || hint.inFunction != m_inFunction || hint.function != uint32_t(m_functionCounter) ||
-        hint.globals != m_globals.size() || hint.locals != m_locals.size())
-        return false;
-    entry = VariableEntry{hint.slotOffset, hint.type};
-    local = hint.scope == 1;
-    return true;
-}
 
 int32_t ScriptAssembler::variableName(std::u16string_view operand, std::u16string_view& name, bool& bracketed) {
     bracketed = operand.size() >= 2 && operand.front() == u'[' && operand.back() == u']';
@@ -405,16 +385,6 @@ int32_t ScriptAssembler::variableName(std::u16string_view operand, std::u16strin
     return name.empty() ? kErrSyntax : kOk;
 }
 
-void ScriptAssembler::emitVariableInstruction(bool push, const VariableEntry& entry, bool local) {
-    int32_t opcode;
-    if (!push)
-        opcode = local ? op(Opcode::PopLocal) : op(Opcode::PopGlobal);
-    else if ((entry.type & 0xFF) >= 1 && (entry.type & 0xFF) <= 8)
-        opcode = local ? op(Opcode::PushLocalNum) : op(Opcode::PushGlobalNum);
-    else
-        opcode = local ? op(Opcode::PushLocal) : op(Opcode::PushGlobal);
-    emitInstruction(uint16_t(opcode), signExtend(entry.slotOffset));
-}
 
 int32_t ScriptAssembler::emitPushVar(std::u16string_view operand, bool forceReference, const VariableHint& hint) {
     std::u16string_view name;

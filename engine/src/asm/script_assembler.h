@@ -1,7 +1,9 @@
 // The listing assembler: translates listing lines into instructions of one compile's code image.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +17,7 @@
 #include "asm/name_table.h"
 #include "asm/text_pool.h"
 #include "asm/string_constants.h"
+#include "vm/opcodes.h"
 
 namespace orvitex::assembler {
 
@@ -74,7 +77,25 @@ public:
     // A generated line in decoded form: the same result, checks and listing echo as its text given to
     // assembleLine with keep-case 1, without reading the text. Lines whose operand the text entry would
     // read in another way (a blank inside a name, a number outside 32 bits) go through the text.
-    int32_t assembleGenerated(const GeneratedLine& line);
+    int32_t assembleGenerated(const GeneratedLine& line) {
+        // The lines most code is made of, inline: a variable the compiler looked up (an identifier by the
+        // lexer's rule, so one token) while the tables are as they were then, and an instruction without
+        // operand. The listing file and every other line take the full way.
+        if (m_state.listing == nullptr) {
+            if (line.op == LineOp::PushVar || line.op == LineOp::PopVar) {
+                VariableEntry entry;
+                bool local = false;
+                if (takeHint(line.variable, entry, local)) {
+                    emitVariableInstruction(line.op == LineOp::PushVar, entry, local);
+                    return 0;
+                }
+            } else if (const uint16_t opcode = kPlainOpcodes[std::size_t(line.op)]; opcode != 0) {
+                emitInstruction(opcode, 0);
+                return 0;
+            }
+        }
+        return assembleGeneratedLine(line);
+    }
     // A string push whose string is handed over as is, so it may hold a double quote; the listing shows
     // it as "!pushstr" and the string in double quotes.
     int32_t assemblePushString(std::u16string_view text);
@@ -91,7 +112,15 @@ public:
     // Appends the global types, string constants, exported functions and debug records.
     int32_t writeImageTrailer();
 
-    void emitInstruction(uint16_t opcode, uint64_t operand);
+    void emitInstruction(uint16_t opcode, uint64_t operand) {
+        // Opcode and operand little-endian, as the host stores them.
+        static_assert(std::endian::native == std::endian::little);
+        uint8_t bytes[kInstructionSize];
+        std::memcpy(bytes, &opcode, 2);
+        std::memcpy(bytes + 2, &operand, 8);
+        m_state.code.write(bytes, sizeof bytes);
+        m_lastOpcode = opcode;
+    }
     void writeDebugRecord(int32_t kind, std::u16string_view name, int32_t type, int32_t value);
     int32_t codeSize() const { return int32_t(m_state.code.size() - kHeaderSize); }
     int32_t currentFunctionNumber() const { return m_currentFunctionNumber; }
@@ -190,10 +219,32 @@ private:
     int32_t lookupEquate(std::u16string& operand);
     int32_t lookupVariable(std::u16string_view name, const VariableEntry*& entry, bool& local);
     // The hint's variable when the tables are still as they were at its lookup.
-    bool takeHint(const VariableHint& hint, VariableEntry& entry, bool& local) const;
+    bool takeHint(const VariableHint& hint, VariableEntry& entry, bool& local) const {
+        if (hint.scope == 0 || hint.inFunction != m_inFunction || hint.function != uint32_t(m_functionCounter) ||
+            hint.globals != m_globals.size() || hint.locals != m_locals.size())
+            return false;
+        entry = VariableEntry{hint.slotOffset, hint.type};
+        local = hint.scope == 1;
+        return true;
+    }
+    // The rest of assembleGenerated.
+    int32_t assembleGeneratedLine(const GeneratedLine& line);
+    // The instruction of a line without operand, by LineOp; 0 for the other lines (and Ret and EndFunction,
+    // which have steps of their own).
+    static const uint16_t kPlainOpcodes[];
     int32_t variableName(std::u16string_view operand, std::u16string_view& name, bool& bracketed);
     // "!pushvar" or "!popvar" of a variable found.
-    void emitVariableInstruction(bool push, const VariableEntry& entry, bool local);
+    void emitVariableInstruction(bool push, const VariableEntry& entry, bool local) {
+        using vm::Opcode;
+        Opcode opcode;
+        if (!push)
+            opcode = local ? Opcode::PopLocal : Opcode::PopGlobal;
+        else if ((entry.type & 0xFF) >= 1 && (entry.type & 0xFF) <= 8)
+            opcode = local ? Opcode::PushLocalNum : Opcode::PushGlobalNum;
+        else
+            opcode = local ? Opcode::PushLocal : Opcode::PushGlobal;
+        emitInstruction(uint16_t(opcode), uint64_t(int64_t(entry.slotOffset)));
+    }
     int32_t emitPushVar(std::u16string_view operand, bool forceReference, const VariableHint& hint = {});
     int32_t emitPopVar(std::u16string_view operand, bool forceReference, const VariableHint& hint = {});
     // The address forms take the name after their "@" or "?".

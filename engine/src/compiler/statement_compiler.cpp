@@ -70,7 +70,7 @@ std::int32_t StatementCompiler::deliver(const assembler::GeneratedLine& line) {
     return 0;
 }
 
-std::int32_t StatementCompiler::emitListingLine(const assembler::GeneratedLine& line) {
+std::int32_t StatementCompiler::emitPendingLine(const assembler::GeneratedLine& line) {
     if (line.op == LineOp::Neg || (line.op == LineOp::Text && line.text == std::u16string_view(u"!neg"))) {
         m_pendingNegation = !m_pendingNegation;
         return 0;

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "asm/script_assembler.h"
 #include "asm/text_pool.h"
 #include "compiler/compiler_types.h"
 #include "compiler/listing_sink.h"
@@ -70,7 +71,13 @@ public:
     // negation; any other line first emits a pending one; an empty text only flushes it. While capturing,
     // lines go to the line buffer (ErrTooManyTokens when it is full), else to the assembler. 0 or the
     // assembler's code.
-    std::int32_t emitListingLine(const assembler::GeneratedLine& line);
+    std::int32_t emitListingLine(const assembler::GeneratedLine& line) {
+        // Most lines: nothing pending, nothing captured, straight to the assembler.
+        if (m_direct != nullptr && !m_capturing && !m_pendingNegation && line.op != LineOp::Neg &&
+            line.op != LineOp::Text && line.op != LineOp::PushStr)
+            return m_direct->assembleGenerated(line);
+        return emitPendingLine(line);
+    }
     std::int32_t emitListingLine(std::u16string_view text);
     // A decoded line: without operand, with a name, with a number, or with both.
     std::int32_t emitLine(LineOp op) { return emitListingLine(assembler::GeneratedLine{op, {}, 0, {}}); }
@@ -206,6 +213,8 @@ private:
     std::int32_t pushConstantOperand(const ValueRecord& constant);
 
     std::int32_t deliver(const assembler::GeneratedLine& line);
+    // emitListingLine's full way: the negation toggle and flush, empty lines, capture.
+    std::int32_t emitPendingLine(const assembler::GeneratedLine& line);
     // Assembles a line: straight to the assembler where it can, else through the sink.
     std::int32_t pass(const assembler::GeneratedLine& line);
     // One more slot in the token table: false when it holds kMaxTokens.
