@@ -2,6 +2,7 @@
 #include "compiler/statement_compiler.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/engine_string.h"
 #include "core/keywords.h"
@@ -55,6 +56,12 @@ bool mayBeNumber(std::u16string_view text) {
     return (c >= u'0' && c <= u'9') || c == u'.' || c == u'-';
 }
 
+std::uint64_t load64(const char16_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
 constexpr std::uint64_t kHashSeed = 0xCBF29CE484222325u;
 constexpr std::uint64_t kHashPrime = 0x100000001B3u;
 
@@ -79,10 +86,18 @@ bool StatementCompiler::growTokenTable() {
         if (at.index == 0) return nullptr;
         if (at.hash != std::uint32_t(hash >> 32)) continue;
         Symbol& s = m_symbols[at.index - 1];
-        // Words are short: a loop costs less than the call a comparison makes.
         if (s.name.size() != n) continue;
+        // Four characters a step, the last step overlapping the one before; words are short.
+        const char16_t* const name = s.name.data();
+        if (n >= 4) {
+            std::size_t i = 0;
+            for (; i + 4 < n; i += 4)
+                if (load64(name + i) != load64(w + i)) break;
+            if (i + 4 < n || load64(name + n - 4) != load64(w + n - 4)) continue;
+            return &s;
+        }
         std::size_t i = 0;
-        while (i < n && s.name[i] == w[i]) ++i;
+        while (i < n && name[i] == w[i]) ++i;
         if (i == n) return &s;
     }
 }
