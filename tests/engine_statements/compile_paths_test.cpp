@@ -145,6 +145,30 @@ TEST_F(CompilePaths, EachCompileErrorIsTheSameBothWays) {
     }
 }
 
+// ---- errors of the assembler behind a statement's own ------------------------------------------------------
+
+// Lines that a statement could still rewrite are kept until it ends; the others go to the assembler as they
+// come. An assembler error on such a line (an undeclared variable, an unknown function) waits: when the
+// statement fails later on its own, its error is the one reported, as when every line was kept.
+TEST_F(CompilePaths, AStatementsOwnErrorComesBeforeTheAssemblersOnItsEarlierLines) {
+    const struct {
+        const char* what;
+        std::string source;
+        int32_t code;
+    } cases[] = {
+        {"assignment not naming its target", "Dim x As Integer\nx = y + 1 + \"a\"\n", ErrTypeMismatch},
+        {"assignment of a text call", "Dim x As Integer\nx = Len(q) + 2 + Len(\"a\" - \"b\")\n", ErrWrongKind},
+        {"assignment naming its target", "Dim c As Currency\nc = Len(q) + c * 2 + Len(q + 1)\n", ErrWrongKind},
+        {"condition", "If y Or z = 1 + \"a\"\nEndIf\n", ErrWrongKind},
+        {"call statement", "Note(y, 1 + \"a\")\n", ErrWrongKind},
+        {"condition without error of its own", "If y\nEndIf\n", ErrUnknownVariable},
+        {"call statement without error of its own", "Note(y, 1)\n", ErrUnknownVariable},
+    };
+    for (const auto& c : cases)
+        for (const int32_t flags : {0, 1})
+            EXPECT_EQ(compileBothWays(c.source, flags, c.what), c.code) << c.what;
+}
+
 // ---- labels the compiler made, met by a linked object's names -----------------------------------------------
 
 // Made labels are resolved by id; a linked object's exported names are taken as they stand in the file, so a
