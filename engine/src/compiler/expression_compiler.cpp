@@ -101,7 +101,8 @@ std::int32_t StatementCompiler::pushConstantOperand(const ValueRecord& constant)
 std::int32_t StatementCompiler::compileExpression(std::int32_t* outClass, std::int32_t wantedType,
                                                   std::u16string_view endWord) {
     clearTypeStack();
-    std::int32_t rc = constantExpressionType(endWord, nullptr);
+    // Only a line with "#" constants has any to replace.
+    std::int32_t rc = m_lineConstants ? constantExpressionType(endWord, nullptr) : 0;
     if (rc != 0) return rc;
     Operand result;
     rc = compileSubExpression(result, wantedType);

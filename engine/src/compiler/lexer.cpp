@@ -199,6 +199,7 @@ std::int32_t StatementCompiler::classifyWord(LexToken& t, bool callFollows, cons
 std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
     m_tokenCount = 0;
     m_current = 0;
+    m_lineConstants = false;
     m_lineTexts.rewind();
     if (!m_lineLabels.empty()) m_lineLabels.clear();
     const BlockRecord* block = m_blocks.empty() ? nullptr : &m_blocks.back();
@@ -289,6 +290,7 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
         out += 2;  // room for "_v"
         if (constantPending) {
             constantPending = false;
+            m_lineConstants = true;
             if (!newToken(TokenKind::Constant, word, n)) return checkIdentifier(text) != 0 ? ErrInvalidIdentifier : ErrTooManyTokens;
             if (checkIdentifier(text) != 0) return ErrInvalidIdentifier;
             continue;

@@ -255,6 +255,7 @@ private:
     assembler::ScriptAssembler* m_direct = nullptr;  // the sink's assembler, when lines may go straight to it
     std::vector<LexToken> m_tokens;  // grows up to kMaxTokens slots, as long lines need them
     std::int32_t m_tokenSlots = 0;   // m_tokens.size()
+    bool m_lineConstants = false;    // the line has a token of kind Constant
     // The words of the line in lower case, each followed by room for "_v"; the tokens' texts point here.
     std::u16string m_lineBuffer;
     assembler::TextPool m_lineTexts;
