@@ -1,6 +1,7 @@
-// Listing lines the compilers generate, in decoded form: the mnemonic with its operand split off and
-// numbers kept as numbers, so the assembler need not read them back from text. Each form renders to the
-// exact text the assembler's text entry would be given for it, which is what the listing file shows.
+// Listing lines the compilers generate, in decoded form: the mnemonic with its operand resolved (a number
+// kept as a number, a variable with its slot as the compiler found it, a made label as an id), so the
+// assembler emits them without reading text or looking names up. Each form renders to the exact text the
+// assembler's text entry would be given for it, which is what the listing file shows.
 #pragma once
 
 #include <cstdint>
