@@ -135,9 +135,9 @@ public:
     }
     // The label map for reading; the labels the compiler made by id are not in it.
     LabelMap& labels() { return m_labels; }
-    // The label map for code that adds to it by names that need not be lower case (import blocks and
-    // files): from here on the labels the compiler makes live in it by name, as the text entry keeps them,
-    // so such a name meets them as it would there.
+    // The label map for code that adds to it by names that need not be lower case (import files): from
+    // here on the labels the compiler makes live in it by name, as the text entry keeps them, so such a
+    // name meets them as it would there.
     LabelMap& labelsByName() {
         nameGeneratedLabels();
         return m_labels;

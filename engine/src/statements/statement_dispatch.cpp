@@ -52,7 +52,8 @@ int32_t StatementSet::compileStatement(std::u16string_view line) {
         if ((first.kind != TokenKind::String && word == u"enddylibimport") ||
             (first.kind == TokenKind::Variable && word == u"enddylibimport_v"))
             return dll::compileEndDyLibImport(m_compiler);
-        return dll::compileDllDeclaration(m_compiler, m_assembler.labelsByName());
+        // Declared names are lower case, so they never meet a made label's name.
+        return dll::compileDllDeclaration(m_compiler, m_assembler.labels());
     }
 
     if (m_compiler.afterSelect()) {
@@ -64,7 +65,8 @@ int32_t StatementSet::compileStatement(std::u16string_view line) {
     }
 
     rc = dispatch(first);
-    const int32_t flushed = emit(std::u16string_view());
+    // A negation still pending goes out with the statement.
+    const int32_t flushed = m_compiler.negationPending() ? emit(std::u16string_view()) : 0;
     return rc != 0 ? rc : flushed;
 }
 
