@@ -132,7 +132,7 @@ std::int32_t StatementCompiler::classifyWord(LexToken& t, bool callFollows, cons
                                              bool mayBeNumber) {
     char16_t* const text = const_cast<char16_t*>(t.text.data());
     const std::size_t n = t.text.size();
-    text[n] = u'\0';
+    if (mayBeNumber) text[n] = u'\0';
     if (mayBeNumber && literalToValue(&t.number, text) == 0) {
         t.kind = TokenKind::Number;
         return 0;
@@ -220,9 +220,9 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
         // The table grows to the longest line seen; its slots stay from line to line.
         if (m_tokenCount == m_tokenSlots && !growTokenTable()) return nullptr;
         LexToken& t = m_tokens[static_cast<std::size_t>(m_tokenCount++)];
+        // A number's record is written by its classification; no other kind has one.
         t.text = std::u16string_view(text, n);
         t.kind = kind;
-        t.number = ValueRecord{};
         t.runtime = nullptr;
         t.label = nullptr;
         t.variable.reset();
