@@ -35,6 +35,9 @@ struct Row {
     MakeRun orvitex;
     MakeRun lua;
     double scale = 1;  // the "x_lua" counter is the time ratio times this (compile: Lua / Orvitex lines)
+    // The memory counters show the growth of the peak over the resident set after the side's set-up
+    // instead of the whole peak.
+    bool rssGrowth = false;
 };
 
 inline std::vector<Row>& rows() {
@@ -61,20 +64,24 @@ inline double median(std::vector<double> v) {
     return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// The peak resident set of this process image in KiB (VmHWM, which starts afresh at exec; the rusage
-// figure would keep the forking parent's size).
-inline long peakKiB() {
+// A size line of /proc/self/status in KiB ("VmHWM:" the peak resident set of this process image, which
+// starts afresh at exec, unlike the rusage figure that keeps the forking parent's size; "VmRSS:" now).
+inline long statusKiB(const char* field) {
     std::FILE* f = std::fopen("/proc/self/status", "r");
     if (!f) return -1;
     char line[256];
     long kib = -1;
+    const std::size_t n = std::strlen(field);
     while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::atol(line + 6);
+        if (std::strncmp(line, field, n) == 0) kib = std::atol(line + n);
     std::fclose(f);
     return kib;
 }
 
-// Peak resident set of one run of a row's side in a fresh process, in KiB; -1 when it failed.
+inline long peakKiB() { return statusKiB("VmHWM:"); }
+
+// Peak resident set (or its growth) of one run of a row's side in a fresh process, in KiB; -1 when it
+// failed.
 inline long childPeakKiB(const std::string& row, const char* side) {
     const std::string argument = "--child=" + row + ":" + side;
     int out[2];
@@ -117,8 +124,9 @@ inline bool runChild(int argc, char** argv) {
     for (const Row& row : rows()) {
         if (row.name != name) continue;
         const Run run = side == "lua" ? row.lua() : row.orvitex();
+        const long before = row.rssGrowth ? statusKiB("VmRSS:") : 0;
         for (int i = 0; i < times; ++i) run();
-        std::printf("%ld\n", peakKiB());
+        std::printf("%ld\n", peakKiB() - before);
         std::fflush(stdout);
         std::exit(0);
     }

@@ -145,6 +145,65 @@ TEST_F(CompilePaths, EachCompileErrorIsTheSameBothWays) {
     }
 }
 
+// ---- errors of the assembler behind a statement's own ------------------------------------------------------
+
+// Lines that a statement could still rewrite are kept until it ends; the others go to the assembler as they
+// come. An assembler error on such a line (an undeclared variable, an unknown function) waits: when the
+// statement fails later on its own, its error is the one reported, as when every line was kept.
+TEST_F(CompilePaths, AStatementsOwnErrorComesBeforeTheAssemblersOnItsEarlierLines) {
+    const struct {
+        const char* what;
+        std::string source;
+        int32_t code;
+    } cases[] = {
+        {"assignment not naming its target", "Dim x As Integer\nx = y + 1 + \"a\"\n", ErrTypeMismatch},
+        {"assignment of a text call", "Dim x As Integer\nx = Len(q) + 2 + Len(\"a\" - \"b\")\n", ErrWrongKind},
+        {"assignment naming its target", "Dim c As Currency\nc = Len(q) + c * 2 + Len(q + 1)\n", ErrWrongKind},
+        {"condition", "If y Or z = 1 + \"a\"\nEndIf\n", ErrWrongKind},
+        {"call statement", "Note(y, 1 + \"a\")\n", ErrWrongKind},
+        {"condition without error of its own", "If y\nEndIf\n", ErrUnknownVariable},
+        {"call statement without error of its own", "Note(y, 1)\n", ErrUnknownVariable},
+    };
+    for (const auto& c : cases)
+        for (const int32_t flags : {0, 1})
+            EXPECT_EQ(compileBothWays(c.source, flags, c.what), c.code) << c.what;
+}
+
+// ---- labels the compiler made, met by a linked object's names -----------------------------------------------
+
+// Made labels are resolved by id; a linked object's exported names are taken as they stand in the file, so a
+// crafted one may spell a made label's name ("If_1"), linked before or after the block that makes it, or
+// while its branch still waits. Each way must end as the text entry, which keeps made labels by name, ends.
+TEST_F(CompilePaths, MadeLabelsMeetLinkedNamesAsTheTextEntryMeetsThem) {
+    const std::string object = folder().path().string() + "/made.ovx";
+    {
+        Context c(Orvitex_NewExecutionContext());
+        ASSERT_EQ(c->methods->CompileString(c.get(), u"Function Export if_1() As Integer\nReturn 7\nEndFunction", 0), 0);
+        ASSERT_EQ(c->methods->SaveObjectFile(c.get(), u16(object).c_str()), 0);
+    }
+    std::string bytes = readFile(object);
+    const std::size_t at = bytes.find(std::string("if_1\0", 5));
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = 'I';
+    folder().write("made.ovx", bytes);
+    const std::string link = "Link \"" + object + "\"\n";
+    const struct {
+        const char* what;
+        std::string source;
+        int32_t code;
+    } cases[] = {
+        {"linked first", link + "Dim x As Integer\nIf x\nx = 1\nEndIf\n", ErrAlreadyDefined},
+        {"linked after the block", "Dim x As Integer\nIf x\nx = 1\nEndIf\n" + link, ErrAlreadyDefined},
+        {"linked while its branch waits", "Dim x As Integer\nIf x\n" + link + "x = 1\nEndIf\n", ErrAlreadyDefined},
+        {"other names after the link", "Dim x As Integer\nWhile x < 2\nx = x + 1\nWend\n" + link +
+                                           "Repeat\nx = x - 1\nUntil x < 1\nSelect x\nCase 1\nx = 2\nDefault\nx = 3\nEndSelect\n",
+         0},
+    };
+    for (const auto& c : cases)
+        for (const int32_t flags : {0, 1, 2})
+            EXPECT_EQ(compileBothWays(c.source, flags, c.what), c.code) << c.what;
+}
+
 // ---- generated programs -------------------------------------------------------------------------------------
 
 // Random programs over the statements and expressions of the language, valid ones and (after a random

@@ -32,7 +32,22 @@ std::u16string currentFolder() {
 // ---- variables and equates ----
 
 int32_t ScriptAssembler::assembleVar(int32_t) {
-    int32_t count = tokenizeOperands();
+    tokenizeOperands();
+    return declareVariables();
+}
+
+int32_t ScriptAssembler::assembleDeclaration(Declaration kind, std::span<const std::u16string_view> operands) {
+    m_operands.assign(operands.begin(), operands.end());
+    switch (kind) {
+    case Declaration::Var: return declareVariables();
+    case Declaration::Function: return defineFunction();
+    case Declaration::DeclareFunction: return declareFunction();
+    }
+    return kErrSyntax;
+}
+
+int32_t ScriptAssembler::declareVariables() {
+    int32_t count = int32_t(m_operands.size());
     if (count == 0) return kErrVarWithoutNames;
     if (count == 1) return kErrSyntax;
     int32_t type = typeCodeFromName(m_operands.back());
@@ -156,12 +171,20 @@ int32_t ScriptAssembler::assembleClientSignature(int32_t) {
 // ---- functions ----
 
 int32_t ScriptAssembler::assembleFunction(int32_t) {
-    std::u16string name = nextToken();
+    tokenizeOperands();
+    return defineFunction();
+}
+
+// The operands: ["export"] name {parameter type} [result type].
+int32_t ScriptAssembler::defineFunction() {
+    std::size_t first = 0;
+    const auto nextOperand = [&]() { return first < m_operands.size() ? m_operands[first++] : std::u16string_view(); };
+    std::u16string_view name = nextOperand();
     if (name.empty()) return kErrBadFunctionDeclaration;
     int32_t exported = (m_state.flags & kFlagExportAll) ? 1 : 0;
     if (name == u"export") {
         exported = 1;
-        name = nextToken();
+        name = nextOperand();
         if (name.empty()) return kErrBadFunctionDeclaration;
     }
     uint32_t runtimeId = 0;
@@ -197,13 +220,15 @@ int32_t ScriptAssembler::assembleFunction(int32_t) {
     m_localTypes.clear();
     m_resolvedInFunction.clear();
     m_labelsInFunction.clear();
+    m_generatedInFunction.clear();
     m_firstFixupInFunction = m_fixups.size();
     m_currentFunctionNumber = ++m_functionCounter;
 
     emitInstruction(op(Opcode::EnterFrame), 0);
     emitInstruction(op(Opcode::SetFrame), 0);
 
-    int32_t count = tokenizeOperands();
+    m_operands.erase(m_operands.begin(), m_operands.begin() + std::ptrdiff_t(first));
+    int32_t count = int32_t(m_operands.size());
     int32_t resultType = 0;
     if (count > 0) {
         const std::u16string_view last = m_operands.back();
@@ -261,7 +286,13 @@ int32_t ScriptAssembler::assembleFunction(int32_t) {
 }
 
 int32_t ScriptAssembler::assembleDeclareFunction(int32_t) {
-    std::u16string name = nextToken();
+    tokenizeOperands();
+    return declareFunction();
+}
+
+// The operands: name {type or result type}.
+int32_t ScriptAssembler::declareFunction() {
+    const std::u16string_view name = m_operands.empty() ? std::u16string_view() : m_operands.front();
     if (name.empty()) return kErrBadFunctionDeclaration;
     if (isKeyword(name)) return kErrKeywordAsName;
     uint32_t runtimeId = 0;
@@ -278,7 +309,8 @@ int32_t ScriptAssembler::assembleDeclareFunction(int32_t) {
         entry = &m_labels.emplace(name).first->second;
         entry->isFunction = 1;
     }
-    int32_t count = tokenizeOperands();
+    m_operands.erase(m_operands.begin());
+    int32_t count = int32_t(m_operands.size());
     entry->argumentCount = count;
     entry->argumentTypes.assign(std::size_t(count), 0);
     bool haveResult = false;
@@ -330,12 +362,15 @@ int32_t ScriptAssembler::writeLocalsBlock() {
     for (LabelEntry* label : m_labelsInFunction)
         if (label->codeOffset != -1) label->codeOffset = moved(label->codeOffset);
     m_labelsInFunction.clear();
-    for (std::size_t k = m_firstFixupInFunction; k < m_fixups.size(); ++k) {
-        LabelFixup& fixup = m_fixups[k];
-        if (fixup.operandPosition < insertAt) continue;
+    for (int32_t id : m_generatedInFunction) m_generatedOffsets[std::size_t(id)] = moved(m_generatedOffsets[std::size_t(id)]);
+    m_generatedInFunction.clear();
+    const auto shift = [&](LabelFixup& fixup) {
+        if (fixup.operandPosition < insertAt) return;
         fixup.operandPosition += kInstructionSize;
         if (fixup.base != 0) fixup.base += kShift;
-    }
+    };
+    for (std::size_t k = m_firstFixupInFunction; k < m_fixups.size(); ++k) shift(m_fixups[k]);
+    for (LabelFixup& fixup : m_pendingGenerated) shift(fixup);
     for (const ResolvedReference& ref : m_resolvedInFunction) {
         std::size_t position = ref.operandPosition + kInstructionSize;
         int64_t value = ref.base == 0 ? moved(ref.target) : int64_t(moved(ref.target)) - (ref.base + kShift);

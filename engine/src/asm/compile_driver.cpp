@@ -2,6 +2,7 @@
 // statements to the statement compiler, records the first error and finishes the image.
 #include "asm/compile_driver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -19,8 +20,14 @@ namespace orvitex::assembler {
 
 namespace {
 
-// The code stream starts at 16 KB and the debug stream at 4 KB; both grow in steps of 1 KB.
+// The code stream starts at 16 KB, or at four bytes per character of a larger main source, and the debug
+// stream at 4 KB; both grow in steps of 1 KB. Code takes one to five bytes per character of source (ten
+// per instruction), so a large script's code stream seldom moves to a larger block (each move would leave
+// the smaller block's pages touched); the pages it does not fill are never touched.
 constexpr int32_t kCodeStreamSize = 16384;
+constexpr std::size_t kCodeBytesPerSourceUnit = 4;
+// Larger sources start there and grow: the arena is shared by every context.
+constexpr std::size_t kLargestFirstCodeStream = std::size_t(16) << 20;
 constexpr int32_t kDebugStreamSize = 4096;
 constexpr int32_t kStreamGrowthStep = 1024;
 
@@ -29,7 +36,7 @@ bool readSourceLine(CompileState& state, std::u16string_view& line, std::u16stri
     line = {};
     while (!state.includeList.empty()) {
         SourceRecord& source = *state.includeList.back();
-        if (source.kind == SourceKind::Memory && source.text.empty()) return false;
+        if (source.kind == SourceKind::Memory && source.borrowed.empty()) return false;
         while (readRawLine(source, line, scratch))
             if (!line.empty() && line.front() != u';') return true;
         line = {};
@@ -55,7 +62,9 @@ int32_t runCompile(SourceRecord& mainSource, const CompileOptions& options, Comp
     state.flags = options.flags;
     state.generatedLinesAsText = linesAsText;
     state.clientSignature = options.clientSignature;
-    state.code = ByteStream(kCodeStreamSize, kStreamGrowthStep);
+    const std::size_t expected = std::min(mainSource.content().size() * kCodeBytesPerSourceUnit, kLargestFirstCodeStream);
+    state.code = ByteStream(std::max<int32_t>(kCodeStreamSize, int32_t(expected)), kStreamGrowthStep);
+    if (state.code.failed() && expected > std::size_t(kCodeStreamSize)) state.code = ByteStream(kCodeStreamSize, kStreamGrowthStep);
     if (state.debugInfo()) state.debug = ByteStream(kDebugStreamSize, kStreamGrowthStep);
     if (state.code.failed() || state.debug.failed() || !state.code.seek(kHeaderSize)) return kErrOutOfMemory;
 
@@ -136,7 +145,7 @@ int32_t openSourceFile(std::u16string_view path, SourceRecord& source) { return 
 SourceRecord memorySource(std::u16string_view text) {
     SourceRecord source;
     source.kind = SourceKind::Memory;
-    source.text.assign(text);
+    source.borrowed = text;
     return source;
 }
 

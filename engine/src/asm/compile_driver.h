@@ -65,16 +65,19 @@ struct CompileOutcome {
 // for an empty path, an empty file or a folder, ErrFileNotFound, ErrOpenFile, ErrUnsupportedEncoding.
 int32_t openSourceFile(std::u16string_view path, SourceRecord& source);
 
-// CompileString's source: the engine's own copy of the text.
+// CompileString's source: the caller's text, read in place; it must stay unchanged until the compile
+// has returned (a text the size of the script need not be copied for one pass over it).
 SourceRecord memorySource(std::u16string_view text);
 
 // Compiles the main source and the files it includes. Returns outcome.errorCode; never throws.
 int32_t compileSource(SourceRecord mainSource, const CompileOptions& options, CompileOutcome& outcome);
 
-// Test switch: how the lines the compilers generate reach the assembler. Decoded in production; Text
-// reads each one back from its text, as the listing file shows it; Both compiles every source twice, as
-// text and then decoded, and hands both outcomes and listing files (empty without one) to the observer.
-// The decoded outcome is the compile's result. Process-wide; set it while no compile runs.
+// Test switch: how the code the compilers make reaches the assembler. Decoded in production: each line as
+// its operation and resolved operands (a variable's slot, a made label's id), emitted into the code stream
+// without a text; Text reads each one back from its text, as the listing file shows it; Both compiles
+// every source twice, as text and then decoded, and hands both outcomes and listing files (empty without
+// one) to the observer. The decoded outcome is the compile's result. Process-wide; set it while no
+// compile runs.
 enum class GeneratedLinePath { Decoded, Text, Both };
 using GeneratedLinePathObserver = void (*)(const CompileOutcome& decoded, const CompileOutcome& text,
                                            const std::string& decodedListing, const std::string& textListing);

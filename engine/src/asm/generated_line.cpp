@@ -28,7 +28,19 @@ void appendDecimal(std::u16string& out, std::int64_t value) {
     for (const char* c = digits; c != end; ++c) out += char16_t(*c);
 }
 
+constexpr std::u16string_view kStems[] = {u"If_",    u"For_",   u"Next_",      u"While_",       u"Wend_",
+                                         u"Repeat_", u"Until_", u"Select_", u"endSelect_", u"skipFunction_"};
+
 }  // namespace
+
+void appendLabelName(const GeneratedLabel& label, std::u16string& out) {
+    out += kStems[std::size_t(label.stem)];
+    appendDecimal(out, label.block);
+    if (label.n >= 0) {
+        out += u'_';
+        appendDecimal(out, label.n);
+    }
+}
 
 void renderLine(const GeneratedLine& line, std::u16string& out) {
     const LineOpInfo& info = kLineOps[std::size_t(line.op)];
@@ -37,7 +49,10 @@ void renderLine(const GeneratedLine& line, std::u16string& out) {
     case LineForm::Plain: out += info.head; return;
     case LineForm::Name:
         out += info.head;
-        out += line.text;
+        if (line.label.id >= 0)
+            appendLabelName(line.label, out);
+        else
+            out += line.text;
         return;
     case LineForm::Number:
         out += info.head;

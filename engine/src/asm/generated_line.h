@@ -1,6 +1,7 @@
-// Listing lines the compilers generate, in decoded form: the mnemonic with its operand split off and
-// numbers kept as numbers, so the assembler need not read them back from text. Each form renders to the
-// exact text the assembler's text entry would be given for it, which is what the listing file shows.
+// Listing lines the compilers generate, in decoded form: the mnemonic with its operand resolved (a number
+// kept as a number, a variable with its slot as the compiler found it, a made label as an id), so the
+// assembler emits them without reading text or looking names up. Each form renders to the exact text the
+// assembler's text entry would be given for it, which is what the listing file shows.
 #pragma once
 
 #include <cstdint>
@@ -53,14 +54,30 @@ struct VariableHint {
     bool inFunction = false;
 };
 
+// The stems of the labels the compiler makes for its blocks, as the listing names them.
+enum class LabelStem : std::uint8_t { If, For, Next, While, Wend, Repeat, Until, Select, EndSelect, SkipFunction };
+
+// A label the compiler made: an id of the compile (0, 1, ...) that the assembler resolves without a name,
+// and the parts of its name ("If_3", "Select_2_1"), which only the listing and the text entry spell out.
+struct GeneratedLabel {
+    std::int32_t id = -1;  // -1: the line names its label by `text` instead
+    LabelStem stem = LabelStem::If;
+    std::int32_t block = 0;
+    std::int32_t n = -1;  // the second number, -1 for none
+};
+
 // A decoded line as the assembler takes it; the views must stay valid while it is assembled.
 struct GeneratedLine {
     LineOp op = LineOp::Text;
     std::u16string_view text;  // LineOp::Text: the whole line; otherwise the name operand
     std::int64_t number = 0;   // the numeric operand; a type code for CType
     std::u16string_view literal;  // PushStr: the string
-    VariableHint variable{};   // PushVar, PopVar: the name's variable, when the compiler looked it up
+    VariableHint variable{};   // the variable a name operand names, when the compiler looked it up
+    GeneratedLabel label{};    // Bra, Bnz, Bze, Label: a label the compiler made (then `text` is empty)
 };
+
+// Appends a made label's name ("If_3") to out.
+void appendLabelName(const GeneratedLabel& label, std::u16string& out);
 
 inline constexpr LineForm kLineForms[] = {
 #define ORVITEX_LINE_OP(op, form, head) LineForm::form,

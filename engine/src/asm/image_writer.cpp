@@ -37,13 +37,21 @@ int32_t ScriptAssembler::finishImageHeader() {
     }
     vm::writeImageHeader(code.data(), header);
     for (const LabelFixup& fixup : m_fixups) {
+        if (fixup.label == nullptr) {
+            // A made label is defined by its block, which is closed by now.
+            const int32_t offset = m_generatedOffsets[std::size_t(fixup.generated)];
+            if (offset == -1) return kErrUndefinedLabel;
+            vm::storeU64(code.data() + fixup.operandPosition, uint64_t(int64_t(offset) - fixup.base));
+            continue;
+        }
         const LabelEntry& label = *fixup.label;
         if (label.codeOffset == -1) {
             ErrorRecord& error = m_state.error;
             error.code = kErrUndefinedLabel;
-            error.line = label.firstReferenceLine;
-            error.lineText = label.firstReferenceLineText;
-            error.file = label.firstReferenceFile;
+            const LabelReference first = firstReference(label);
+            error.line = first.line;
+            error.lineText = first.lineText;
+            error.file = first.file;
             return kErrUndefinedLabel;
         }
         vm::storeU64(code.data() + fixup.operandPosition, uint64_t(int64_t(label.codeOffset) - fixup.base));

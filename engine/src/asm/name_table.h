@@ -79,6 +79,11 @@ public:
         const std::size_t at = lookup(name, NameHash{}(name));
         return at == kNone ? nullptr : &entry(at).second;
     }
+    // The same with the name's NameHash already computed.
+    const T* get(std::u16string_view name, std::size_t hash) const {
+        const std::size_t at = lookup(name, hash);
+        return at == kNone ? nullptr : &entry(at).second;
+    }
     std::size_t count(std::u16string_view name) const { return lookup(name, NameHash{}(name)) == kNone ? 0 : 1; }
 
     T& at(std::u16string_view name) {

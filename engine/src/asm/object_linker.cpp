@@ -122,6 +122,8 @@ int32_t ScriptAssembler::linkImage(const std::vector<uint8_t>& object, int32_t e
     }
 
     at = layout.exportsOffset;
+    // Exported names keep their case, so they may meet the labels the compiler made.
+    if (header.exportCount != 0) nameGeneratedLabels();
     for (uint32_t i = 0; i < header.exportCount; ++i, at = vm::nextExportOffset(object.data(), at)) {
         std::string_view utf8(vm::exportName(object.data(), at));
         std::u16string name = fromUtf8(utf8);

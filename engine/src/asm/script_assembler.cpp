@@ -1,6 +1,7 @@
 // The listing assembler: line dispatch, instruction forms and their operands.
 #include "asm/script_assembler.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "asm/asm_errors.h"
 #include "asm/core_bridge.h"
 #include "asm/listing_file.h"
+#include "vm/image_format.h"
 #include "vm/opcodes.h"
 
 namespace orvitex::assembler {
@@ -168,7 +170,7 @@ int32_t ScriptAssembler::assembleLine(std::u16string_view line, bool keepCase) {
 namespace {
 
 // The instruction of a generated line without operand (Ret and EndFunction have their own steps).
-int32_t plainOpcode(LineOp which) {
+constexpr int32_t plainOpcode(LineOp which) {
     switch (which) {
     case LineOp::PushEax: return op(Opcode::PushEax);
     case LineOp::PopEax: return op(Opcode::PopEax);
@@ -223,7 +225,33 @@ bool fitsInt32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
 }  // namespace
 
-int32_t ScriptAssembler::assembleGenerated(const GeneratedLine& line) {
+const uint16_t ScriptAssembler::kPlainOpcodes[] = {
+#define ORVITEX_LINE_OP(lineOp, form, head)                                                                     \
+    (LineForm::form == LineForm::Plain && LineOp::lineOp != LineOp::Ret && LineOp::lineOp != LineOp::EndFunction \
+         ? uint16_t(plainOpcode(LineOp::lineOp))                                                               \
+         : uint16_t(0)),
+    ORVITEX_LINE_OPS(ORVITEX_LINE_OP)
+#undef ORVITEX_LINE_OP
+};
+
+int32_t ScriptAssembler::assembleGeneratedLine(const GeneratedLine& line) {
+    // Made labels need no check of their text either.
+    if (!m_state.listing) {
+        switch (line.op) {
+        case LineOp::Bra:
+        case LineOp::Bnz:
+        case LineOp::Bze:
+            if (line.label.id < 0) break;
+            return branchToGenerated(line.op == LineOp::Bra ? op(Opcode::Bra) : line.op == LineOp::Bnz ? op(Opcode::Bnz) : op(Opcode::Bze),
+                                     line.label);
+        case LineOp::Label:
+            if (line.label.id < 0) break;
+            return defineGenerated(line.label);
+        case LineOp::Ret: return assembleRet(false);
+        case LineOp::EndFunction: return endFunction();
+        default: break;
+        }
+    }
     const LineForm form = lineForm(line.op);
     const std::u16string_view name = line.text;
     // Labels and branch targets are identifiers (see below), one token each by construction.
@@ -259,15 +287,18 @@ int32_t ScriptAssembler::assembleGenerated(const GeneratedLine& line) {
     case LineOp::PushAddress: return emitVarAddress(name);
     case LineOp::PushLabel: return emitLabelAddress(name);
     // Block labels are a stem and numbers, user labels a checked name and "_l": identifiers all.
-    case LineOp::Bra: return branchToLabel(op(Opcode::Bra), name, false);
-    case LineOp::Bnz: return branchToLabel(op(Opcode::Bnz), name, false);
-    case LineOp::Bze: return branchToLabel(op(Opcode::Bze), name, false);
+    case LineOp::Bra:
+        return line.label.id >= 0 ? branchToGenerated(op(Opcode::Bra), line.label) : branchToLabel(op(Opcode::Bra), name, false);
+    case LineOp::Bnz:
+        return line.label.id >= 0 ? branchToGenerated(op(Opcode::Bnz), line.label) : branchToLabel(op(Opcode::Bnz), name, false);
+    case LineOp::Bze:
+        return line.label.id >= 0 ? branchToGenerated(op(Opcode::Bze), line.label) : branchToLabel(op(Opcode::Bze), name, false);
     case LineOp::Call:
         if (int32_t r = emitLabelAddress(name)) return r;
         if (m_lastOpcode == op(Opcode::PushStr)) return kErrWrongKind;
         emitInstruction(uint16_t(op(Opcode::Call)), 0);
         return kOk;
-    case LineOp::Label: return defineLabel(name, false);
+    case LineOp::Label: return line.label.id >= 0 ? defineGenerated(line.label) : defineLabel(name, false);
     case LineOp::CallRtName: return callRuntimeOperand(name);
     case LineOp::PushInt: emitInstruction(uint16_t(op(Opcode::PushInt)), signExtend(n)); return kOk;
     case LineOp::Pop: emitInstruction(uint16_t(op(Opcode::Pop)), signExtend(n)); return kOk;
@@ -298,15 +329,6 @@ int32_t ScriptAssembler::tokenizeOperands() {
 
 int32_t ScriptAssembler::requireEnd() { return nextTokenView().empty() ? kOk : kErrSyntax; }
 
-void ScriptAssembler::emitInstruction(uint16_t opcode, uint64_t operand) {
-    // Opcode and operand little-endian, as the host stores them.
-    static_assert(std::endian::native == std::endian::little);
-    uint8_t bytes[kInstructionSize];
-    std::memcpy(bytes, &opcode, 2);
-    std::memcpy(bytes + 2, &operand, 8);
-    m_state.code.write(bytes, sizeof bytes);
-    m_lastOpcode = opcode;
-}
 
 int32_t ScriptAssembler::assembleNoOperand(int32_t opcode) {
     if (int32_t r = requireEnd()) return r;
@@ -349,14 +371,6 @@ int32_t ScriptAssembler::lookupVariable(std::u16string_view name, const Variable
     return kOk;
 }
 
-bool ScriptAssembler::takeHint(const VariableHint& hint, VariableEntry& entry, bool& local) const {
-    if (hint.scope == 0 || hint.inFunction != m_inFunction || hint.function != uint32_t(m_functionCounter) ||
-        hint.globals != m_globals.size() || hint.locals != m_locals.size())
-        return false;
-    entry = VariableEntry{hint.slotOffset, hint.type};
-    local = hint.scope == 1;
-    return true;
-}
 
 int32_t ScriptAssembler::variableName(std::u16string_view operand, std::u16string_view& name, bool& bracketed) {
     bracketed = operand.size() >= 2 && operand.front() == u'[' && operand.back() == u']';
@@ -370,6 +384,7 @@ int32_t ScriptAssembler::variableName(std::u16string_view operand, std::u16strin
     name = inner;
     return name.empty() ? kErrSyntax : kOk;
 }
+
 
 int32_t ScriptAssembler::emitPushVar(std::u16string_view operand, bool forceReference, const VariableHint& hint) {
     std::u16string_view name;
@@ -696,9 +711,9 @@ void ScriptAssembler::recordFirstReference(LabelEntry& entry) {
     if (entry.hasFirstReference || entry.codeOffset != -1) return;
     const SourceRecord* source = m_state.currentSource();
     entry.hasFirstReference = true;
-    entry.firstReferenceFile = source ? m_texts.keep(source->fileName) : std::u16string_view();
-    entry.firstReferenceLine = source ? source->lineNumber : 0;
-    entry.firstReferenceLineText = m_texts.keep(m_state.lineText);
+    entry.firstReference = int32_t(m_firstReferences.size());
+    m_firstReferences.push_back(LabelReference{source ? m_texts.keep(source->fileName) : std::u16string_view(),
+                                               m_texts.keep(m_state.lineText), source ? source->lineNumber : 0});
 }
 
 void ScriptAssembler::addFixup(LabelEntry& entry, std::size_t operandPosition, int32_t base) {
@@ -793,6 +808,104 @@ int32_t ScriptAssembler::defineLabel(std::u16string_view name, bool checkName) {
     // Code after a label can be reached by a branch, so a return before it does not end the code.
     m_lastOpcode = -1;
     return kOk;
+}
+
+// ---- labels the compiler made ----
+
+int32_t& ScriptAssembler::generatedOffset(int32_t id) {
+    if (std::size_t(id) >= m_generatedOffsets.size()) [[unlikely]] {
+        const std::size_t size = std::max<std::size_t>({std::size_t(id) + 1, m_generatedOffsets.size() * 2, 64});
+        m_generatedOffsets.resize(size, -1);
+        m_generatedLabels.resize(size);
+    }
+    return m_generatedOffsets[std::size_t(id)];
+}
+
+// A made label needs no name and no record of its first use: its block defines it before the
+// compile can end.
+int32_t ScriptAssembler::branchToGenerated(int32_t opcode, const GeneratedLabel& label) {
+    if (m_generatedByName) {
+        m_labelName.clear();
+        appendLabelName(label, m_labelName);
+        return branchToLabel(opcode, m_labelName, false);
+    }
+    const int32_t offset = generatedOffset(label.id);
+    m_generatedLabels[std::size_t(label.id)] = label;
+    const std::size_t operandPosition = m_state.code.position() + 2;
+    const int32_t end = codeSize() + int32_t(kInstructionSize);
+    if (offset != -1) {
+        emitInstruction(uint16_t(opcode), signExtend(offset - end));
+        noteResolvedReference(operandPosition, offset, end);
+        return kOk;
+    }
+    emitInstruction(uint16_t(opcode), 0);
+    m_pendingGenerated.push_back({nullptr, operandPosition, end, label.id});
+    return kOk;
+}
+
+int32_t ScriptAssembler::defineGenerated(const GeneratedLabel& label) {
+    if (m_generatedByName) {
+        m_labelName.clear();
+        appendLabelName(label, m_labelName);
+        return defineLabel(m_labelName, false);
+    }
+    int32_t& offset = generatedOffset(label.id);
+    m_generatedLabels[std::size_t(label.id)] = label;
+    if (offset != -1) return kErrAlreadyDefined;
+    offset = codeSize();
+    if (m_inFunction) m_generatedInFunction.push_back(label.id);
+    m_lastOpcode = -1;
+    // The branches waiting for it are patched now, unless the function's locals block may still move the
+    // label and not the branch (one before the function's body): that one waits for the header.
+    const std::size_t bodyStart = kHeaderSize + std::size_t(m_bodyStart);
+    for (std::size_t k = 0; k < m_pendingGenerated.size();) {
+        const LabelFixup fixup = m_pendingGenerated[k];
+        if (fixup.generated != label.id) {
+            ++k;
+            continue;
+        }
+        m_pendingGenerated[k] = m_pendingGenerated.back();
+        m_pendingGenerated.pop_back();
+        if (m_inFunction && fixup.operandPosition < bodyStart)
+            m_fixups.push_back(fixup);
+        else if (fixup.operandPosition + 8 <= m_state.code.size())  // a stream that failed to grow is reported at the end
+            vm::storeU64(m_state.code.data() + fixup.operandPosition, uint64_t(int64_t(offset) - fixup.base));
+    }
+    return kOk;
+}
+
+void ScriptAssembler::nameGeneratedLabels() {
+    if (m_generatedByName) return;
+    m_generatedByName = true;
+    std::vector<LabelEntry*> entries(m_generatedLabels.size(), nullptr);
+    std::vector<bool> referenced(m_generatedLabels.size(), false);
+    for (const LabelFixup& fixup : m_fixups)
+        if (fixup.label == nullptr) referenced[std::size_t(fixup.generated)] = true;
+    for (const LabelFixup& fixup : m_pendingGenerated) referenced[std::size_t(fixup.generated)] = true;
+    // The branches still waiting join the others, resolved when the header is finished.
+    m_fixups.insert(m_fixups.end(), m_pendingGenerated.begin(), m_pendingGenerated.end());
+    m_pendingGenerated.clear();
+    for (std::size_t id = 0; id < m_generatedLabels.size(); ++id) {
+        const int32_t offset = m_generatedOffsets[id];
+        if (offset == -1 && !referenced[id]) continue;
+        m_labelName.clear();
+        appendLabelName(m_generatedLabels[id], m_labelName);
+        LabelEntry& entry = m_labels.addNew(m_labelName);
+        entry.codeOffset = offset;
+        entries[id] = &entry;
+        if (offset != -1 && m_inFunction &&
+            std::find(m_generatedInFunction.begin(), m_generatedInFunction.end(), int32_t(id)) != m_generatedInFunction.end())
+            m_labelsInFunction.push_back(&entry);
+    }
+    m_generatedInFunction.clear();
+    for (LabelFixup& fixup : m_fixups) {
+        if (fixup.label != nullptr) continue;
+        LabelEntry& entry = *entries[std::size_t(fixup.generated)];
+        fixup.label = &entry;
+        fixup.generated = -1;
+        // Its first use stands in a block still open, so it is defined before the compile ends.
+        entry.hasFirstReference = true;
+    }
 }
 
 }  // namespace orvitex::assembler

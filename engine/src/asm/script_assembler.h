@@ -1,7 +1,10 @@
 // The listing assembler: translates listing lines into instructions of one compile's code image.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -14,6 +17,7 @@
 #include "asm/name_table.h"
 #include "asm/text_pool.h"
 #include "asm/string_constants.h"
+#include "vm/opcodes.h"
 
 namespace orvitex::assembler {
 
@@ -38,9 +42,7 @@ struct LabelEntry {
     uint32_t callConvention = 0;
     int32_t imported = 0;
     bool hasFirstReference = false;
-    std::u16string_view firstReferenceFile;      // kept in the assembler's text pool
-    std::u16string_view firstReferenceLineText;
-    int32_t firstReferenceLine = 0;
+    int32_t firstReference = -1;  // the place of the first use before the definition, in the assembler's list
     int32_t codeOffset = -1;  // -1 while undefined
     int32_t exported = 0;
     int32_t isFunction = 0;
@@ -50,11 +52,20 @@ struct LabelEntry {
 };
 using LabelMap = NameTable<LabelEntry>;
 
+// Where a label was first used before its definition: the file and line text kept in the assembler's
+// text pool, for the error an undefined label gives.
+struct LabelReference {
+    std::u16string_view file;
+    std::u16string_view lineText;
+    int32_t line = 0;
+};
+
 // One use of a label before its definition, resolved when the header is finished.
 struct LabelFixup {
-    LabelEntry* label = nullptr;
+    LabelEntry* label = nullptr;      // null for a label the compiler made
     std::size_t operandPosition = 0;  // stream position of the 8-byte operand
     int32_t base = 0;                 // 0 for an address, the end of the instruction for a branch
+    int32_t generated = -1;           // the made label's id when `label` is null
 };
 
 class ScriptAssembler {
@@ -66,10 +77,33 @@ public:
     // A generated line in decoded form: the same result, checks and listing echo as its text given to
     // assembleLine with keep-case 1, without reading the text. Lines whose operand the text entry would
     // read in another way (a blank inside a name, a number outside 32 bits) go through the text.
-    int32_t assembleGenerated(const GeneratedLine& line);
+    int32_t assembleGenerated(const GeneratedLine& line) {
+        // The lines most code is made of, inline: a variable the compiler looked up (an identifier by the
+        // lexer's rule, so one token) while the tables are as they were then, and an instruction without
+        // operand. The listing file and every other line take the full way.
+        if (m_state.listing == nullptr) {
+            if (line.op == LineOp::PushVar || line.op == LineOp::PopVar) {
+                VariableEntry entry;
+                bool local = false;
+                if (takeHint(line.variable, entry, local)) {
+                    emitVariableInstruction(line.op == LineOp::PushVar, entry, local);
+                    return 0;
+                }
+            } else if (const uint16_t opcode = kPlainOpcodes[std::size_t(line.op)]; opcode != 0) {
+                emitInstruction(opcode, 0);
+                return 0;
+            }
+        }
+        return assembleGeneratedLine(line);
+    }
     // A string push whose string is handed over as is, so it may hold a double quote; the listing shows
     // it as "!pushstr" and the string in double quotes.
     int32_t assemblePushString(std::u16string_view text);
+    // A declaration the compiler made, given as the operands its line would have ("$var", "!function",
+    // "!declarefunction"), each one token as the text entry would read it: the same checks and result
+    // as the line, without its text (the caller echoes it to the listing file).
+    enum class Declaration { Var, Function, DeclareFunction };
+    int32_t assembleDeclaration(Declaration kind, std::span<const std::u16string_view> operands);
     bool inFunction() const { return m_inFunction; }
     // The return at the end of a function or of the main code; fromLine reads the rest of the line.
     int32_t assembleRet(bool fromLine);
@@ -78,7 +112,15 @@ public:
     // Appends the global types, string constants, exported functions and debug records.
     int32_t writeImageTrailer();
 
-    void emitInstruction(uint16_t opcode, uint64_t operand);
+    void emitInstruction(uint16_t opcode, uint64_t operand) {
+        // Opcode and operand little-endian, as the host stores them.
+        static_assert(std::endian::native == std::endian::little);
+        uint8_t bytes[kInstructionSize];
+        std::memcpy(bytes, &opcode, 2);
+        std::memcpy(bytes + 2, &operand, 8);
+        m_state.code.write(bytes, sizeof bytes);
+        m_lastOpcode = opcode;
+    }
     void writeDebugRecord(int32_t kind, std::u16string_view name, int32_t type, int32_t value);
     int32_t codeSize() const { return int32_t(m_state.code.size() - kHeaderSize); }
     int32_t currentFunctionNumber() const { return m_currentFunctionNumber; }
@@ -91,11 +133,23 @@ public:
         return VariableHint{uint32_t(m_globals.size()), uint32_t(m_locals.size()), uint32_t(m_functionCounter),
                             entry.slotOffset, entry.type, uint8_t(local ? 1 : 2), m_inFunction};
     }
+    // The label map for reading; the labels the compiler made by id are not in it.
     LabelMap& labels() { return m_labels; }
+    // The label map for code that adds to it by names that need not be lower case (import files): from
+    // here on the labels the compiler makes live in it by name, as the text entry keeps them, so such a
+    // name meets them as it would there.
+    LabelMap& labelsByName() {
+        nameGeneratedLabels();
+        return m_labels;
+    }
     LabelEntry* currentFunction() const { return m_currentFunction; }
     // A copy of the string constants' texts in index order.
     std::vector<std::u16string> stringConstants() const;
     uint32_t varStackSize() const { return m_varStackSize; }
+    // The place of a label's first use before its definition (an empty place when it has none).
+    LabelReference firstReference(const LabelEntry& entry) const {
+        return entry.firstReference < 0 ? LabelReference{} : m_firstReferences[std::size_t(entry.firstReference)];
+    }
     int32_t exportedCount() const { return m_exportedCount; }
     CompileState& state() { return m_state; }
 
@@ -143,6 +197,10 @@ private:
 
     // Declarations and directives.
     int32_t assembleVar(int32_t);
+    // The declarations over the operands in m_operands.
+    int32_t declareVariables();
+    int32_t defineFunction();
+    int32_t declareFunction();
     int32_t assembleEquate(int32_t);
     int32_t assembleIncludeSourceFile(int32_t);
     int32_t assembleIncludePath(int32_t);
@@ -161,8 +219,32 @@ private:
     int32_t lookupEquate(std::u16string& operand);
     int32_t lookupVariable(std::u16string_view name, const VariableEntry*& entry, bool& local);
     // The hint's variable when the tables are still as they were at its lookup.
-    bool takeHint(const VariableHint& hint, VariableEntry& entry, bool& local) const;
+    bool takeHint(const VariableHint& hint, VariableEntry& entry, bool& local) const {
+        if (hint.scope == 0 || hint.inFunction != m_inFunction || hint.function != uint32_t(m_functionCounter) ||
+            hint.globals != m_globals.size() || hint.locals != m_locals.size())
+            return false;
+        entry = VariableEntry{hint.slotOffset, hint.type};
+        local = hint.scope == 1;
+        return true;
+    }
+    // The rest of assembleGenerated.
+    int32_t assembleGeneratedLine(const GeneratedLine& line);
+    // The instruction of a line without operand, by LineOp; 0 for the other lines (and Ret and EndFunction,
+    // which have steps of their own).
+    static const uint16_t kPlainOpcodes[];
     int32_t variableName(std::u16string_view operand, std::u16string_view& name, bool& bracketed);
+    // "!pushvar" or "!popvar" of a variable found.
+    void emitVariableInstruction(bool push, const VariableEntry& entry, bool local) {
+        using vm::Opcode;
+        Opcode opcode;
+        if (!push)
+            opcode = local ? Opcode::PopLocal : Opcode::PopGlobal;
+        else if ((entry.type & 0xFF) >= 1 && (entry.type & 0xFF) <= 8)
+            opcode = local ? Opcode::PushLocalNum : Opcode::PushGlobalNum;
+        else
+            opcode = local ? Opcode::PushLocal : Opcode::PushGlobal;
+        emitInstruction(uint16_t(opcode), uint64_t(int64_t(entry.slotOffset)));
+    }
     int32_t emitPushVar(std::u16string_view operand, bool forceReference, const VariableHint& hint = {});
     int32_t emitPopVar(std::u16string_view operand, bool forceReference, const VariableHint& hint = {});
     // The address forms take the name after their "@" or "?".
@@ -171,6 +253,12 @@ private:
     // checkName false: the name is one the statement compiler made, an identifier by construction.
     int32_t branchToLabel(int32_t opcode, std::u16string_view name, bool checkName = true);
     int32_t defineLabel(std::u16string_view name, bool checkName = true);
+    // Branches to and definitions of labels the compiler made, by id.
+    int32_t branchToGenerated(int32_t opcode, const GeneratedLabel& label);
+    int32_t defineGenerated(const GeneratedLabel& label);
+    int32_t& generatedOffset(int32_t id);
+    // Moves the made labels into the label map by name; later ones go there too.
+    void nameGeneratedLabels();
     int32_t callRuntimeOperand(std::u16string_view operand);
     int32_t emitStringConstant(std::u16string_view quoted);
     int32_t emitStringText(std::u16string_view text);
@@ -205,6 +293,14 @@ private:
     // Names of defined functions in definition order: exported functions are written in it.
     std::vector<std::u16string_view> m_definitionOrder;
     std::vector<LabelFixup> m_fixups;
+    std::vector<LabelReference> m_firstReferences;
+    // Code offsets of the labels the compiler made, by id (-1 while undefined), with their names' parts.
+    std::vector<int32_t> m_generatedOffsets;
+    std::vector<GeneratedLabel> m_generatedLabels;
+    // Branches to made labels not yet defined; each is patched when its label is.
+    std::vector<LabelFixup> m_pendingGenerated;
+    bool m_generatedByName = false;
+    std::u16string m_labelName;
     StringConstants m_strings;
     uint32_t m_varStackSize = kDefaultVarStackSize;
     std::u16string m_includePath;
@@ -229,6 +325,7 @@ private:
     // Labels defined inside the current function, and the first of its label fixups: only these
     // can lie behind its body start.
     std::vector<LabelEntry*> m_labelsInFunction;
+    std::vector<int32_t> m_generatedInFunction;
     std::size_t m_firstFixupInFunction = 0;
 };
 

@@ -123,7 +123,7 @@ int32_t openMainSource(std::u16string_view path, SourceRecord& out) {
 }
 
 bool readRawLine(SourceRecord& source, std::u16string_view& line, std::u16string& scratch) {
-    const std::u16string& text = source.text;
+    const std::u16string_view text = source.content();
     std::size_t pos = source.readPosition;
     if (pos >= text.size()) return false;
     const std::size_t end = lineEnd(text.data(), pos, text.size());

@@ -19,8 +19,11 @@ struct SourceRecord {
     int32_t fileIndex = 1;   // 1 for the main source
     std::u16string fileName; // the path as given; empty for a text in memory
     TextFormat format = TextFormat::Utf16;
-    std::u16string text;
+    std::u16string text;           // a file's decoded text
+    std::u16string_view borrowed;  // a text in memory: the caller's, valid while the compile runs
     std::size_t readPosition = 0;  // 0-based index of the next unit to read
+
+    std::u16string_view content() const { return kind == SourceKind::Memory ? borrowed : std::u16string_view(text); }
 };
 
 // Opens the main source file of CompileFile: ErrInvalidArgument for an empty path, an empty

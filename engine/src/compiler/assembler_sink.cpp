@@ -28,6 +28,10 @@ std::int32_t AssemblerSink::assembleLine(const assembler::GeneratedLine& line) {
     return m_assembler.assembleGenerated(line);
 }
 
+assembler::ScriptAssembler* AssemblerSink::directAssembler() {
+    return m_assembler.state().generatedLinesAsText ? nullptr : &m_assembler;
+}
+
 bool AssemblerSink::inFunction() const { return m_assembler.inFunction(); }
 
 std::int32_t AssemblerSink::currentFunctionResultType() const {
@@ -41,6 +45,28 @@ std::optional<VariableInfo> AssemblerSink::findLocal(std::u16string_view name) c
 
 std::optional<VariableInfo> AssemblerSink::findGlobal(std::u16string_view name) const {
     return lookup(m_assembler, m_assembler.globals(), name, false);
+}
+
+bool AssemblerSink::findVariable(std::u16string_view name, bool inFunction, VariableInfo& out) const {
+    // One hash of the name serves both tables.
+    const std::size_t hash = assembler::NameHash{}(name);
+    bool local = inFunction;
+    const assembler::VariableEntry* entry = inFunction ? m_assembler.locals().get(name, hash) : nullptr;
+    if (entry == nullptr) {
+        entry = m_assembler.globals().get(name, hash);
+        local = false;
+    }
+    if (entry == nullptr) return false;
+    out = VariableInfo{entry->slotOffset, entry->type, m_assembler.variableHint(*entry, local)};
+    return true;
+}
+
+bool AssemblerSink::variableTablesState(assembler::VariableHint& state) const {
+    state = m_assembler.variableHint(assembler::VariableEntry{}, false);
+    state.slotOffset = 0;
+    state.type = 0;
+    state.scope = 0;
+    return true;
 }
 
 std::optional<LabelInfo> AssemblerSink::findLabel(std::u16string_view name) const {

@@ -93,16 +93,18 @@ enum class TokenKind : std::uint8_t {
     Keyword = 14
 };
 
+// A token of the line being compiled. Its text (lower case but for strings and a first word that keeps
+// its case) lies in the compiler's buffers for the line: valid until the next line is lexed.
 struct LexToken {
-    std::u16string text;
+    std::u16string_view text;
     TokenKind kind = TokenKind::Word;
     ValueRecord number{};                                  // Number
     const RuntimeFunctionDescriptor* runtime = nullptr;   // RuntimeCall
-    std::optional<LabelInfo> label;                        // ScriptCall, when declared or defined
+    const LabelInfo* label = nullptr;                      // ScriptCall, when declared or defined
     std::optional<VariableInfo> variable;                  // Variable and the kinds made from it, when declared
 
     bool is(TokenKind k, std::u16string_view t) const { return kind == k && text == t; }
-    bool isOperator(char16_t c) const { return kind == TokenKind::Operator && text.size() == 1 && text[0] == c; }
+    bool isOperator(char16_t c) const { return kind == TokenKind::Operator && text[0] == c; }
     bool isKeyword(std::u16string_view word) const { return is(TokenKind::Keyword, word); }
 };
 
@@ -127,6 +129,10 @@ struct BlockRecord {
     std::int32_t caseCount = 0;
     std::int32_t valueType = 0;  // of a Select value
     std::u16string name;         // For variable "name_v", or the DLL name
+    // The block's labels: where a loop starts again, where an If's test or a Select's case branches to
+    // (or a Function's skip), and where the block is left (If's end after Else, Next, Wend, Until, endSelect).
+    assembler::GeneratedLabel top;
+    assembler::GeneratedLabel exit;
 };
 
 // ---- generated lines -------------------------------------------------------------------------------------

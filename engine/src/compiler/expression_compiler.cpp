@@ -1,6 +1,7 @@
 // The expression compiler: six precedence levels that fold constants, track the class of every pushed
 // value on the type stack, and emit the integer forms of instructions when both operands are integers.
 #include <limits>
+#include <utility>
 
 #include "compiler/constant_format.h"
 #include "compiler/statement_compiler.h"
@@ -100,7 +101,8 @@ std::int32_t StatementCompiler::pushConstantOperand(const ValueRecord& constant)
 std::int32_t StatementCompiler::compileExpression(std::int32_t* outClass, std::int32_t wantedType,
                                                   std::u16string_view endWord) {
     clearTypeStack();
-    std::int32_t rc = constantExpressionType(endWord, nullptr);
+    // Only a line with "#" constants has any to replace.
+    std::int32_t rc = m_lineConstants ? constantExpressionType(endWord, nullptr) : 0;
     if (rc != 0) return rc;
     Operand result;
     rc = compileSubExpression(result, wantedType);
@@ -124,8 +126,57 @@ std::int32_t StatementCompiler::compileExpression(std::int32_t* outClass, std::i
     return 0;
 }
 
+namespace {
+
+// A token that continues an expression at one of the levels: or, xor, and, a comparison, + - * /.
+bool isBinaryOperator(const LexToken& t) {
+    if (t.kind == TokenKind::Operator) {
+        switch (t.text[0]) {
+        case u'=': case u'<': case u'>': case u'+': case u'-': case u'*': case u'/': return true;
+        default: return false;
+        }
+    }
+    return t.kind == TokenKind::Keyword && (t.text == u"or" || t.text == u"xor" || t.text == u"and");
+}
+
+}  // namespace
+
+// The operand first: most expressions are one operand, which needs none of the levels' loops; with an
+// operator after it the levels take it over as their first operand.
 std::int32_t StatementCompiler::compileSubExpression(Operand& out, std::int32_t wantedType) {
-    return compileOrXor(out, wantedType);
+    const std::int32_t start = typeStackDepth();
+    Operand first;
+    std::int32_t rc = compilePrimary(first, wantedType);
+    if (rc != 0) return rc;
+    const LexToken* t = current();
+    if (t != nullptr && isBinaryOperator(*t)) return compileOrXor(out, wantedType, &first, start);
+    return finishLoneOperand(first, out);
+}
+
+// What the levels make of one operand: the product level turns an integer constant into a whole
+// integer and any other constant into itself times one over one; the sum level applies the sign to a
+// constant and adds it to zero, or emits the negation of code; the lower levels pass it on.
+std::int32_t StatementCompiler::finishLoneOperand(Operand& operand, Operand& out) {
+    std::int32_t rc;
+    if (!operand.isConstant()) {
+        out = Operand{};
+        return operand.negate ? emitLine(LineOp::Neg) : 0;
+    }
+    ValueRecord value;
+    if (isIntegerKind(recordType(&operand.constant))) {
+        value = integerRecord(recordInt(&operand.constant));
+    } else {
+        value = integerRecord(1);
+        ValueRecord divisor = integerRecord(1);
+        if ((rc = valueArithmetic(&value, &operand.constant, OpMul)) != 0) return rc;
+        if ((rc = valueArithmetic(&value, &divisor, OpDiv)) != 0) return rc;
+    }
+    if (operand.negate && (rc = valueNegate(&value)) != 0) return rc;
+    ValueRecord sum = integerRecord(0);
+    if ((rc = valueArithmetic(&sum, &value, OpAdd)) != 0) return rc;
+    out = Operand{};
+    out.constant = sum;
+    return 0;
 }
 
 std::int32_t StatementCompiler::constantExpressionType(std::u16string_view endWord, std::int32_t* outType) {
@@ -135,7 +186,9 @@ std::int32_t StatementCompiler::constantExpressionType(std::u16string_view endWo
         LexToken& t = m_tokens[static_cast<std::size_t>(k)];
         if (!endWord.empty() && t.isKeyword(endWord)) break;
         if (t.kind == TokenKind::Constant) {
-            const CompileConstant* c = findConstant(u"#" + t.text);
+            std::u16string key(u"#");
+            key += t.text;
+            const CompileConstant* c = findConstant(key);
             if (c == nullptr) return ErrUnknownConstant;
             if (c->type != VtEmpty) {
                 t.kind = TokenKind::Number;
@@ -144,7 +197,7 @@ std::int32_t StatementCompiler::constantExpressionType(std::u16string_view endWo
                 setRecordInt64(&t.number, c->value);
             } else {
                 t.kind = TokenKind::String;
-                t.text = c->text;
+                t.text = keepLineText(c->text);
             }
         }
         if (outType == nullptr) continue;
@@ -160,7 +213,7 @@ std::int32_t StatementCompiler::constantExpressionType(std::u16string_view endWo
 }
 
 std::u16string StatementCompiler::joinStringLiterals() {
-    std::u16string text = token(m_current).text;
+    std::u16string text(token(m_current).text);
     while (m_current + 2 < m_tokenCount && token(m_current + 1).isOperator(u'+') &&
            token(m_current + 2).kind == TokenKind::String) {
         m_current += 2;
@@ -184,14 +237,15 @@ std::int32_t StatementCompiler::compileConstantString(std::u16string& text) {
 
 // ---- level 1: or, xor --------------------------------------------------------------------------------------
 
-std::int32_t StatementCompiler::compileOrXor(Operand& out, std::int32_t wantedType) {
-    const std::int32_t start = typeStackDepth();
+std::int32_t StatementCompiler::compileOrXor(Operand& out, std::int32_t wantedType, Operand* first,
+                                             std::int32_t firstStart) {
+    const std::int32_t start = first ? firstStart : typeStackDepth();
     bool pending = false;
     ValueRecord constant{};
     std::int32_t waiting = 0;  // OpOr or OpXor
     for (;;) {
         Operand o;
-        std::int32_t rc = compileAnd(o, wantedType);
+        std::int32_t rc = compileAnd(o, wantedType, std::exchange(first, nullptr), firstStart);
         if (rc != 0) return rc;
         if (o.isConstant()) {
             if (typeStackDepth() > start) {
@@ -232,13 +286,14 @@ std::int32_t StatementCompiler::compileOrXor(Operand& out, std::int32_t wantedTy
 
 // ---- level 2: and ------------------------------------------------------------------------------------------
 
-std::int32_t StatementCompiler::compileAnd(Operand& out, std::int32_t wantedType) {
-    const std::int32_t start = typeStackDepth();
+std::int32_t StatementCompiler::compileAnd(Operand& out, std::int32_t wantedType, Operand* first,
+                                           std::int32_t firstStart) {
+    const std::int32_t start = first ? firstStart : typeStackDepth();
     bool pending = false;
     ValueRecord constant{};
     for (;;) {
         Operand o;
-        std::int32_t rc = compileComparison(o, wantedType);
+        std::int32_t rc = compileComparison(o, wantedType, std::exchange(first, nullptr), firstStart);
         if (rc != 0) return rc;
         if (o.isConstant()) {
             if (pending) {
@@ -279,15 +334,16 @@ std::int32_t StatementCompiler::compileAnd(Operand& out, std::int32_t wantedType
 
 // ---- level 3: comparisons ----------------------------------------------------------------------------------
 
-std::int32_t StatementCompiler::compileComparison(Operand& out, std::int32_t wantedType) {
-    const std::int32_t start = typeStackDepth();
+std::int32_t StatementCompiler::compileComparison(Operand& out, std::int32_t wantedType, Operand* first,
+                                                  std::int32_t firstStart) {
+    const std::int32_t start = first ? firstStart : typeStackDepth();
     bool pending = false;
     ValueRecord constant{};
     bool waiting = false;
     Comparison op = Comparison::Equal;
     for (;;) {
         Operand o;
-        std::int32_t rc = compileAdditive(o, wantedType);
+        std::int32_t rc = compileAdditive(o, wantedType, std::exchange(first, nullptr), firstStart);
         if (rc != 0) return rc;
         if (o.isConstant()) {
             if (typeStackDepth() > start) {
@@ -350,13 +406,14 @@ std::int32_t StatementCompiler::compileComparison(Operand& out, std::int32_t wan
 
 // ---- level 4: + and - ----------------------------------------------------------------------------------
 
-std::int32_t StatementCompiler::compileAdditive(Operand& out, std::int32_t wantedType) {
-    const std::int32_t start = typeStackDepth();
+std::int32_t StatementCompiler::compileAdditive(Operand& out, std::int32_t wantedType, Operand* first,
+                                                std::int32_t firstStart) {
+    const std::int32_t start = first ? firstStart : typeStackDepth();
     ValueRecord accumulator = integerRecord(0);
     char16_t waiting = 0;
     for (;;) {
         Operand o;
-        std::int32_t rc = compileMultiplicative(o, wantedType);
+        std::int32_t rc = compileMultiplicative(o, wantedType, std::exchange(first, nullptr), firstStart);
         if (rc != 0) return rc;
         if (waiting != 0 && o.negate) {
             waiting = waiting == u'+' ? u'-' : u'+';
@@ -432,8 +489,9 @@ std::int32_t StatementCompiler::compileAdditive(Operand& out, std::int32_t wante
 
 // ---- level 5: * and / ----------------------------------------------------------------------------------
 
-std::int32_t StatementCompiler::compileMultiplicative(Operand& out, std::int32_t wantedType) {
-    const std::int32_t start = typeStackDepth();
+std::int32_t StatementCompiler::compileMultiplicative(Operand& out, std::int32_t wantedType, Operand* given,
+                                                      std::int32_t givenStart) {
+    const std::int32_t start = given ? givenStart : typeStackDepth();
     ValueRecord multiplier = integerRecord(1);
     ValueRecord divisor = integerRecord(1);
     bool negate = false;
@@ -441,7 +499,11 @@ std::int32_t StatementCompiler::compileMultiplicative(Operand& out, std::int32_t
     bool slashSeen = false;
     for (bool first = true;; first = false) {
         Operand o;
-        std::int32_t rc = compilePrimary(o, wantedType);
+        std::int32_t rc = 0;
+        if (given != nullptr)
+            o = *std::exchange(given, nullptr);
+        else
+            rc = compilePrimary(o, wantedType);
         if (rc != 0) return rc;
         // An integer constant on its own: times and over the integer 1 leave it an integer of its value.
         if (first && o.isConstant() && isIntegerKind(recordType(&o.constant)) && typeStackDepth() == start) {

@@ -1,7 +1,8 @@
-// LexLine: splits a source line into tokens, then classifies the words.
+// LexLine: splits a source line into tokens and classifies the words as it goes.
 #include "compiler/statement_compiler.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/engine_string.h"
 #include "core/keywords.h"
@@ -12,7 +13,7 @@ namespace orvitex {
 
 namespace {
 
-// Character classes of the splitting pass; every character from 128 on belongs to words.
+// Character classes of the splitting; every character from 128 on belongs to words.
 enum CharClass : std::uint8_t { kWordChar = 0, kBlank = 1, kOperator = 2, kComment = 3, kConstant = 4, kQuote = 5 };
 
 struct CharClasses {
@@ -28,7 +29,20 @@ struct CharClasses {
 };
 constexpr CharClasses kClasses;
 
-std::uint8_t classOf(char16_t c) { return c < 128 ? kClasses.of[c] : kWordChar; }
+std::uint8_t classOf(char16_t c) { return c < 128 ? kClasses.of[c] : std::uint8_t(kWordChar); }
+
+// For a character below 128 its lower case inside a word, or kEndsWord.
+constexpr char16_t kEndsWord = 0xFFFF;
+struct WordChars {
+    char16_t lower[128] = {};
+    constexpr WordChars() {
+        for (char16_t c = 0; c < 128; ++c) {
+            const std::uint8_t k = CharClasses().of[c];
+            lower[c] = k != kWordChar && k != kQuote ? kEndsWord : c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+        }
+    }
+};
+constexpr WordChars kWordChars;
 
 // A word runs to a blank, an operator, ";" or "#"; a double quote inside a word belongs to it.
 bool endsWord(char16_t c) {
@@ -42,65 +56,190 @@ bool mayBeNumber(std::u16string_view text) {
     return (c >= u'0' && c <= u'9') || c == u'.' || c == u'-';
 }
 
-// Sets a token's text in its own buffer, which the table keeps from line to line. Cutting the old text
-// short is a store of the length, so only a text longer than the slot's last one calls into the string.
-[[gnu::always_inline]] inline void setText(std::u16string& text, std::u16string_view word, bool lower) {
-    const std::size_t n = word.size();
-    if (n <= text.size()) {
-        text.erase(n);
-    } else {
-        text.append(word.substr(text.size()));
-    }
-    char16_t* out = text.data();
-    if (!lower) {
-        // Tokens are short: a loop costs less than a call to memmove.
-        for (std::size_t i = 0; i < n; ++i) out[i] = word[i];
-        return;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        const char16_t c = word[i];
-        out[i] = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
-    }
+std::uint64_t load64(const char16_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
+
+constexpr std::uint64_t kHashSeed = 0xCBF29CE484222325u;
+constexpr std::uint64_t kHashPrime = 0x100000001B3u;
 
 }  // namespace
 
 bool StatementCompiler::growTokenTable() {
     if (m_tokenCount >= kMaxTokens) return false;
     m_tokens.emplace_back();
+    m_tokenSlots = std::int32_t(m_tokens.size());
     return true;
+}
+
+// The symbol of the word, or null; inlined into the lexer, where most words are found.
+[[gnu::always_inline]] inline StatementCompiler::Symbol* StatementCompiler::findSymbol(std::u16string_view word,
+                                                                                     std::uint64_t hash) {
+    if (m_symbolMask == 0) return nullptr;
+    const std::size_t n = word.size();
+    const char16_t* const w = word.data();
+    const std::size_t mask = m_symbolMask;
+    for (std::size_t slot = std::size_t(hash) & mask;; slot = (slot + 1) & mask) {
+        const SymbolSlot& at = m_symbolIndex[slot];
+        if (at.index == 0) return nullptr;
+        if (at.hash != std::uint32_t(hash >> 32)) continue;
+        Symbol& s = m_symbols[at.index - 1];
+        if (s.name.size() != n) continue;
+        // Four characters a step, the last step overlapping the one before; words are short.
+        const char16_t* const name = s.name.data();
+        if (n >= 4) {
+            std::size_t i = 0;
+            for (; i + 4 < n; i += 4)
+                if (load64(name + i) != load64(w + i)) break;
+            if (i + 4 < n || load64(name + n - 4) != load64(w + n - 4)) continue;
+            return &s;
+        }
+        std::size_t i = 0;
+        while (i < n && name[i] == w[i]) ++i;
+        if (i == n) return &s;
+    }
+}
+
+StatementCompiler::Symbol& StatementCompiler::addSymbol(std::u16string_view word, std::uint64_t hash) {
+    if ((m_symbols.size() + 1) * 2 > m_symbolIndex.size()) {
+        std::vector<SymbolSlot> index(m_symbolIndex.empty() ? 256 : m_symbolIndex.size() * 2);
+        const std::size_t mask = index.size() - 1;
+        for (std::size_t k = 0; k < m_symbols.size(); ++k) {
+            std::size_t slot = std::size_t(m_symbols[k].hash) & mask;
+            while (index[slot].index != 0) slot = (slot + 1) & mask;
+            index[slot] = SymbolSlot{std::uint32_t(m_symbols[k].hash >> 32), std::uint32_t(k + 1)};
+        }
+        m_symbolIndex.swap(index);
+        m_symbolMask = m_symbolIndex.size() - 1;
+    }
+    const std::size_t mask = m_symbolIndex.size() - 1;
+    std::size_t slot = std::size_t(hash) & mask;
+    while (m_symbolIndex[slot].index != 0) slot = (slot + 1) & mask;
+    Symbol& s = m_symbols.emplace_back();
+    s.name = m_symbolNames.keep(word);
+    s.hash = hash;
+    s.keyword = isKeyword(word);
+    s.identifier = checkIdentifier(word) == 0;
+    m_symbolIndex[slot] = SymbolSlot{std::uint32_t(hash >> 32), std::uint32_t(m_symbols.size())};
+    return s;
+}
+
+// The word's text has two free characters after it in the line buffer, for "_v". Without a symbol (a
+// word that keeps its case) every lookup is made afresh.
+std::int32_t StatementCompiler::classifyWord(LexToken& t, bool callFollows, const LineState& line, Symbol* known,
+                                             bool mayBeNumber) {
+    char16_t* const text = const_cast<char16_t*>(t.text.data());
+    const std::size_t n = t.text.size();
+    if (mayBeNumber) text[n] = u'\0';
+    if (mayBeNumber && literalToValue(&t.number, text) == 0) {
+        t.kind = TokenKind::Number;
+        return 0;
+    }
+    t.number = ValueRecord{};
+    if (known ? known->keyword : isKeyword(t.text)) {
+        t.kind = TokenKind::Keyword;
+        return 0;
+    }
+    if (!(known ? known->identifier : checkIdentifier(t.text) == 0)) return ErrSyntax;
+    if (callFollows) {
+        const RuntimeFunctionDescriptor* runtime;
+        if (known) {
+            if (!known->runtimeLooked) {
+                known->runtime = findRuntimeFunctionWhileFrozen(t.text);
+                known->runtimeLooked = true;
+            }
+            runtime = known->runtime;
+        } else {
+            runtime = findRuntimeFunctionWhileFrozen(t.text);
+        }
+        if (runtime) {
+            t.kind = TokenKind::RuntimeCall;
+            t.runtime = runtime;
+        } else {
+            t.kind = TokenKind::ScriptCall;
+            if (std::optional<LabelInfo> label = m_sink.findLabel(t.text)) t.label = &m_lineLabels.emplace_back(std::move(*label));
+        }
+        return 0;
+    }
+    t.kind = TokenKind::Variable;
+    text[n] = u'_';
+    text[n + 1] = u'v';
+    t.text = std::u16string_view(text, n + 2);
+    const assembler::VariableHint& state = line.tables;
+    const bool cacheable = known != nullptr && line.tablesKnown;
+    if (cacheable && known->variableLooked && known->globals == state.globals && known->locals == state.locals &&
+        known->function == state.function && known->inFunction == state.inFunction) {
+        // What a lookup now would find, with the same hint for the assembler.
+        if (known->scope != 0) {
+            assembler::VariableHint hint = state;
+            hint.slotOffset = known->slotOffset;
+            hint.type = known->type;
+            hint.scope = known->scope;
+            t.variable = VariableInfo{known->slotOffset, known->type, hint};
+        }
+        return 0;
+    }
+    VariableInfo found;
+    if (m_sink.findVariable(t.text, line.inFunction, found)) t.variable = found;
+    if (cacheable) {
+        known->variableLooked = true;
+        known->globals = state.globals;
+        known->locals = state.locals;
+        known->function = state.function;
+        known->inFunction = state.inFunction;
+        known->slotOffset = t.variable ? t.variable->slotOffset : 0;
+        known->type = t.variable ? std::uint16_t(t.variable->type) : 0;
+        known->scope = t.variable ? t.variable->hint.scope : 0;
+    }
+    return 0;
 }
 
 std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
     m_tokenCount = 0;
     m_current = 0;
+    m_lineConstants = false;
+    m_lineTexts.rewind();
+    if (!m_lineLabels.empty()) m_lineLabels.clear();
     const BlockRecord* block = m_blocks.empty() ? nullptr : &m_blocks.back();
     const bool keepFirstWordCase = block != nullptr && block->kind == BlockKind::DyLibImport;
+    LineState state;
+    state.inFunction = m_sink.inFunction();
+    state.tablesKnown = m_sink.variableTablesState(state.tables);
 
-    // Inlined at its four uses: the call costs as much as the work for a one-character token.
-    const auto newToken = [this](TokenKind kind, std::u16string_view text,
-                                 bool lower) __attribute__((always_inline)) -> LexToken* {
-        // The table grows to the longest line seen; its slots keep their buffers from line to line.
-        if (static_cast<std::size_t>(m_tokenCount) == m_tokens.size() && !growTokenTable()) return nullptr;
+    // Every token's text goes into the buffer, a word's with two characters of room after it: at most
+    // three characters per character of the line.
+    const std::size_t size = line.size();
+    if (m_lineBuffer.size() < 3 * size + 3) m_lineBuffer.resize(3 * size + 3);
+    char16_t* out = m_lineBuffer.data();
+    const char16_t* const in = line.data();
+
+    // Inlined at its uses: the call costs as much as the work for a one-character token.
+    const auto newToken = [this](TokenKind kind, const char16_t* text, std::size_t n) __attribute__((always_inline)) -> LexToken* {
+        // The table grows to the longest line seen; its slots stay from line to line.
+        if (m_tokenCount == m_tokenSlots && !growTokenTable()) return nullptr;
         LexToken& t = m_tokens[static_cast<std::size_t>(m_tokenCount++)];
-        setText(t.text, text, lower);
+        // A number's record is written by its classification; no other kind has one.
+        t.text = std::u16string_view(text, n);
         t.kind = kind;
-        t.number = ValueRecord{};
         t.runtime = nullptr;
-        if (t.label) t.label.reset();
+        t.label = nullptr;
         t.variable.reset();
         return &t;
     };
 
-    // First pass: splitting.
+    // A failed classification of a word is reported only when the whole line splits without error.
+    std::int32_t classified = 0;
     bool constantPending = false;
     std::size_t i = 0;
-    while (i < line.size()) {
-        const char16_t c = line[i];
+    while (i < size) {
+        const char16_t c = in[i];
         const std::uint8_t k = classOf(c);
         if (k == kComment) break;
         if (k == kBlank) {
             ++i;
+            while (i < size && (in[i] == u' ' || in[i] == u'\t')) ++i;
             continue;
         }
         if (k == kConstant) {
@@ -113,68 +252,94 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
             const std::size_t close = line.find(u'"', i + 1);
             if (constantPending) return ErrSyntax;
             if (close == std::u16string_view::npos) return ErrStringExpected;
-            if (!newToken(TokenKind::String, line.substr(i + 1, close - i - 1), false)) {
-                return ErrTooManyTokens;
-            }
+            const std::size_t n = close - i - 1;
+            std::copy(in + i + 1, in + close, out);
+            if (!newToken(TokenKind::String, out, n)) return ErrTooManyTokens;
+            out += n;
             i = close + 1;
             continue;
         }
         if (k == kOperator) {
             if (constantPending) return ErrSyntax;
-            if (!newToken(TokenKind::Operator, line.substr(i, 1), false)) return ErrTooManyTokens;
+            *out = c;
+            if (!newToken(TokenKind::Operator, out, 1)) return ErrTooManyTokens;
+            ++out;
             ++i;
             continue;
         }
+        // A word: lower-cased into the buffer and hashed in the same pass.
+        const bool keepCase = !constantPending && keepFirstWordCase && m_tokenCount == 0;
+        std::uint64_t hash = kHashSeed;
         std::size_t end = i;
-        while (end < line.size() && !endsWord(line[end])) ++end;
-        std::u16string_view word = line.substr(i, end - i);
+        char16_t* const word = out;
+        if (keepCase) {
+            for (; end < size && !endsWord(in[end]); ++end) *out++ = in[end];
+        } else {
+            for (; end < size; ++end) {
+                char16_t w = in[end];
+                if (w < 128 && (w = kWordChars.lower[w]) == kEndsWord) break;
+                *out++ = w;
+                hash = (hash ^ w) * kHashPrime;
+            }
+        }
+        // The low bits that pick a slot get the high bits' spread.
+        hash ^= hash >> 29;
+        const std::size_t n = end - i;
         i = end;
+        const std::u16string_view text(word, n);
+        out += 2;  // room for "_v"
         if (constantPending) {
             constantPending = false;
-            LexToken* t = newToken(TokenKind::Constant, word, true);
-            if (t == nullptr) return checkIdentifier(toLowerAscii(word)) != 0 ? ErrInvalidIdentifier : ErrTooManyTokens;
-            if (checkIdentifier(t->text) != 0) return ErrInvalidIdentifier;
+            m_lineConstants = true;
+            if (!newToken(TokenKind::Constant, word, n)) return checkIdentifier(text) != 0 ? ErrInvalidIdentifier : ErrTooManyTokens;
+            if (checkIdentifier(text) != 0) return ErrInvalidIdentifier;
             continue;
         }
-        const bool keepCase = keepFirstWordCase && m_tokenCount == 0;
-        if (!newToken(TokenKind::Word, word, !keepCase)) {
-            return ErrTooManyTokens;
+        LexToken* t = newToken(TokenKind::Word, word, n);
+        if (t == nullptr) return ErrTooManyTokens;
+        if (classified != 0) continue;
+        const bool number = mayBeNumber(text);
+        Symbol* known = nullptr;
+        if (!keepCase && !number) {
+            known = findSymbol(text, hash);
+            if (known == nullptr) known = &addSymbol(text, hash);
+            // The usual words settled here: a keyword, and a variable the tables still hold as before.
+            if (known->keyword) {
+                t->kind = TokenKind::Keyword;
+                continue;
+            }
+            if (known->identifier && known->variableLooked && state.tablesKnown && known->globals == state.tables.globals &&
+                known->locals == state.tables.locals && known->function == state.tables.function &&
+                known->inFunction == state.tables.inFunction) {
+                std::size_t next = end;
+                while (next < size && (in[next] == u' ' || in[next] == u'\t')) ++next;
+                if (next >= size || in[next] != u'(') {
+                    word[n] = u'_';
+                    word[n + 1] = u'v';
+                    t->text = std::u16string_view(word, n + 2);
+                    t->kind = TokenKind::Variable;
+                    if (known->scope != 0) {
+                        assembler::VariableHint hint = state.tables;
+                        hint.slotOffset = known->slotOffset;
+                        hint.type = known->type;
+                        hint.scope = known->scope;
+                        t->variable.emplace(VariableInfo{known->slotOffset, known->type, hint});
+                    }
+                    continue;
+                }
+            }
         }
+        // The next token is "(" when the next character that is no blank is; only a name asks.
+        bool callFollows = false;
+        if (known == nullptr || (!known->keyword && known->identifier)) {
+            std::size_t next = end;
+            while (next < size && classOf(in[next]) == kBlank) ++next;
+            callFollows = next < size && in[next] == u'(';
+        }
+        classified = classifyWord(*t, callFollows, state, known, number);
     }
     if (constantPending) return ErrSyntax;
-
-    // Second pass: classification of the words.
-    const bool local = m_sink.inFunction();
-    for (std::int32_t k = 0; k < m_tokenCount; ++k) {
-        LexToken& t = m_tokens[static_cast<std::size_t>(k)];
-        if (t.kind != TokenKind::Word) continue;
-        if (mayBeNumber(t.text) && literalToValue(&t.number, t.text.c_str()) == 0) {
-            t.kind = TokenKind::Number;
-            continue;
-        }
-        t.number = ValueRecord{};
-        if (isKeyword(t.text)) {
-            t.kind = TokenKind::Keyword;
-            continue;
-        }
-        if (checkIdentifier(t.text) != 0) return ErrSyntax;
-        if (k + 1 < m_tokenCount && m_tokens[static_cast<std::size_t>(k + 1)].isOperator(u'(')) {
-            if (const RuntimeFunctionDescriptor* d = findRuntimeFunctionWhileFrozen(t.text)) {
-                t.kind = TokenKind::RuntimeCall;
-                t.runtime = d;
-            } else {
-                t.kind = TokenKind::ScriptCall;
-                t.label = m_sink.findLabel(t.text);
-            }
-            continue;
-        }
-        t.kind = TokenKind::Variable;
-        t.text.push_back(u'_');
-        t.text.push_back(u'v');
-        if (local) t.variable = m_sink.findLocal(t.text);
-        if (!t.variable) t.variable = m_sink.findGlobal(t.text);
-    }
-    return 0;
+    return classified;
 }
 
 }  // namespace orvitex

@@ -58,7 +58,7 @@ private:
     std::uint16_t* m_data = m_few;
 };
 
-std::u16string withoutVariableSuffix(const std::u16string& text) {
+std::u16string_view withoutVariableSuffix(std::u16string_view text) {
     return text.size() >= 2 ? text.substr(0, text.size() - 2) : text;
 }
 
@@ -140,7 +140,9 @@ std::int32_t StatementCompiler::compilePrefixed() {
         if (!isVariableAt(next)) return ErrSyntax;
         LexToken& name = token(next);
         name.kind = TokenKind::LabelAddress;
-        name.text = withoutVariableSuffix(name.text) + u"_l";
+        std::u16string label(withoutVariableSuffix(name.text));
+        label += u"_l";
+        name.text = keepLineText(label);
     } else if (next < m_tokenCount && token(next).isOperator(u'@')) {
         at = next + 1;
         if (!isVariableAt(at)) return ErrSyntax;
@@ -198,7 +200,7 @@ std::int32_t StatementCompiler::compilePrefixed() {
 // A call of a run-time, script or DLL function at the current token; leaves the result on the stack.
 std::int32_t StatementCompiler::compileCall() {
     const LexToken& callee = token(m_current);
-    const std::u16string name = callee.text;
+    const std::u16string_view name = callee.text;
     std::int32_t resultType;
     std::int32_t count;
     const std::uint16_t* types;
@@ -213,7 +215,7 @@ std::int32_t StatementCompiler::compileCall() {
         types = runtimeTypes.emplace(runtime).data();
     } else {
         if (!callee.label || !callee.label->isFunction) return ErrUnknownFunction;
-        label = &*callee.label;
+        label = callee.label;
         resultType = label->resultType;
         count = label->argumentCount;
         types = label->argumentTypes.data();

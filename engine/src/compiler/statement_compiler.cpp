@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "asm/script_assembler.h"
 #include "core/engine_string.h"
 #include "core/global_constants.h"
 #include "core/value.h"
@@ -27,25 +28,49 @@ StatementCompiler::StatementCompiler(ListingSink& sink)
     if (!m_typeStack) throw std::bad_alloc();
     // Room for the tokens of ordinary lines, so the table does not move while the first lines are read.
     m_tokens.reserve(kTokensReserved);
+    m_direct = sink.directAssembler();
     initBuiltinConstants();
 }
 
 // ---- emission ----------------------------------------------------------------------------------------------
 
+std::int32_t StatementCompiler::pass(const assembler::GeneratedLine& line) {
+    if (m_direct != nullptr && line.op != LineOp::PushStr && line.op != LineOp::Text) return m_direct->assembleGenerated(line);
+    return m_sink.assembleLine(line);
+}
+
 std::int32_t StatementCompiler::deliver(const assembler::GeneratedLine& line) {
-    if (!m_capturing) return m_sink.assembleLine(line);
+    if (!m_capturing) return pass(line);
+    if (m_captureHeld == 0) {
+        // Nothing to keep: the line goes on at once, its place counted.
+        if (m_capturedCount >= static_cast<std::size_t>(kMaxCapturedLines)) return ErrTooManyTokens;
+        ++m_capturedCount;
+        ++m_capturePassed;
+        if (m_deferredError == 0) m_deferredError = pass(line);
+        return 0;
+    }
+    if (m_capturedCount - m_capturePassed == m_captureHeld) {
+        // The oldest kept line is passed on, unless one before it failed.
+        const CapturedLine& oldest = m_captured[m_capturePassed++];
+        if (m_deferredError == 0) m_deferredError = pass(oldest.view());
+    }
     if (m_capturedCount >= static_cast<std::size_t>(kMaxCapturedLines)) return ErrTooManyTokens;
     if (m_capturedCount == m_captured.size()) m_captured.emplace_back();
     CapturedLine& kept = m_captured[m_capturedCount++];
     kept.op = line.op;
-    kept.text = m_capturedTexts.keep(line.text);
+    // A token's text stays where it is until the next line is lexed, longer than any capture.
+    const auto at = reinterpret_cast<std::uintptr_t>(line.text.data());
+    const auto buffer = reinterpret_cast<std::uintptr_t>(m_lineBuffer.data());
+    const bool inLine = at >= buffer && at + line.text.size() * sizeof(char16_t) <= buffer + m_lineBuffer.size() * sizeof(char16_t);
+    kept.text = inLine ? line.text : m_capturedTexts.keep(line.text);
     kept.number = line.number;
     kept.literal = m_capturedTexts.keep(line.literal);
     kept.variable = line.variable;
+    kept.label = line.label;
     return 0;
 }
 
-std::int32_t StatementCompiler::emitListingLine(const assembler::GeneratedLine& line) {
+std::int32_t StatementCompiler::emitPendingLine(const assembler::GeneratedLine& line) {
     if (line.op == LineOp::Neg || (line.op == LineOp::Text && line.text == std::u16string_view(u"!neg"))) {
         m_pendingNegation = !m_pendingNegation;
         return 0;
@@ -63,10 +88,16 @@ std::int32_t StatementCompiler::emitListingLine(std::u16string_view text) {
     return emitListingLine(assembler::GeneratedLine{LineOp::Text, text, 0, {}});
 }
 
-void StatementCompiler::beginCapture() {
+void StatementCompiler::beginCapture(std::size_t held) {
     // Room for every line a capture may hold, made before the first one (many scripts never capture).
     if (m_captured.capacity() == 0) m_captured.reserve(kMaxCapturedLines);
     m_capturedCount = 0;
+    m_capturePassed = 0;
+    m_deferredError = 0;
+    // Only lines that reach the assembler at once may be passed early: the listing file and the text entry
+    // see lines in the order of a full capture.
+    const bool early = m_direct != nullptr && m_direct->state().listing == nullptr;
+    m_captureHeld = early ? held : kKeepAll;
     m_capturedTexts.rewind();
     m_capturing = true;
 }
@@ -81,7 +112,7 @@ std::int32_t StatementCompiler::emitCaptured(std::size_t first, std::size_t last
     // Lines emitted while capturing are appended to the buffer; its room for kMaxCapturedLines lines is made
     // with the compiler and never exceeded, so the lines passed on stay where they are.
     for (std::size_t k = first; k < last; ++k) {
-        const std::int32_t rc = emitListingLine(m_captured[k].view());
+        const std::int32_t rc = emitListingLine(m_captured[m_capturePassed + k].view());
         if (rc != 0) return rc;
     }
     return 0;
@@ -90,9 +121,32 @@ std::int32_t StatementCompiler::emitCaptured(std::size_t first, std::size_t last
 // ---- blocks ------------------------------------------------------------------------------------------------
 
 std::int32_t StatementCompiler::pushBlock(BlockKind kind) {
+    using assembler::LabelStem;
     BlockRecord block;
     block.kind = kind;
     block.id = ++m_blockIds;
+    const std::int32_t id = block.id;
+    switch (kind) {
+    case BlockKind::If:
+        block.top = newLabel(LabelStem::If, id);
+        block.exit = newLabel(LabelStem::If, id, 1);
+        break;
+    case BlockKind::For:
+        block.top = newLabel(LabelStem::For, id);
+        block.exit = newLabel(LabelStem::Next, id);
+        break;
+    case BlockKind::While:
+        block.top = newLabel(LabelStem::While, id);
+        block.exit = newLabel(LabelStem::Wend, id);
+        break;
+    case BlockKind::Repeat:
+        block.top = newLabel(LabelStem::Repeat, id);
+        block.exit = newLabel(LabelStem::Until, id);
+        break;
+    case BlockKind::Select: block.exit = newLabel(LabelStem::EndSelect, id); break;
+    case BlockKind::Function: block.top = newLabel(LabelStem::SkipFunction, id); break;
+    case BlockKind::DyLibImport: break;
+    }
     m_blocks.push_back(std::move(block));
     return 0;
 }

@@ -4,13 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "asm/script_assembler.h"
 #include "asm/text_pool.h"
 #include "compiler/compiler_types.h"
 #include "compiler/listing_sink.h"
@@ -51,6 +54,8 @@ public:
     std::int32_t lexLine(std::u16string_view line);
 
     std::int32_t tokenCount() const { return m_tokenCount; }
+    // A text made while the line compiles (a token's new text), kept until the next line is lexed.
+    std::u16string_view keepLineText(std::u16string_view text) { return m_lineTexts.keep(text); }
     LexToken& token(std::int32_t i) { return m_tokens[static_cast<std::size_t>(i)]; }
     const LexToken& token(std::int32_t i) const { return m_tokens[static_cast<std::size_t>(i)]; }
     // The token at the current index, or null past the end.
@@ -66,7 +71,13 @@ public:
     // negation; any other line first emits a pending one; an empty text only flushes it. While capturing,
     // lines go to the line buffer (ErrTooManyTokens when it is full), else to the assembler. 0 or the
     // assembler's code.
-    std::int32_t emitListingLine(const assembler::GeneratedLine& line);
+    std::int32_t emitListingLine(const assembler::GeneratedLine& line) {
+        // Most lines: nothing pending, nothing captured, straight to the assembler.
+        if (m_direct != nullptr && !m_capturing && !m_pendingNegation && line.op != LineOp::Neg &&
+            line.op != LineOp::Text && line.op != LineOp::PushStr)
+            return m_direct->assembleGenerated(line);
+        return emitPendingLine(line);
+    }
     std::int32_t emitListingLine(std::u16string_view text);
     // A decoded line: without operand, with a name, with a number, or with both.
     std::int32_t emitLine(LineOp op) { return emitListingLine(assembler::GeneratedLine{op, {}, 0, {}}); }
@@ -84,6 +95,16 @@ public:
     std::int32_t emitLine(LineOp op, std::u16string_view name, std::int64_t number) {
         return emitListingLine(assembler::GeneratedLine{op, name, number, {}});
     }
+    // A branch to, or the definition of, a label the compiler made.
+    std::int32_t emitLine(LineOp op, const assembler::GeneratedLabel& label) {
+        assembler::GeneratedLine line{op, {}, 0, {}};
+        line.label = label;
+        return emitListingLine(line);
+    }
+    // A new label of this compile, named by the stem, the block's id and a second number (-1: none).
+    assembler::GeneratedLabel newLabel(assembler::LabelStem stem, std::int32_t block, std::int32_t n = -1) {
+        return assembler::GeneratedLabel{m_labelCount++, stem, block, n};
+    }
     // A string push, carrying the string beside the line.
     std::int32_t emitPushString(std::u16string_view text) {
         return emitListingLine(assembler::GeneratedLine{LineOp::PushStr, {}, 0, text});
@@ -91,18 +112,28 @@ public:
 
     // Capture: begin empties the buffer and diverts lines into it; end flushes a pending negation into it
     // and stops diverting. The buffered lines stay until the next begin.
-    void beginCapture();
+    // With `held`, a capture that may pass its lines on keeps only the last `held` of them (none with 0)
+    // when the lines can go straight to the assembler: each older one is assembled as the next arrives,
+    // and the first error doing so waits in deferredError() (a statement reports its own errors first, as
+    // a full capture that never assembled such lines would). Otherwise every line is kept.
+    void beginCapture(std::size_t held = kKeepAll);
     std::int32_t endCapture();
     bool capturing() const { return m_capturing; }
-    std::span<const CapturedLine> capturedLines() const { return {m_captured.data(), m_capturedCount}; }
-    // Passes captured lines on, in order, from `first` up to (not including) `last`.
+    // The lines kept, the last ones of the capture.
+    std::span<const CapturedLine> capturedLines() const {
+        return {m_captured.data() + m_capturePassed, m_capturedCount - m_capturePassed};
+    }
+    // How many lines came before the kept ones (passed on), and the first error assembling them.
+    std::size_t capturePassed() const { return m_capturePassed; }
+    std::int32_t deferredError() const { return m_deferredError; }
+    // Passes kept lines on, in order, from `first` up to (not including) `last`.
     std::int32_t emitCaptured(std::size_t first, std::size_t last);
 
     bool negationPending() const { return m_pendingNegation; }
 
     // ---- blocks ----
 
-    // Appends a block of that kind with the next id. 0.
+    // Appends a block of that kind with the next id and the labels of its kind. 0.
     std::int32_t pushBlock(BlockKind kind);
     // Removes the innermost block: 1, or 0 when none is open.
     std::int32_t popBlock();
@@ -157,12 +188,17 @@ public:
     void clearTypeStack() { m_typeStack->fixedStackClear(); }
 
 private:
-    // Precedence levels, lowest first.
-    std::int32_t compileOrXor(Operand& out, std::int32_t wantedType);
-    std::int32_t compileAnd(Operand& out, std::int32_t wantedType);
-    std::int32_t compileComparison(Operand& out, std::int32_t wantedType);
-    std::int32_t compileAdditive(Operand& out, std::int32_t wantedType);
-    std::int32_t compileMultiplicative(Operand& out, std::int32_t wantedType);
+    // Precedence levels, lowest first. A level given `first` takes it as its first operand, already
+    // compiled from the type stack's depth `firstStart`, instead of compiling one.
+    std::int32_t compileOrXor(Operand& out, std::int32_t wantedType, Operand* first = nullptr, std::int32_t firstStart = 0);
+    std::int32_t compileAnd(Operand& out, std::int32_t wantedType, Operand* first = nullptr, std::int32_t firstStart = 0);
+    std::int32_t compileComparison(Operand& out, std::int32_t wantedType, Operand* first = nullptr,
+                                   std::int32_t firstStart = 0);
+    std::int32_t compileAdditive(Operand& out, std::int32_t wantedType, Operand* first = nullptr, std::int32_t firstStart = 0);
+    std::int32_t compileMultiplicative(Operand& out, std::int32_t wantedType, Operand* first = nullptr,
+                                       std::int32_t firstStart = 0);
+    // The levels' result for an operand that no operator follows.
+    std::int32_t finishLoneOperand(Operand& operand, Operand& out);
     std::int32_t compilePrimary(Operand& out, std::int32_t wantedType);
     std::int32_t compilePrefixed();
     std::int32_t compileCall();
@@ -177,11 +213,61 @@ private:
     std::int32_t pushConstantOperand(const ValueRecord& constant);
 
     std::int32_t deliver(const assembler::GeneratedLine& line);
+    // emitListingLine's full way: the negation toggle and flush, empty lines, capture.
+    std::int32_t emitPendingLine(const assembler::GeneratedLine& line);
+    // Assembles a line: straight to the assembler where it can, else through the sink.
+    std::int32_t pass(const assembler::GeneratedLine& line);
     // One more slot in the token table: false when it holds kMaxTokens.
     bool growTokenTable();
 
+    // What the lexer knows of a lower-case word, found once per compile: whether it is a keyword or an
+    // identifier, the run-time function of its name, and the variable it named when the tables last had
+    // the state kept beside it.
+    struct Symbol {
+        std::u16string_view name;
+        std::uint64_t hash = 0;
+        const RuntimeFunctionDescriptor* runtime = nullptr;
+        // The variable tables' state at the last lookup (sizes and function count) and the variable found.
+        std::uint32_t globals = 0;
+        std::uint32_t locals = 0;
+        std::uint32_t function = 0;
+        std::int32_t slotOffset = 0;
+        std::uint16_t type = 0;
+        std::uint8_t scope = 0;  // 0 none found, 1 a local, 2 a global
+        bool keyword : 1 = false;
+        bool identifier : 1 = false;
+        bool runtimeLooked : 1 = false;
+        bool variableLooked : 1 = false;
+        bool inFunction : 1 = false;
+    };
+    Symbol* findSymbol(std::u16string_view word, std::uint64_t hash);
+    Symbol& addSymbol(std::u16string_view word, std::uint64_t hash);
+    // What a line's words are looked up against.
+    struct LineState {
+        bool inFunction = false;
+        bool tablesKnown = false;
+        assembler::VariableHint tables{};
+    };
+    // Classifies a word token (lower case, with room for "_v" after its text); callFollows: "(" is next.
+    std::int32_t classifyWord(LexToken& t, bool callFollows, const LineState& line, Symbol* known, bool mayBeNumber);
+
     ListingSink& m_sink;
+    assembler::ScriptAssembler* m_direct = nullptr;  // the sink's assembler, when lines may go straight to it
     std::vector<LexToken> m_tokens;  // grows up to kMaxTokens slots, as long lines need them
+    std::int32_t m_tokenSlots = 0;   // m_tokens.size()
+    bool m_lineConstants = false;    // the line has a token of kind Constant
+    // The words of the line in lower case, each followed by room for "_v"; the tokens' texts point here.
+    std::u16string m_lineBuffer;
+    assembler::TextPool m_lineTexts;
+    std::deque<LabelInfo> m_lineLabels;  // the labels of the line's script calls
+    std::vector<Symbol> m_symbols;
+    struct SymbolSlot {
+        std::uint32_t hash = 0;   // the high half of the symbol's hash (the low half picks the slot)
+        std::uint32_t index = 0;  // index + 1 into m_symbols; 0 marks an empty slot
+    };
+    std::vector<SymbolSlot> m_symbolIndex;  // a power of two in size, at most half full
+    std::size_t m_symbolMask = 0;           // its size - 1; 0 while it is empty
+    assembler::TextPool m_symbolNames;
     std::int32_t m_tokenCount = 0;
     bool m_afterSelect = false;
     struct FreeFixedStack {
@@ -194,12 +280,17 @@ private:
     std::unordered_map<std::u16string, CompileConstant> m_hostConstants;
     std::vector<BlockRecord> m_blocks;
     std::int32_t m_blockIds = 0;
+    std::int32_t m_labelCount = 0;
     bool m_pendingNegation = false;
     bool m_capturing = false;
     // The capture buffer: the first m_capturedCount lines are the captured ones, their texts in
     // m_capturedTexts, which a new capture rewinds.
+    static constexpr std::size_t kKeepAll = std::size_t(-1);
     std::vector<CapturedLine> m_captured;
     std::size_t m_capturedCount = 0;
+    std::size_t m_captureHeld = kKeepAll;
+    std::size_t m_capturePassed = 0;
+    std::int32_t m_deferredError = 0;
     assembler::TextPool m_capturedTexts;
     // A constant's push line, reused.
     ListingLine m_constantLine;

@@ -1,41 +1,11 @@
 // Blocks and control flow: If, For, While, Repeat, Select and Break, compiled into branches to labels
 // named after the block's kind and id.
-#include <charconv>
-
 #include "compiler/constant_format.h"
 #include "statements/statement_set.h"
 
 namespace orvitex::statements {
 
 namespace {
-
-// A label name of a block ("If_3", "Select_2_1"), held in place: the stems are short words of this file.
-struct NumberedLine {
-    char16_t text[64];
-    std::size_t size = 0;
-
-    void append(std::u16string_view part) { size += part.copy(text + size, std::size(text) - size); }
-    void appendNumber(int32_t value) {
-        char digits[12];
-        const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-        for (const char* c = digits; c != end && size < std::size(text); ++c) text[size++] = char16_t(*c);
-    }
-    operator std::u16string_view() const { return {text, size}; }
-};
-
-NumberedLine numbered(std::u16string_view stem, int32_t id) {
-    NumberedLine line;
-    line.append(stem);
-    line.appendNumber(id);
-    return line;
-}
-
-NumberedLine numbered(std::u16string_view stem, int32_t id, int32_t n) {
-    NumberedLine line = numbered(stem, id);
-    line.append(u"_");
-    line.appendNumber(n);
-    return line;
-}
 
 // The integer of a captured expression that is one "!pushint n" line.
 bool capturedInteger(std::span<const CapturedLine> lines, int32_t& value) {
@@ -69,18 +39,26 @@ int32_t selectValueType(int32_t typeClass) {
 
 int32_t StatementSet::compileIf() {
     if (tokenCount() < 2) return ErrSyntax;
-    int32_t rc = captureExpression(1, nullptr, VtEmpty, u"");
+    // Only a condition of one line can be constant, and none that names a variable or calls a function:
+    // the lines before the last go on as they come, and all of them for a condition that cannot be.
+    bool code = false;
+    for (int32_t k = 1; k < tokenCount() && !code; ++k) {
+        const TokenKind kind = token(k).kind;
+        code = kind == TokenKind::Variable || kind == TokenKind::RuntimeCall || kind == TokenKind::ScriptCall;
+    }
+    int32_t rc = captureExpression(1, nullptr, VtEmpty, u"", code ? 0 : 1);
     if (rc != 0) return rc;
     if ((rc = m_compiler.pushBlock(BlockKind::If)) != 0) return rc;
-    const NumberedLine label = numbered(u"If_", m_compiler.innermostBlock()->id);
+    const assembler::GeneratedLabel label = m_compiler.innermostBlock()->top;
     const std::span<const CapturedLine> lines = m_compiler.capturedLines();
-    if (lines.size() == 1) {
+    if (lines.size() == 1 && m_compiler.capturePassed() == 0) {
         // A constant condition needs no test: never true branches over the body, always true falls in.
         const CapturedLine& line = lines.front();
         if (line.is(LineOp::PushInt)) return line.number == 0 ? m_compiler.emitLine(LineOp::Bra, label) : 0;
         if (isTextOf(line, u"!pushcur") || isTextOf(line, u"!pushreal")) return 0;
         if (line.hasLiteral()) return line.literal.empty() ? m_compiler.emitLine(LineOp::Bra, label) : 0;
     }
+    if ((rc = m_compiler.deferredError()) != 0) return rc;
     if ((rc = m_compiler.emitCaptured(0, lines.size())) != 0) return rc;
     return m_compiler.emitLine(LineOp::Bze, label);
 }
@@ -91,16 +69,15 @@ int32_t StatementSet::compileElse() {
     if (block == nullptr) return ErrUnmatchedBlockEnd;
     if (block->flag != 0) return ErrBlockOpen;
     block->flag = 1;
-    int32_t rc = m_compiler.emitLine(LineOp::Bra, numbered(u"If_", block->id, 1));
-    return rc != 0 ? rc : m_compiler.emitLine(LineOp::Label, numbered(u"If_", block->id));
+    int32_t rc = m_compiler.emitLine(LineOp::Bra, block->exit);
+    return rc != 0 ? rc : m_compiler.emitLine(LineOp::Label, block->top);
 }
 
 int32_t StatementSet::compileEndIf() {
     if (tokenCount() != 1) return ErrSyntax;
     BlockRecord* block = innermostOf(BlockKind::If);
     if (block == nullptr) return ErrUnmatchedBlockEnd;
-    const int32_t rc = m_compiler.emitLine(LineOp::Label, block->flag != 0 ? numbered(u"If_", block->id, 1)
-                                                                           : numbered(u"If_", block->id));
+    const int32_t rc = m_compiler.emitLine(LineOp::Label, block->flag != 0 ? block->exit : block->top);
     m_compiler.popBlock();
     return rc;
 }
@@ -112,7 +89,8 @@ int32_t StatementSet::compileFor() {
     if (count < 6) return ErrSyntax;
     int32_t rc = m_compiler.pushBlock(BlockKind::For);
     if (rc != 0) return rc;
-    const int32_t id = m_compiler.innermostBlock()->id;
+    const assembler::GeneratedLabel top = m_compiler.innermostBlock()->top;
+    const assembler::GeneratedLabel exit = m_compiler.innermostBlock()->exit;
 
     int32_t stepAt = -1;
     for (int32_t k = 0; k < count && stepAt < 0; ++k)
@@ -144,7 +122,7 @@ int32_t StatementSet::compileFor() {
     if (!isNumericClass(typeClass)) return ErrWrongKind;
     m_compiler.innermostBlock()->name = variable.text;
     if ((rc = m_compiler.emitLine(LineOp::PopVar, variable.text)) != 0) return rc;
-    if ((rc = m_compiler.emitLine(LineOp::Label, numbered(u"For_", id))) != 0) return rc;
+    if ((rc = m_compiler.emitLine(LineOp::Label, top)) != 0) return rc;
 
     m_compiler.setCurrentIndex(toAt + 1);
     if ((rc = m_compiler.compileExpression(&typeClass, VtInteger, stepAt >= 0 ? u"step" : u"")) != 0) return rc;
@@ -152,17 +130,16 @@ int32_t StatementSet::compileFor() {
     if (typeClass != kClassInteger && (rc = m_compiler.emitLine(LineOp::CType, VtInteger)) != 0) return rc;
     if ((rc = m_compiler.emitLine(LineOp::PushVar, variable.text)) != 0) return rc;
     if ((rc = m_compiler.emitLine(step > 0 ? LineOp::IntLt : LineOp::IntGt)) != 0) return rc;
-    return m_compiler.emitLine(LineOp::Bnz, numbered(u"Next_", id));
+    return m_compiler.emitLine(LineOp::Bnz, exit);
 }
 
 int32_t StatementSet::compileNext() {
     if (tokenCount() != 1) return ErrSyntax;
     BlockRecord* block = innermostOf(BlockKind::For);
     if (block == nullptr) return ErrUnmatchedBlockEnd;
-    const int32_t id = block->id;
     int32_t rc = m_compiler.emitLine(LineOp::IncVar, block->name, block->flag);
-    if (rc == 0) rc = m_compiler.emitLine(LineOp::Bra, numbered(u"For_", id));
-    if (rc == 0) rc = m_compiler.emitLine(LineOp::Label, numbered(u"Next_", id));
+    if (rc == 0) rc = m_compiler.emitLine(LineOp::Bra, block->top);
+    if (rc == 0) rc = m_compiler.emitLine(LineOp::Label, block->exit);
     m_compiler.popBlock();
     return rc;
 }
@@ -173,20 +150,20 @@ int32_t StatementSet::compileWhile() {
     if (tokenCount() < 2) return ErrSyntax;
     int32_t rc = m_compiler.pushBlock(BlockKind::While);
     if (rc != 0) return rc;
-    const int32_t id = m_compiler.innermostBlock()->id;
-    if ((rc = m_compiler.emitLine(LineOp::Label, numbered(u"While_", id))) != 0) return rc;
+    const BlockRecord& block = *m_compiler.innermostBlock();
+    const assembler::GeneratedLabel exit = block.exit;
+    if ((rc = m_compiler.emitLine(LineOp::Label, block.top)) != 0) return rc;
     m_compiler.setCurrentIndex(1);
     if ((rc = m_compiler.compileExpression(nullptr, VtEmpty, u"")) != 0) return rc;
-    return m_compiler.emitLine(LineOp::Bze, numbered(u"Wend_", id));
+    return m_compiler.emitLine(LineOp::Bze, exit);
 }
 
 int32_t StatementSet::compileWend() {
     if (tokenCount() != 1) return ErrSyntax;
     BlockRecord* block = innermostOf(BlockKind::While);
     if (block == nullptr) return ErrUnmatchedBlockEnd;
-    const int32_t id = block->id;
-    int32_t rc = m_compiler.emitLine(LineOp::Bra, numbered(u"While_", id));
-    if (rc == 0) rc = m_compiler.emitLine(LineOp::Label, numbered(u"Wend_", id));
+    int32_t rc = m_compiler.emitLine(LineOp::Bra, block->top);
+    if (rc == 0) rc = m_compiler.emitLine(LineOp::Label, block->exit);
     m_compiler.popBlock();
     return rc;
 }
@@ -194,18 +171,19 @@ int32_t StatementSet::compileWend() {
 int32_t StatementSet::compileRepeat() {
     if (tokenCount() != 1) return ErrSyntax;
     const int32_t rc = m_compiler.pushBlock(BlockKind::Repeat);
-    return rc != 0 ? rc : m_compiler.emitLine(LineOp::Label, numbered(u"Repeat_", m_compiler.innermostBlock()->id));
+    return rc != 0 ? rc : m_compiler.emitLine(LineOp::Label, m_compiler.innermostBlock()->top);
 }
 
 int32_t StatementSet::compileUntil() {
     if (tokenCount() < 2) return ErrSyntax;
     BlockRecord* block = innermostOf(BlockKind::Repeat);
     if (block == nullptr) return ErrUnmatchedBlockEnd;
-    const int32_t id = block->id;
+    const assembler::GeneratedLabel top = block->top;
+    const assembler::GeneratedLabel exit = block->exit;
     m_compiler.setCurrentIndex(1);
     int32_t rc = m_compiler.compileExpression(nullptr, VtEmpty, u"");
-    if (rc == 0) rc = m_compiler.emitLine(LineOp::Bze, numbered(u"Repeat_", id));
-    if (rc == 0) rc = m_compiler.emitLine(LineOp::Label, numbered(u"Until_", id));
+    if (rc == 0) rc = m_compiler.emitLine(LineOp::Bze, top);
+    if (rc == 0) rc = m_compiler.emitLine(LineOp::Label, exit);
     m_compiler.popBlock();
     return rc;
 }
@@ -232,10 +210,14 @@ int32_t StatementSet::compileCase() {
     const int32_t n = block->caseCount;
     int32_t rc;
     if (n > 0) {
-        if ((rc = m_compiler.emitLine(LineOp::Bra, numbered(u"endSelect_", id))) != 0) return rc;
-        if ((rc = m_compiler.emitLine(LineOp::Label, numbered(u"Select_", id, n))) != 0) return rc;
+        if ((rc = m_compiler.emitLine(LineOp::Bra, block->exit)) != 0) return rc;
+        if ((rc = m_compiler.emitLine(LineOp::Label, block->top)) != 0) return rc;
     }
     block->caseCount = n + 1;
+    // The label of this case's test failing: the next case's start, defined by the next Case, Default or
+    // EndSelect.
+    block->top = m_compiler.newLabel(assembler::LabelStem::Select, id, n + 1);
+    const assembler::GeneratedLabel next = block->top;
     const int32_t valueType = block->valueType;
     if ((rc = m_compiler.emitLine(LineOp::Dup)) != 0) return rc;
     int32_t typeClass = kClassNone;
@@ -243,7 +225,7 @@ int32_t StatementSet::compileCase() {
     if ((rc = m_compiler.compileExpression(&typeClass, valueType, u"")) != 0) return rc;
     if (!sameKind(typeClass, typeClassOf(valueType))) return ErrTypeMismatch;
     if ((rc = m_compiler.emitLine(LineOp::Equ)) != 0) return rc;
-    return m_compiler.emitLine(LineOp::Bze, numbered(u"Select_", id, n + 1));
+    return m_compiler.emitLine(LineOp::Bze, next);
 }
 
 int32_t StatementSet::compileDefault() {
@@ -253,21 +235,19 @@ int32_t StatementSet::compileDefault() {
     if (block->flag != 0) return ErrCaseAfterDefault;
     block->flag = 1;
     if (block->caseCount == 0) return 0;
-    const int32_t rc = m_compiler.emitLine(LineOp::Bra, numbered(u"endSelect_", block->id));
-    return rc != 0 ? rc : m_compiler.emitLine(LineOp::Label, numbered(u"Select_", block->id, block->caseCount));
+    const int32_t rc = m_compiler.emitLine(LineOp::Bra, block->exit);
+    return rc != 0 ? rc : m_compiler.emitLine(LineOp::Label, block->top);
 }
 
 int32_t StatementSet::compileEndSelect() {
     if (tokenCount() != 1) return ErrSyntax;
     BlockRecord* block = innermostOf(BlockKind::Select);
     if (block == nullptr) return ErrUnmatchedBlockEnd;
-    const int32_t id = block->id;
     const int32_t cases = block->caseCount;
     const bool withDefault = block->flag != 0;
     int32_t rc = 0;
-    if (cases > 0 && !withDefault) rc = m_compiler.emitLine(LineOp::Label, numbered(u"Select_", id, cases));
-    if (rc == 0 && (cases > 1 || (cases == 1 && withDefault)))
-        rc = m_compiler.emitLine(LineOp::Label, numbered(u"endSelect_", id));
+    if (cases > 0 && !withDefault) rc = m_compiler.emitLine(LineOp::Label, block->top);
+    if (rc == 0 && (cases > 1 || (cases == 1 && withDefault))) rc = m_compiler.emitLine(LineOp::Label, block->exit);
     if (rc == 0) rc = m_compiler.emitLine(LineOp::Pop, int64_t{1});
     m_compiler.popBlock();
     return rc;
@@ -287,11 +267,10 @@ int32_t StatementSet::compileBreak() {
     int32_t loops = 0;
     int32_t selects = 0;  // Select values left on the stack between here and the loop's exit
     for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) {
-        std::u16string_view exit;
         switch (block->kind) {
-        case BlockKind::For: exit = u"Next_"; break;
-        case BlockKind::Repeat: exit = u"Until_"; break;
-        case BlockKind::While: exit = u"Wend_"; break;
+        case BlockKind::For:
+        case BlockKind::Repeat:
+        case BlockKind::While: break;
         case BlockKind::Select: ++selects; continue;
         default: continue;
         }
@@ -300,7 +279,7 @@ int32_t StatementSet::compileBreak() {
             const int32_t rc = m_compiler.emitLine(LineOp::Pop, int64_t{selects});
             if (rc != 0) return rc;
         }
-        return m_compiler.emitLine(LineOp::Bra, numbered(exit, block->id));
+        return m_compiler.emitLine(LineOp::Bra, block->exit);
     }
     return loops == 0 ? ErrBreakOutside : ErrBadBreakCount;
 }

@@ -14,7 +14,7 @@ namespace orvitex::statements {
 
 namespace {
 
-std::u16string withoutSuffix(const std::u16string& text) {
+std::u16string_view withoutSuffix(std::u16string_view text) {
     return text.size() >= 2 ? text.substr(0, text.size() - 2) : text;
 }
 
@@ -54,45 +54,60 @@ int32_t conversionTo(int32_t type) {
     }
 }
 
-// "skipFunction_" and the block's id: the label a function's code is skipped to.
-std::u16string skipLabel(int32_t id) { return u"skipFunction_" + decimalText(id); }
-
 // A parameter's name or type word: a word the lexer classified (the assembler judges it).
 bool isWord(const LexToken& t) {
     return t.kind == TokenKind::Variable || t.kind == TokenKind::Keyword || t.kind == TokenKind::Number;
 }
 
-void appendWordText(std::u16string& line, const LexToken& t) {
+// A parameter's type word as the declaration names it: a variable's name without "_v".
+std::u16string_view wordText(const LexToken& t) {
     const std::u16string_view text = t.text;
-    line += t.kind == TokenKind::Variable && text.size() >= 2 ? text.substr(0, text.size() - 2) : text;
+    return t.kind == TokenKind::Variable && text.size() >= 2 ? text.substr(0, text.size() - 2) : text;
+}
+
+// An operand that the listing assembler's tokenizer reads back as itself: no blank, ";" or double quote.
+bool isOneToken(std::u16string_view text) {
+    if (text.empty()) return false;
+    for (char16_t c : text)
+        if (c == u' ' || c == u'\t' || c == u';' || c == u'"') return false;
+    return true;
 }
 
 }  // namespace
 
 // ---- functions ---------------------------------------------------------------------------------------------
 
+int32_t StatementSet::emitDeclaration(assembler::ScriptAssembler::Declaration kind, std::u16string_view head) {
+    const assembler::CompileState& state = m_assembler.state();
+    bool direct = state.listing == nullptr && !state.generatedLinesAsText && !m_compiler.capturing() &&
+                  !m_compiler.negationPending();
+    for (std::size_t k = 0; direct && k < m_operands.size(); ++k) direct = isOneToken(m_operands[k]);
+    if (direct) return m_assembler.assembleDeclaration(kind, m_operands);
+    std::u16string& line = m_declaration;
+    line = head;
+    for (std::u16string_view operand : m_operands) {
+        line += u' ';
+        line += operand;
+    }
+    return emit(line);
+}
+
 int32_t StatementSet::compileFunction(bool declaration) {
     const int32_t count = tokenCount();
     if (count < 4) return ErrBadFunctionDeclaration;
     removePositionInstruction();
-    std::u16string& line = m_declaration;
+    m_operands.clear();
     int32_t rc;
     if (!declaration) {
         if (const BlockRecord* block = m_compiler.innermostBlock())
             return block->kind == BlockKind::Function ? ErrNestedFunction : ErrFunctionInBlock;
         if ((rc = m_compiler.pushBlock(BlockKind::Function)) != 0) return rc;
-        rc = m_compiler.emitLine(LineOp::Bra, skipLabel(m_compiler.innermostBlock()->id));
+        rc = m_compiler.emitLine(LineOp::Bra, m_compiler.innermostBlock()->top);
         if (rc != 0) return rc;
-        line = u"!function ";
-    } else {
-        line = u"!declarefunction ";
     }
 
     int32_t k = 1;
-    for (; k < count && !token(k).isOperator(u'('); ++k) {
-        line += token(k).text;
-        line += u' ';
-    }
+    for (; k < count && !token(k).isOperator(u'('); ++k) m_operands.push_back(token(k).text);
     if (k >= count - 1) return ErrBadFunctionDeclaration;
     ++k;
     // Parameters: "name As type" groups separated by ",".
@@ -100,12 +115,8 @@ int32_t StatementSet::compileFunction(bool declaration) {
         for (;;) {
             if (k + 3 > count || !isWord(token(k)) || !token(k + 1).isKeyword(u"as") || !isWord(token(k + 2)))
                 return ErrBadFunctionDeclaration;
-            if (!declaration) {
-                line += token(k).text;
-                line += u' ';
-            }
-            appendWordText(line, token(k + 2));
-            line += u' ';
+            if (!declaration) m_operands.push_back(token(k).text);
+            m_operands.push_back(wordText(token(k + 2)));
             k += 3;
             if (k >= count) return ErrBadFunctionDeclaration;
             if (token(k).isOperator(u')')) break;
@@ -114,16 +125,17 @@ int32_t StatementSet::compileFunction(bool declaration) {
         }
     }
     ++k;
-    if (k == count) {
-        line.pop_back();
-    } else if (k + 2 == count && token(k).isKeyword(u"as") && isWord(token(k + 1))) {
-        line += u'(';
-        appendWordText(line, token(k + 1));
-        line += u')';
-    } else {
+    if (k + 2 == count && token(k).isKeyword(u"as") && isWord(token(k + 1))) {
+        m_resultOperand = u"(";
+        m_resultOperand += wordText(token(k + 1));
+        m_resultOperand += u')';
+        m_operands.push_back(m_resultOperand);
+    } else if (k != count) {
         return ErrBadFunctionDeclaration;
     }
-    return emit(line);
+    using Declaration = assembler::ScriptAssembler::Declaration;
+    return declaration ? emitDeclaration(Declaration::DeclareFunction, u"!declarefunction")
+                       : emitDeclaration(Declaration::Function, u"!function");
 }
 
 int32_t StatementSet::compileEndFunction() {
@@ -131,10 +143,10 @@ int32_t StatementSet::compileEndFunction() {
     BlockRecord* block = m_compiler.innermostBlock();
     if (block == nullptr) return ErrEndFunctionOutside;
     if (block->kind != BlockKind::Function) return ErrUnmatchedBlockEnd;
-    const int32_t id = block->id;
+    const assembler::GeneratedLabel skip = block->top;
     int32_t rc = m_compiler.emitLine(LineOp::EndFunction);
     if (rc != 0) return rc;
-    rc = m_compiler.emitLine(LineOp::Label, skipLabel(id));
+    rc = m_compiler.emitLine(LineOp::Label, skip);
     m_compiler.popBlock();
     return rc;
 }
@@ -158,8 +170,7 @@ int32_t StatementSet::compileDim() {
     const int32_t count = tokenCount();
     if (count < 4) return ErrSyntax;
     if (!token(count - 2).isKeyword(u"as") || token(count - 1).kind == TokenKind::Operator) return ErrSyntax;
-    std::u16string& line = m_declaration;
-    line = u"$var ";
+    m_operands.clear();
     // Names at odd positions, "," between them.
     for (int32_t k = 1; k < count - 2; ++k) {
         const LexToken& t = token(k);
@@ -167,15 +178,14 @@ int32_t StatementSet::compileDim() {
         if (nameSlot) {
             if (t.kind == TokenKind::Operator || t.kind == TokenKind::String || t.kind == TokenKind::Constant)
                 return ErrSyntax;
-            line += t.text;
-            line += u' ';
+            m_operands.push_back(t.text);
         } else if (!t.isOperator(u',')) {
             return ErrSyntax;
         }
     }
     if ((count - 3) % 2 == 0) return ErrSyntax;  // the list ends with ","
-    appendWordText(line, token(count - 1));
-    return emit(line);
+    m_operands.push_back(wordText(token(count - 1)));
+    return emitDeclaration(assembler::ScriptAssembler::Declaration::Var, u"$var");
 }
 
 // ---- assignments -------------------------------------------------------------------------------------------
@@ -195,12 +205,18 @@ int32_t StatementSet::compileLet(bool direct) {
     const int32_t type = target.variable->type;
     if (pointer && type < 256) return ErrNotPointer;
     if (k + 1 >= count || !token(k + 1).isOperator(u'=')) return ErrSyntax;
-    const std::u16string name = target.text;
+    const std::u16string_view name = target.text;
     const int32_t wanted = pointer ? type / 256 : type;
     const bool capture = !pointer && type >= VtByte && type <= VtCurrency;
 
     m_compiler.setCurrentIndex(k + 2);
-    if (capture) m_compiler.beginCapture();
+    // The forms below have at most three lines and push the target itself: lines before the last three go
+    // on as they come, and all of them when the value does not name the target.
+    if (capture) {
+        bool named = false;
+        for (int32_t j = k + 2; j < count && !named; ++j) named = token(j).kind == TokenKind::Variable && token(j).text == name;
+        m_compiler.beginCapture(named ? 3 : 0);
+    }
     int32_t typeClass = kClassNone;
     int32_t rc = m_compiler.compileExpression(&typeClass, wanted, u"");
     if (rc == 0 && !sameKind(typeClass, typeClassOf(wanted))) rc = ErrWrongKind;
@@ -213,12 +229,15 @@ int32_t StatementSet::compileLet(bool direct) {
     // "v = v + n" becomes one increment, "v = v" nothing.
     const std::span<const CapturedLine> lines = m_compiler.capturedLines();
     const auto isOwnPush = [&name](const CapturedLine& line) { return line.is(LineOp::PushVar) && line.text == name; };
-    if (lines.size() == 3 && isOwnPush(lines[0]) && lines[1].is(LineOp::Inc)) {
-        const int64_t n = lines[1].number;
-        if (n > std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max())
-            return m_compiler.emitLine(LineOp::IncVar, name, n);
+    if (m_compiler.capturePassed() == 0) {
+        if (lines.size() == 3 && isOwnPush(lines[0]) && lines[1].is(LineOp::Inc)) {
+            const int64_t n = lines[1].number;
+            if (n > std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max())
+                return m_compiler.emitLine(LineOp::IncVar, name, n);
+        }
+        if (lines.size() == 2 && isOwnPush(lines[0])) return 0;
     }
-    if (lines.size() == 2 && isOwnPush(lines[0])) return 0;
+    if ((rc = m_compiler.deferredError()) != 0) return rc;
     return m_compiler.emitCaptured(0, lines.size());
 }
 
@@ -230,8 +249,9 @@ int32_t StatementSet::compileCallStatement() {
     if (count <= 2 || !token(count - 1).isOperator(u')') ||
         (callee.kind != TokenKind::RuntimeCall && callee.kind != TokenKind::ScriptCall))
         return ErrSyntax;
-    const std::u16string name = callee.text;
-    int32_t rc = captureExpression(0, nullptr, VtEmpty, u"");
+    const std::u16string_view name = callee.text;
+    // The call and its "!pusheax" are the last two lines: the ones before go on as they come.
+    int32_t rc = captureExpression(0, nullptr, VtEmpty, u"", 2);
     if (rc != 0) return rc;
     const std::span<const CapturedLine> lines = m_compiler.capturedLines();
     const std::size_t n = lines.size();
@@ -239,6 +259,7 @@ int32_t StatementSet::compileCallStatement() {
         !((lines[n - 2].is(LineOp::Call) && lines[n - 2].text == name) || lines[n - 2].is(LineOp::CallRtName) ||
           lines[n - 2].is(LineOp::CallRtNumber)))
         return ErrSyntax;
+    if ((rc = m_compiler.deferredError()) != 0) return rc;
     return m_compiler.emitCaptured(0, n - 1);
 }
 
@@ -246,7 +267,7 @@ int32_t StatementSet::compileCommandStatement() {
     const int32_t count = tokenCount();
     if (count > 2 && token(1).isOperator(u'=')) return compileLet(true);
 
-    const std::u16string name = withoutSuffix(token(0).text);
+    const std::u16string_view name = withoutSuffix(token(0).text);
     const RuntimeFunctionDescriptor* runtime = findRuntimeFunctionWhileFrozen(std::u16string_view(name));
     std::optional<LabelInfo> label;
     if (runtime == nullptr) {
@@ -306,7 +327,8 @@ int32_t StatementSet::compileDefine(bool direct) {
     if (count < (direct ? 3 : 4)) return ErrSyntax;
     const int32_t k = direct ? 0 : 1;
     if (token(k).kind != TokenKind::Constant) return ErrSyntax;
-    const std::u16string key = u"#" + token(k).text;
+    std::u16string key(u"#");
+    key += token(k).text;
     removePositionInstruction();
     if (!token(k + 1).isOperator(u'=')) return ErrSyntax;
 

@@ -30,9 +30,9 @@ BlockRecord* StatementSet::innermostOf(BlockKind kind) {
 }
 
 int32_t StatementSet::captureExpression(int32_t from, int32_t* outClass, int32_t wantedType,
-                                        std::u16string_view endWord) {
+                                        std::u16string_view endWord, std::size_t held) {
     m_compiler.setCurrentIndex(from);
-    m_compiler.beginCapture();
+    m_compiler.beginCapture(held);
     int32_t rc = m_compiler.compileExpression(outClass, wantedType, endWord);
     const int32_t flushed = m_compiler.endCapture();
     return rc != 0 ? rc : flushed;
@@ -52,6 +52,7 @@ int32_t StatementSet::compileStatement(std::u16string_view line) {
         if ((first.kind != TokenKind::String && word == u"enddylibimport") ||
             (first.kind == TokenKind::Variable && word == u"enddylibimport_v"))
             return dll::compileEndDyLibImport(m_compiler);
+        // Declared names are lower case, so they never meet a made label's name.
         return dll::compileDllDeclaration(m_compiler, m_assembler.labels());
     }
 
@@ -64,7 +65,8 @@ int32_t StatementSet::compileStatement(std::u16string_view line) {
     }
 
     rc = dispatch(first);
-    const int32_t flushed = emit(std::u16string_view());
+    // A negation still pending goes out with the statement.
+    const int32_t flushed = m_compiler.negationPending() ? emit(std::u16string_view()) : 0;
     return rc != 0 ? rc : flushed;
 }
 
@@ -104,7 +106,7 @@ int32_t StatementSet::dispatch(const LexToken& first) {
         }
         if (word == u"import"sv) {
             removePositionInstruction();
-            return dll::compileImport(m_compiler, m_assembler.labels());
+            return dll::compileImport(m_compiler, m_assembler.labelsByName());
         }
         if (word == u"includesourcefile"sv) return compileDirective(u"$includesourcefile ");
         if (word == u"includepath"sv) return compileDirective(u"$includepath ");
@@ -125,7 +127,8 @@ namespace {
 
 std::u16string labelName(const LexToken& variable) {
     // A variable token's text is the name with "_v".
-    return variable.text.substr(0, variable.text.size() - 2) + u"_l";
+    std::u16string name(variable.text.substr(0, variable.text.size() - 2));
+    return name += u"_l";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "asm/script_assembler.h"
 #include "asm/statement_handler.h"
 #include "compiler/assembler_sink.h"
 #include "compiler/statement_compiler.h"
@@ -60,7 +61,8 @@ private:
     const LexToken& token(int32_t i) const { return m_compiler.token(i); }
     // Compiles from token `from` to the end word (or the line's end) with capture; the lines stay in the
     // compiler's buffer.
-    int32_t captureExpression(int32_t from, int32_t* outClass, int32_t wantedType, std::u16string_view endWord);
+    int32_t captureExpression(int32_t from, int32_t* outClass, int32_t wantedType, std::u16string_view endWord,
+                              std::size_t held = std::size_t(-1));
     // The innermost block when it has that kind: null otherwise.
     BlockRecord* innermostOf(BlockKind kind);
     // Removes the debug position instruction the driver wrote before a statement that makes no code.
@@ -88,7 +90,15 @@ private:
     StatementCompiler m_compiler;
     std::unordered_map<std::u16string, LabelSite> m_labels;
     std::vector<GotoSite> m_gotos;
-    // The text of a declaration line being built; its buffer serves every such line of the compile.
+    // Assembles the declaration of m_operands: directly, or as the line of the head and the operands,
+    // each after a blank, when the listing shows it, generated lines go as text or an operand would not
+    // read back as one token.
+    int32_t emitDeclaration(assembler::ScriptAssembler::Declaration kind, std::u16string_view head);
+
+    // The operands of a declaration being built (views of the line's tokens and of m_resultOperand) and
+    // its text; their buffers serve every declaration of the compile.
+    std::vector<std::u16string_view> m_operands;
+    std::u16string m_resultOperand;
     std::u16string m_declaration;
 };
 
