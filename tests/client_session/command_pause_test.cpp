@@ -21,6 +21,7 @@ namespace {
 using testing::EventLog;
 using testing::FakeNetwork;
 using testing::RecordingWindow;
+using testing::shownMessage;
 
 constexpr std::int64_t kPauseMs = 100;
 // One message a millisecond, longer than any of the waits below.
@@ -79,13 +80,6 @@ struct Rig {
   std::int64_t floodStart = 0;
   std::vector<std::string> texts;
 };
-
-std::optional<std::string> shownMessage(const std::string& event) {
-  if (event.starts_with("chat:")) return event.substr(5, event.find('|') - 5);
-  const std::string logPrefix = "log:(2024-05-01 | 13:45:07) : ";
-  if (event.starts_with(logPrefix)) return event.substr(logPrefix.size());
-  return std::nullopt;
-}
 
 TEST(CommandPauses, MessagesDuringAWaitingCommandAreAcknowledgedAtOnceAndShownOnceInOrder) {
   struct Case {

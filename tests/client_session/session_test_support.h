@@ -150,6 +150,15 @@ inline std::string messageDatagram(std::uint8_t sequence, std::string_view text)
   return buildPacket(PacketType::ServerMessage, body);
 }
 
+// The text of a server message as the recording window shows it (a chat line, or a log line with
+// the manual clock's date), or nothing for other window events.
+inline std::optional<std::string> shownMessage(const std::string& event) {
+  if (event.starts_with("chat:")) return event.substr(5, event.find('|') - 5);
+  const std::string logPrefix = "log:(2024-05-01 | 13:45:07) : ";
+  if (event.starts_with(logPrefix)) return event.substr(logPrefix.size());
+  return std::nullopt;
+}
+
 // The text of a command datagram the client sent (after the sequence byte).
 inline std::string commandText(const std::string& datagram) { return datagram.substr(kMinDatagramSize); }
 
