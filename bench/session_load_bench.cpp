@@ -4,12 +4,16 @@
 //   Intake: how many messages a second are shown, and how many are lost or shown twice.
 //   Command latency: a "say" queued during a 1,000/s flood, from queuing to its arrival at the
 //   server (the loopback hop is a few microseconds).
+//   Acknowledgement delay during a connect and during a Load Bans under a 1,000/s flood: the
+//   largest delay the server saw, and the messages whose sequence it reused before their
+//   acknowledgement came (at 1,000/s a sequence comes round again after 256 ms).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -85,17 +89,93 @@ std::vector<std::string> numberedMessages(std::size_t count) {
   return texts;
 }
 
-// A connected session of the program's kind with its network thread, the action queue and lists.
+// The server's log lines with the time each was written.
+class ServerLog {
+ public:
+  struct Line {
+    Clock::time_point at;
+    std::string text;
+  };
+  std::function<void(std::string_view)> sink() {
+    return [this](std::string_view line) {
+      std::lock_guard lock(m_mutex);
+      m_lines.push_back({Clock::now(), std::string(line)});
+    };
+  }
+  std::vector<Line> lines() const {
+    std::lock_guard lock(m_mutex);
+    return m_lines;
+  }
+
+ private:
+  mutable std::mutex m_mutex;
+  std::vector<Line> m_lines;
+};
+
+struct AckFigures {
+  double maxDelayMs = 0;
+  std::size_t messages = 0;
+  // Sent again under the same sequence before the first was acknowledged: lost or mistaken for a re-send.
+  std::size_t overrun = 0;
+  std::size_t givenUp = 0;
+};
+
+// Acknowledgement figures of the messages first sent within [from, to], read from the server's log.
+AckFigures ackFigures(const std::vector<ServerLog::Line>& lines, Clock::time_point from, Clock::time_point to) {
+  struct Pending {
+    Clock::time_point sent;
+    bool waiting = false;
+  };
+  std::map<int, Pending> bySequence;
+  AckFigures figures;
+  const auto inWindow = [&](Clock::time_point t) { return t >= from && t <= to; };
+  for (const auto& line : lines) {
+    const std::string& text = line.text;
+    const auto sequenceAt = [&](std::size_t pos) { return std::atoi(text.c_str() + pos); };
+    if (text.starts_with("sent ")) {
+      Pending& p = bySequence[sequenceAt(5)];
+      if (p.waiting && inWindow(p.sent)) ++figures.overrun;
+      p = {line.at, true};
+      if (inWindow(line.at)) ++figures.messages;
+    } else if (text.starts_with("ack ")) {
+      Pending& p = bySequence[sequenceAt(4)];
+      if (p.waiting && inWindow(p.sent)) figures.maxDelayMs = std::max(figures.maxDelayMs, msBetween(p.sent, line.at));
+      p.waiting = false;
+    } else if (text.starts_with("gave up ")) {
+      Pending& p = bySequence[sequenceAt(8)];
+      if (p.waiting && inWindow(p.sent)) ++figures.givenUp;
+      p.waiting = false;
+    }
+  }
+  return figures;
+}
+
+void reportAcks(benchmark::State& state, const AckFigures& figures) {
+  state.counters["messages"] = static_cast<double>(figures.messages);
+  state.counters["ack_max_ms"] = figures.maxDelayMs;
+  state.counters["overrun"] = static_cast<double>(figures.overrun);
+  state.counters["given_up"] = static_cast<double>(figures.givenUp);
+}
+
+// A session of the program's kind with its network thread, the action queue and lists; connected
+// unless asked not to (then the network thread runs already, as in the program).
 struct Rig {
-  Rig() {
+  explicit Rig(bool connect = true) {
     require(server.start(), "test server starts");
     session.setSessionLists(&lists);
     session.setPendingActionSource(&queue);
     session.setCurrentServer({"127.0.0.1", server.port(), "secret"});
+    if (!connect) {
+      network = session.startNetworkThread();
+      return;
+    }
+    this->connect();
+    network = session.startNetworkThread();
+  }
+  void connect() {
     session.connectServer(session::ConnectOrigin::ScriptOrReconnect);
     require(session.connected(), "session connects");
     require(server.waitForCommands(4, 10s), "first requests arrive");
-    network = session.startNetworkThread();
   }
   ~Rig() {
     network.request_stop();
@@ -110,7 +190,8 @@ struct Rig {
     }
   }
 
-  rcon_server::RconServer server;
+  ServerLog log;
+  rcon_server::RconServer server{rcon_server::RconServerOptions{.log = log.sink()}};
   session::SystemClock clock;
   CountingWindow window;
   lists::NullListsWindow listsWindow;
@@ -199,5 +280,48 @@ void BM_CommandLatencyDuringFlood(benchmark::State& state) {
   state.counters["latency_max_ms"] = latencies.empty() ? -1 : *std::max_element(latencies.begin(), latencies.end());
 }
 BENCHMARK(BM_CommandLatencyDuringFlood)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A 1,000/s flood that starts with the login: the messages sent from the connect's start until
+// 500 ms after its last first request. Manual time: the connect up to that request's arrival.
+void BM_AckDelayDuringConnect(benchmark::State& state) {
+  constexpr double kRate = 1000;
+  AckFigures figures;
+  for (auto _ : state) {
+    Rig rig(false);
+    const auto count = static_cast<std::size_t>(kRate * 2);
+    rig.server.startChatter(numberedMessages(count), kRate, count);
+    const auto start = Clock::now();
+    rig.connect();
+    const auto lastRequest = rig.server.commands().at(3).received;
+    rig.waitForChatter(count, 20s);
+    figures = ackFigures(rig.log.lines(), start, lastRequest + 500ms);
+    state.SetIterationTime(msBetween(start, lastRequest) / 1000);
+  }
+  reportAcks(state, figures);
+}
+BENCHMARK(BM_AckDelayDuringConnect)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Load Bans ("writeBans", "loadBans", "bans") queued during a 1,000/s flood: the messages sent from
+// queuing until 500 ms after "bans" arrived. Manual time: queuing to the arrival of "bans".
+void BM_AckDelayDuringLoadBans(benchmark::State& state) {
+  constexpr double kRate = 1000;
+  AckFigures figures;
+  for (auto _ : state) {
+    Rig rig;
+    const auto count = static_cast<std::size_t>(kRate * 3);
+    rig.server.startChatter(numberedMessages(count), kRate, count);
+    std::this_thread::sleep_for(500ms);
+    const auto queued = Clock::now();
+    rig.queue.queue(lists::ActionCode::RequestBans);
+    require(rig.server.waitForCommands(7, 10s), "the ban list's three commands arrive");
+    const auto bans = rig.server.commands().at(6);
+    require(bans.bytes == "bans", "\"bans\" comes last");
+    rig.waitForChatter(count, 20s);
+    figures = ackFigures(rig.log.lines(), queued, bans.received + 500ms);
+    state.SetIterationTime(msBetween(queued, bans.received) / 1000);
+  }
+  reportAcks(state, figures);
+}
+BENCHMARK(BM_AckDelayDuringLoadBans)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -25,6 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::EventLog;
 using testing::RecordingWindow;
+using testing::shownMessage;
 
 constexpr auto kPatience = 30s;
 
@@ -57,14 +58,6 @@ class NotingTransport final : public Transport {
   std::unique_ptr<Transport> m_inner;
   EventLog& m_events;
 };
-
-// The text of a shown server message, or nothing for other window events.
-std::optional<std::string> shownMessage(const std::string& event) {
-  if (event.starts_with("chat:")) return event.substr(5, event.find('|') - 5);
-  const std::string logPrefix = "log:(2024-05-01 | 13:45:07) : ";
-  if (event.starts_with(logPrefix)) return event.substr(logPrefix.size());
-  return std::nullopt;
-}
 
 TEST(BusyServer, BurstOfMessagesTakenInWholeInOrderWithActionsBetween) {
   std::vector<std::string> serverLog;

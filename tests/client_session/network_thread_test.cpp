@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "lists/lists_window.h"
@@ -160,6 +161,28 @@ TEST(NetworkThreadWaits, QueuedActionCommandFromAnotherThreadAndStopWakeItAtOnce
   network.join();
   EXPECT_EQ(fake.waits().size(), 3u);
   EXPECT_EQ(fake.unwoken(), 0) << "a wait ended only by the patience bound";
+}
+
+// From the accepted login to the end of connectServer (the window's set-up) the thread already
+// waits on the new socket, so that server messages are taken in and acknowledged meanwhile.
+TEST(NetworkThreadWaits, WaitsOnTheSocketWhileTheConnectSetsTheWindowUp) {
+  Harness h;
+  h.net->descriptor = 42;
+  auto poller = std::make_unique<FakePoller>(h.clock, true);
+  FakePoller& fake = *poller;
+  h.session.setPoller(std::move(poller));
+  std::jthread network = h.session.startNetworkThread();
+  ASSERT_TRUE(fake.waitForWaits(1));
+  std::optional<FakePoller::Wait> duringSetUp;
+  h.window.duringSetUp = [&] {
+    if (fake.waitForWaits(2)) duringSetUp = fake.waits()[1];
+  };
+  h.session.connectServer(ConnectOrigin::ScriptOrReconnect);
+  ASSERT_TRUE(duringSetUp.has_value());
+  EXPECT_EQ(duringSetUp->socket, 42);
+  EXPECT_EQ(duringSetUp->timeoutMs, -1) << "nothing falls due before the session counts as connected";
+  network.request_stop();
+  network.join();
 }
 
 } // namespace

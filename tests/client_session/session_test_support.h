@@ -1,8 +1,10 @@
 // Test doubles for the session: a recording window, a scripted transport and a harness.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -33,13 +35,19 @@ class RecordingWindow final : public SessionWindow {
   void showMessageBox(std::string_view text, std::string_view title) override {
     m_log.add("box:" + std::string(title) + ":" + std::string(text));
   }
-  void setConnectionControls(bool connected) override { m_log.add(connected ? "controls:on" : "controls:off"); }
+  void setConnectionControls(bool connected) override {
+    m_log.add(connected ? "controls:on" : "controls:off");
+    if (connected && duringSetUp) duringSetUp();
+  }
   void enableMainWindow(bool enable) override { m_log.add(enable ? "enable" : "disable"); }
   void closeWindow(int windowNumber) override { m_log.add("close:" + std::to_string(windowNumber)); }
   void runConnectScript() override { m_log.add("connectScript"); }
   // Counted, not logged: how often depends on how soon the answer comes.
   void loginWaiting() override { ++loginWaits; }
   std::atomic<int> loginWaits{0};
+  // Runs when connectServer switches the controls on, its last window step before the session
+  // counts as connected (where the program's window updates take their time).
+  std::function<void()> duringSetUp;
 
   static std::string colour(Rgb c) {
     return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
@@ -54,9 +62,16 @@ struct FakeNetwork {
   struct Incoming {
     std::string bytes;
     bool fromServer = true;
+    std::int64_t arrivesAt = 0;
   };
   std::deque<Incoming> incoming;
   std::vector<std::string> sent;
+  // With a clock, a datagram waits for the client only from its arrival time on, and each sent
+  // datagram's time is noted in sentAt.
+  Clock* clock = nullptr;
+  std::vector<std::int64_t> sentAt;
+  // What the transport gives as its socket for the network thread's wait.
+  int descriptor = -1;
   // Answer to a login packet: the byte of the login reply, or nothing for no answer.
   std::optional<std::uint8_t> loginVerdict = 1;
   bool openFails = false;
@@ -64,7 +79,16 @@ struct FakeNetwork {
   int closed = 0;
   EventLog* events = nullptr;
 
-  void push(std::string bytes, bool fromServer = true) { incoming.push_back({std::move(bytes), fromServer}); }
+  void push(std::string bytes, bool fromServer = true) { pushAt(0, std::move(bytes), fromServer); }
+  // Queued in the order of arrival (after those arriving at the same time).
+  void pushAt(std::int64_t arrivesAt, std::string bytes, bool fromServer = true) {
+    const auto later = std::find_if(incoming.begin(), incoming.end(),
+                                    [arrivesAt](const Incoming& i) { return i.arrivesAt > arrivesAt; });
+    incoming.insert(later, {std::move(bytes), fromServer, arrivesAt});
+  }
+  bool datagramWaits() const {
+    return !incoming.empty() && (clock == nullptr || incoming.front().arrivesAt <= clock->nowMs());
+  }
 };
 
 class FakeTransport final : public Transport {
@@ -80,11 +104,12 @@ class FakeTransport final : public Transport {
       m_net->push(buildPacket(PacketType::Login, std::string_view(&verdict, 1)));
     }
     m_net->sent.push_back(std::move(bytes));
+    if (m_net->clock) m_net->sentAt.push_back(m_net->clock->nowMs());
     return static_cast<int>(datagram.size());
   }
-  int poll() override { return m_net->incoming.empty() ? 0 : 1; }
+  int poll() override { return m_net->datagramWaits() ? 1 : 0; }
   ReceiveResult receive(std::span<std::uint8_t> buffer) override {
-    if (m_net->incoming.empty()) return {};
+    if (!m_net->datagramWaits()) return {};
     FakeNetwork::Incoming next = std::move(m_net->incoming.front());
     m_net->incoming.pop_front();
     const std::size_t n = std::min(buffer.size(), next.bytes.size());
@@ -92,6 +117,7 @@ class FakeTransport final : public Transport {
     return {static_cast<int>(next.bytes.size()), next.fromServer};
   }
   bool writesDebugLog() const override { return true; }
+  int descriptor() const override { return m_net->descriptor; }
 
  private:
   std::shared_ptr<FakeNetwork> m_net;
@@ -122,6 +148,15 @@ inline std::string messageDatagram(std::uint8_t sequence, std::string_view text)
   body.push_back(static_cast<char>(sequence));
   body.append(text);
   return buildPacket(PacketType::ServerMessage, body);
+}
+
+// The text of a server message as the recording window shows it (a chat line, or a log line with
+// the manual clock's date), or nothing for other window events.
+inline std::optional<std::string> shownMessage(const std::string& event) {
+  if (event.starts_with("chat:")) return event.substr(5, event.find('|') - 5);
+  const std::string logPrefix = "log:(2024-05-01 | 13:45:07) : ";
+  if (event.starts_with(logPrefix)) return event.substr(logPrefix.size());
+  return std::nullopt;
 }
 
 // The text of a command datagram the client sent (after the sequence byte).

@@ -68,9 +68,9 @@ int ServerLists::requestMissionsTicket(Session &session) {
 
 int ServerLists::requestBans(Session &session, std::int32_t argument) {
   session.sendCommandWithTicket("writeBans", nullptr, 0, "");
-  session.clock().sleepMs(kBanRequestPauseMs);
+  session.pauseAfterCommand(kBanRequestPauseMs);
   session.sendCommandWithTicket("loadBans", nullptr, 0, "");
-  session.clock().sleepMs(kBanRequestPauseMs);
+  session.pauseAfterCommand(kBanRequestPauseMs);
   return session.sendCommandWithTicket(
       "bans",
       [this](Session &s, std::string_view reply, std::int32_t arg) { return parseBansReply(s, reply, arg); },

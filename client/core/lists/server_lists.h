@@ -41,6 +41,7 @@ public:
   int requestPlayersTicket(Session &session, std::int32_t argument);
   int requestMissionsTicket(Session &session);
   // "writeBans", "loadBans", then "bans", with kBanRequestPauseMs between them; each has a ticket.
+  // Datagrams that arrive during the pauses are acknowledged at once and handled by the next pump step.
   int requestBans(Session &session, std::int32_t argument);
   // "admins" with its ticket and the status text "Received admin list.".
   int requestAdmins(Session &session);

@@ -73,6 +73,8 @@ std::int32_t Session::connectServer(ConnectOrigin origin) {
     loggedIn = openAndLogin();
     generation = m_generation.load();
   }
+  // The network thread takes datagrams in from now on, while the window is set up.
+  if (loggedIn) wakeNetworkThread();
   if (hadConnection) {
     m_window.setConnectionControls(false);
     m_window.setTitle(kTitle);
@@ -114,6 +116,8 @@ bool Session::openAndLogin() {
   if (m_settings.autoRefreshEnable) m_lastRefresh = m_clock.nowMs();
   m_sequence = 0;
   m_expiryCount = 0;
+  m_loggedIn = false;
+  m_held.clear();
 
   const std::string login = buildLoginPacket(platform::utf8ToAnsi(m_server.password));
   waitForCommandPause();
@@ -152,6 +156,7 @@ bool Session::openAndLogin() {
   }
 
   ++m_generation;
+  m_loggedIn = true;
   m_saved = false;
   if (m_savedServers) {
     for (const SavedServer& saved : m_savedServers->savedServers()) {
@@ -187,7 +192,9 @@ bool Session::openAndLogin() {
 // With the NetworkMutex held: everything of the session but the window.
 void Session::closeSession() {
   m_connected = false;
+  m_loggedIn = false;
   m_transport.reset();
+  m_held.clear();
   m_tickets.clear();
   m_assembler.clear();
   ++m_generation;
@@ -209,7 +216,9 @@ std::int32_t Session::disconnectServer(std::int32_t) {
 void Session::closeConnection() {
   std::lock_guard lock(m_networkMutex);
   m_connected = false;
+  m_loggedIn = false;
   m_transport.reset();
+  m_held.clear();
 }
 
 std::int32_t Session::connectSavedServer(std::string_view description) {
@@ -250,9 +259,21 @@ bool Session::commandMayGo() {
 }
 
 void Session::waitForCommandPause() {
-  if (m_commandSent) m_clock.sleepMs(m_lastCommandTime + m_settings.sendPauseMs - m_clock.nowMs());
+  pauseAfterCommand(m_settings.sendPauseMs);
   m_commandSent = true;
   m_lastCommandTime = m_clock.nowMs();
+}
+
+void Session::pauseAfterCommand(std::int64_t pauseMs) {
+  if (!m_commandSent) return;
+  const std::int64_t end = m_lastCommandTime + pauseMs;
+  for (;;) {
+    const std::int64_t left = end - m_clock.nowMs();
+    // A stopping program sends what is left without its pauses.
+    if (left <= 0 || m_stopping) return;
+    if (takesInDatagrams()) holdWaiting();
+    m_clock.sleepMs(std::min(left, kCommandWaitPollMs));
+  }
 }
 
 int Session::sendCommand(std::string_view utf8Text) { return sendCommandBytes(utf8Text); }
@@ -346,6 +367,7 @@ void Session::runAutoRefresh() {
 
 std::int64_t Session::nextDueTime() {
   if (!m_connected) return -1;
+  if (!m_held.empty()) return m_clock.nowMs();
   std::int64_t due = m_keepAliveTime + kKeepAliveIntervalMs + 1;
   for (const PendingRequest& ticket : m_tickets) {
     if (ticket.sendTime != kNeverExpires) due = std::min(due, ticket.sendTime + kTicketLifetimeMs + 1);
@@ -372,7 +394,7 @@ void Session::networkThread(std::stop_token stop) {
     std::int64_t timeout = -1;
     {
       std::lock_guard lock(m_networkMutex);
-      if (m_connected && m_transport) socket = m_transport->descriptor();
+      if (takesInDatagrams() && m_held.size() < kMaxHeldDatagrams) socket = m_transport->descriptor();
       const std::int64_t due = nextDueTime();
       if (due >= 0) timeout = std::max<std::int64_t>(0, due - m_clock.nowMs());
     }

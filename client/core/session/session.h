@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <memory>
@@ -69,6 +70,12 @@ inline constexpr int kMaxDatagramsPerStep = 256;
 // A server message is a re-send when its sequence was taken in already and is among the last this
 // many sequences taken in (the server reuses a sequence only after 255 others).
 inline constexpr int kResendWindow = 128;
+// While a command waits for its pause, datagrams are taken in (and acknowledged) this often: a
+// busy server reuses a message's sequence 256 messages later, which at 1,000 a second is 256 ms.
+inline constexpr std::int64_t kCommandWaitPollMs = 1;
+// Most datagrams taken in and held for a later pump step (while a command waits, or between the
+// login and the end of the connect): over a second of a busy server, at most 4 MB.
+inline constexpr std::size_t kMaxHeldDatagrams = 2048;
 
 struct CurrentServer {
   std::string host;
@@ -124,7 +131,7 @@ class Session {
   // Sends a command packet with the next sequence number and returns that number; a text over
   // kMaxCommandTextBytes is refused with a bracketed LogView line and kCommandRefused. Commands
   // (and the login) leave at least the settings' sendPauseMs apart: a command that comes sooner
-  // after the previous one waits for the rest of that time first.
+  // after the previous one waits for the rest of that time first (see pauseAfterCommand).
   int sendCommand(std::string_view utf8Text);
   // The same for a text already encoded (kick and ban go in the ANSI code page).
   int sendCommandBytes(std::string_view encodedText);
@@ -137,18 +144,25 @@ class Session {
   void addTicket(PendingRequest request);
   // Sends one datagram at once; writes "[SEND]" for the raw-socket module in debug mode.
   int sendDatagram(std::span<const std::uint8_t> datagram);
+  // Waits until pauseMs have passed since the last command (none: no wait). Datagrams that arrive
+  // meanwhile are taken in and server messages acknowledged at once; they are handled, in order,
+  // by the next pump step, so nothing of the session changes during the wait.
+  void pauseAfterCommand(std::int64_t pauseMs);
 
   // --- Pump, expiry and the network thread ---
-  // One protocol step: handles every datagram waiting (at most kMaxDatagramsPerStep), then carries
-  // out one pending action when a command may go, then the keep-alive. Caller holds the NetworkMutex.
+  // One protocol step: takes in every datagram waiting (acknowledging server messages), handles the
+  // datagrams taken in, oldest first (at most kMaxDatagramsPerStep of each), then carries out one
+  // pending action when a command may go, then the keep-alive. Between the login and the end of
+  // connectServer it only takes datagrams in, to be shown after "Connected to ...". Caller holds
+  // the NetworkMutex.
   void pumpNetwork();
   // Drops tickets older than kTicketLifetimeMs; returns 0 when the server counts as not responding.
   std::int32_t expirePendingRequests();
   // One iteration of the network thread's work: expiry (and reconnect), pump, auto refresh.
   void networkThreadStep();
   // When the network thread has work next without a datagram or a wake-up (keep-alive, ticket
-  // expiry, auto refresh, a queued action once a command may go), in milliseconds of the clock;
-  // -1 when it has none (no session). Caller holds the NetworkMutex.
+  // expiry, auto refresh, a queued action once a command may go, held datagrams), in milliseconds
+  // of the clock; -1 when it has none (not connected). Caller holds the NetworkMutex.
   std::int64_t nextDueTime();
   // The network thread's body until stop is requested: networkThreadStep, then a wait on the
   // socket and the poller's wake-up until nextDueTime. A stop request wakes it, ends a login wait
@@ -201,10 +215,15 @@ class Session {
   void showChatLine(std::string_view line, const MessageClass& cls);
   // Whether a command may leave now without waiting for the pause after the previous one.
   bool commandMayGo();
-  // Sleeps for what is left of the pause after the previous command, and notes a command now.
+  // Waits for what is left of the pause after the previous command, and notes a command now.
   void waitForCommandPause();
-  // Receives and handles one waiting datagram.
-  void receiveOne();
+  // Whether datagrams are taken in: from the login reply until the session ends.
+  bool takesInDatagrams() const { return m_loggedIn && m_transport != nullptr; }
+  // Receives one waiting datagram into m_packetBuffer and acknowledges it when it is a server
+  // message. Returns its length, or 0 when there is nothing to handle (dropped, or a re-send).
+  std::size_t takeIn();
+  // Takes in what waits (at most kMaxDatagramsPerStep) and holds it for handling.
+  void holdWaiting();
   // False when the server message with this sequence is a re-send of one already taken in.
   bool takeMessageSequence(std::uint8_t sequence);
   void keepAlive();
@@ -227,6 +246,8 @@ class Session {
   CurrentServer m_server;
   std::unique_ptr<Transport> m_transport;
   std::atomic<bool> m_connected{false};
+  // From the accepted login until the session ends; m_connected follows at the end of connectServer.
+  bool m_loggedIn = false;
   // Set when the network thread is asked to stop.
   std::atomic<bool> m_stopping{false};
   std::atomic<std::uint64_t> m_generation{0};
@@ -257,8 +278,10 @@ class Session {
   int m_latestMessage = -1;
   std::array<bool, 256> m_messageSeen{};
 
-  // Datagrams are received here; handlers get copies.
+  // Datagrams are received here, then copied into m_held.
   std::array<std::uint8_t, kPacketBufferSize> m_packetBuffer{};
+  // Datagrams taken in (server messages acknowledged) and not yet handled, oldest first.
+  std::deque<std::vector<std::uint8_t>> m_held;
 };
 
 // The reply handler of "maxping " + value: does nothing, returns 0.

@@ -2,7 +2,6 @@
 #include "session/session.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "session/local_time.h"
 
@@ -32,14 +31,20 @@ std::string withoutLineBreaks(std::string_view line) {
 } // namespace
 
 void Session::pumpNetwork() {
-  if (!m_connected || !m_transport) return;
+  if (!takesInDatagrams()) return;
+  // Everything that waits first, so that acknowledgements leave at once and no burst outgrows the
+  // socket's buffer; bounded, so that a flood cannot keep the lock from the other threads.
+  holdWaiting();
+  // Between the login and the end of connectServer: shown once the window is set up.
+  if (!m_connected) return;
   const std::uint64_t generation = m_generation.load();
   const auto ended = [&] { return m_generation.load() != generation || !m_connected || !m_transport; };
 
-  // Everything that waits first, so that acknowledgements leave at once and no burst outgrows the
-  // socket's buffer; bounded, so that a flood cannot keep the lock from the other threads.
-  for (int taken = 0; taken < kMaxDatagramsPerStep && m_transport->poll() > 0; ++taken) {
-    receiveOne();
+  for (int handled = 0; handled < kMaxDatagramsPerStep && !m_held.empty(); ++handled) {
+    // Handlers may pump again (a script inside a handler): this one is out of the queue by then.
+    const std::vector<std::uint8_t> datagram = std::move(m_held.front());
+    m_held.pop_front();
+    handleDatagram(datagram);
     if (ended()) return;
   }
   if (m_actions && commandMayGo()) {
@@ -49,9 +54,9 @@ void Session::pumpNetwork() {
   keepAlive();
 }
 
-void Session::receiveOne() {
+std::size_t Session::takeIn() {
   const ReceiveResult received = m_transport->receive(m_packetBuffer);
-  if (received.length <= 0) return;
+  if (received.length <= 0) return 0;
   const auto length = static_cast<std::size_t>(received.length);
   const std::span<const std::uint8_t> datagram(m_packetBuffer.data(), std::min(length, kPacketBufferSize));
   const char* dropReason = nullptr;
@@ -66,17 +71,29 @@ void Session::receiveOne() {
   }
   if (dropReason) {
     if (debugEnabled()) m_debugLog.writeDropped(dropReason, datagram);
-    return;
+    return 0;
   }
   if (logsDatagrams()) m_debugLog.writeReceive(datagram);
 
-  // Handlers may pump again (a script inside a handler): they get a copy, never the shared buffer.
-  std::array<std::uint8_t, kPacketBufferSize> copy;
-  std::memcpy(copy.data(), datagram.data(), datagram.size());
-  handleDatagram(std::span<const std::uint8_t>(copy.data(), datagram.size()));
+  if (datagram[7] == static_cast<std::uint8_t>(PacketType::ServerMessage)) {
+    const std::uint8_t sequence = datagram[8];
+    sendDatagram(asBytes(buildAcknowledgement(sequence)));
+    // A message the server re-sends because our acknowledgement was lost is shown only once.
+    if (!takeMessageSequence(sequence)) return 0;
+  }
+  return length;
 }
 
-// A datagram that passed the checks (at least 9 bytes, "BE", valid checksum, from the server).
+void Session::holdWaiting() {
+  for (int taken = 0; taken < kMaxDatagramsPerStep && m_held.size() < kMaxHeldDatagrams && m_transport->poll() > 0;
+       ++taken) {
+    const std::size_t length = takeIn();
+    if (length > 0) m_held.emplace_back(m_packetBuffer.begin(), m_packetBuffer.begin() + static_cast<long>(length));
+  }
+}
+
+// A datagram that passed the checks (at least 9 bytes, "BE", valid checksum, from the server) and
+// was taken in.
 void Session::handleDatagram(std::span<const std::uint8_t> datagram) {
   const std::uint8_t type = datagram[7];
   const std::uint8_t sequence = datagram[8];
@@ -92,13 +109,7 @@ void Session::handleDatagram(std::span<const std::uint8_t> datagram) {
     }
     return;
   }
-  if (type == static_cast<std::uint8_t>(PacketType::ServerMessage)) {
-    const std::string ack = buildAcknowledgement(sequence);
-    sendDatagram(asBytes(ack));
-    if (!m_connected) return;
-    // A message the server re-sends because our acknowledgement was lost is shown only once.
-    if (!takeMessageSequence(sequence)) return;
-  }
+  // A server message (acknowledged when it was taken in), or a datagram of another type shown as one.
   handleServerMessage(sequence, body);
 }
 
