@@ -2,14 +2,19 @@
 // allocator (power-of-two classes, one free list each). Never-used memory is zero already, so only reused
 // blocks are cleared, and only for callers that want zeroed memory. Under KORVANE_SANITIZE free space, block headers
 // and the slack after each block are poisoned so stray accesses are reported.
+//
+// Each thread keeps a few free blocks of the small classes for itself, so a short string made and freed
+// in a loop takes no lock: the thread's cache fills from the shared lists and drains into them in batches,
+// under the mutex. Blocks in a cache count as free: the live count is the shared count less every
+// thread's cached blocks.
 #include "core/arena.h"
 
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <mutex>
 
@@ -49,6 +54,30 @@ static_assert(sizeof(BlockHeader) == kArenaAlignment);
 
 std::size_t classBytes(std::size_t c) { return std::size_t{1} << (c + kMinClassShift); }
 
+// Classes a thread caches: blocks of up to 512 bytes (strings of up to 240 units). A cache holds up to
+// kCacheLimit blocks of a class; it takes or gives back kCacheBatch at a time.
+constexpr std::size_t kCachedClasses = 5;
+constexpr std::uint32_t kCacheLimit = 64;
+constexpr std::uint32_t kCacheBatch = 32;
+
+// A thread's cache: trivially destructible, so reaching it costs no guard; CacheOwner gives it back
+// when the thread ends.
+struct ThreadCache {
+    BlockHeader* head[kCachedClasses];
+    std::uint32_t count[kCachedClasses];
+    // Blocks held, read by other threads (under the arena mutex) for the live count.
+    std::atomic<std::int64_t> held;
+    bool registered;
+    ThreadCache* next;  // the arena's list of registered caches
+};
+thread_local ThreadCache t_cache{};
+
+struct CacheOwner {
+    bool armed = false;
+    ~CacheOwner();
+};
+thread_local CacheOwner t_owner;
+
 // The smallest class whose blocks hold size bytes of data; kClassCount when none does.
 std::size_t classFor(std::size_t size) {
     if (size > classBytes(kClassCount - 1) - sizeof(BlockHeader)) return kClassCount;
@@ -62,6 +91,19 @@ std::size_t classFor(std::size_t size) {
 class Arena {
 public:
     void* allocate(std::size_t size, bool zero) {
+        const std::size_t c = classFor(size);
+        if (c < kCachedClasses && !m_injecting.load(std::memory_order_relaxed)) {
+            ThreadCache& t = t_cache;
+            if (t.count[c] == 0 && !refill(t, c)) return nullptr;
+            BlockHeader* h = t.head[c];
+            ORVITEX_UNPOISON(h, sizeof *h);
+            t.head[c] = h->nextFree;
+            --t.count[c];
+            t.held.store(t.held.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+            auto* data = makeLive(h, c, size);
+            if (zero) std::memset(data, 0, size);
+            return data;
+        }
         std::lock_guard lock(m_mutex);
         if (injectedFailure()) return nullptr;
         return allocateLocked(size, zero);
@@ -116,8 +158,37 @@ public:
 
     void free(void* block) {
         if (!block) return;
+        BlockHeader* h = liveHeader(block);
+        if (!h) return;  // not ours, or freed already
+        const std::size_t c = h->sizeClass;
+        if (c < kCachedClasses) {
+            ThreadCache& t = t_cache;
+            if (t.count[c] >= kCacheLimit) drain(t, c, kCacheBatch);
+            h->magic = kFreeMagic;
+            h->nextFree = t.head[c];
+            t.head[c] = h;
+            ++t.count[c];
+            t.held.store(t.held.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            ORVITEX_POISON(h, classBytes(c));
+            return;
+        }
+        ORVITEX_POISON(h, sizeof *h);
         std::lock_guard lock(m_mutex);
         freeLocked(block);
+    }
+
+    // Gives a thread's cached blocks back (its thread is ending) and forgets the cache.
+    void release(ThreadCache& t) {
+        if (!t.registered) return;
+        for (std::size_t c = 0; c < kCachedClasses; ++c) drain(t, c, t.count[c]);
+        std::lock_guard lock(m_mutex);
+        for (ThreadCache** p = &m_caches; *p != nullptr; p = &(*p)->next) {
+            if (*p == &t) {
+                *p = t.next;
+                break;
+            }
+        }
+        t.registered = false;
     }
 
     std::size_t blockSize(const void* block, bool capacity) {
@@ -139,7 +210,12 @@ public:
         return offset <= committed && length <= committed - offset;
     }
 
-    std::int64_t liveBlocks() const { return m_liveBlocks.load(std::memory_order_relaxed); }
+    std::int64_t liveBlocks() {
+        std::lock_guard lock(m_mutex);
+        std::int64_t live = m_liveBlocks;
+        for (const ThreadCache* t = m_caches; t != nullptr; t = t->next) live -= t->held.load(std::memory_order_relaxed);
+        return live;
+    }
 
     std::size_t retainedFree() {
         std::lock_guard lock(m_mutex);
@@ -150,9 +226,69 @@ public:
         std::lock_guard lock(m_mutex);
         m_failCountdown = k;
         m_failAll = failAll && k > 0;
+        m_injecting.store(k > 0, std::memory_order_relaxed);
     }
 
 private:
+    // The header of a block taken from a free list made live for `size` bytes; returns its data.
+    static std::uint8_t* makeLive(BlockHeader* h, std::size_t c, std::size_t size) {
+        h->magic = kLiveMagic;
+        h->sizeClass = static_cast<std::uint32_t>(c);
+        h->requested = size;
+        ORVITEX_POISON(h, sizeof *h);
+        auto* data = reinterpret_cast<std::uint8_t*>(h + 1);
+        ORVITEX_UNPOISON(data, size);
+        return data;
+    }
+
+    // Moves up to kCacheBatch free blocks of class c into an empty cache; false when there are none.
+    bool refill(ThreadCache& t, std::size_t c) {
+        std::lock_guard lock(m_mutex);
+        if (!t.registered) {
+            t_owner.armed = true;  // makes the thread give the cache back when it ends
+            t.registered = true;
+            t.next = m_caches;
+            m_caches = &t;
+        }
+        std::uint32_t got = 0;
+        for (; got < kCacheBatch; ++got) {
+            BlockHeader* h = m_free[c];
+            if (h) {
+                ORVITEX_UNPOISON(h, sizeof *h);
+                m_free[c] = h->nextFree;
+            } else {
+                h = reinterpret_cast<BlockHeader*>(carve(classBytes(c)));
+                if (!h) break;
+                ORVITEX_UNPOISON(h, sizeof *h);
+                h->magic = kFreeMagic;
+            }
+            h->nextFree = t.head[c];
+            t.head[c] = h;
+            ORVITEX_POISON(h, sizeof *h);
+        }
+        t.count[c] += got;
+        m_liveBlocks += got;
+        t.held.store(t.held.load(std::memory_order_relaxed) + got, std::memory_order_relaxed);
+        return got > 0;
+    }
+
+    // Moves n cached blocks of class c back to the shared list.
+    void drain(ThreadCache& t, std::size_t c, std::uint32_t n) {
+        if (n == 0) return;
+        std::lock_guard lock(m_mutex);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            BlockHeader* h = t.head[c];
+            ORVITEX_UNPOISON(h, sizeof *h);
+            t.head[c] = h->nextFree;
+            h->nextFree = m_free[c];
+            m_free[c] = h;
+            ORVITEX_POISON(h, sizeof *h);
+        }
+        t.count[c] -= n;
+        m_liveBlocks -= n;
+        t.held.store(t.held.load(std::memory_order_relaxed) - n, std::memory_order_relaxed);
+    }
+
     bool injectedFailure() {
         if (m_failCountdown <= 0) return false;
         if (--m_failCountdown > 0) return false;
@@ -217,14 +353,9 @@ private:
             ORVITEX_UNPOISON(h, sizeof *h);
             fresh = true;
         }
-        h->magic = kLiveMagic;
-        h->sizeClass = static_cast<std::uint32_t>(c);
-        h->requested = size;
-        ORVITEX_POISON(h, sizeof *h);
-        auto* data = reinterpret_cast<std::uint8_t*>(h + 1);
-        ORVITEX_UNPOISON(data, size);
+        auto* data = makeLive(h, c, size);
         if (zero && !fresh) std::memset(data, 0, size);
-        m_liveBlocks.fetch_add(1, std::memory_order_relaxed);
+        ++m_liveBlocks;
         return data;
     }
 
@@ -251,7 +382,7 @@ private:
         h->nextFree = m_free[c];
         m_free[c] = h;
         ORVITEX_POISON(h, bytes);
-        m_liveBlocks.fetch_sub(1, std::memory_order_relaxed);
+        --m_liveBlocks;
         if (large) {
             m_retainedFree += bytes;
             if (m_retainedFree > kArenaRetainedFreeLimit) releasePages();
@@ -286,9 +417,12 @@ private:
     bool m_reserveFailed = false;
     std::array<BlockHeader*, kClassCount> m_free{};
     std::size_t m_retainedFree = 0;
-    std::atomic<std::int64_t> m_liveBlocks{0};
+    std::int64_t m_liveBlocks = 0;  // handed out by the shared lists, thread caches' blocks included
+    ThreadCache* m_caches = nullptr;
     int m_failCountdown = 0;
     bool m_failAll = false;
+    // Set while a failure is injected: every allocation then takes the counted path.
+    std::atomic<bool> m_injecting{false};
 };
 
 // Never destroyed: threads still running at process exit may use engine memory.
@@ -296,6 +430,8 @@ Arena& arena() {
     static Arena* instance = new Arena();
     return *instance;
 }
+
+CacheOwner::~CacheOwner() { arena().release(t_cache); }
 
 }  // namespace
 
