@@ -12,6 +12,7 @@
 
 #include "core/arena.h"
 #include "core/engine_string.h"
+#include "core/standard_runtime.h"
 #include "core/value.h"
 #include "vm/instructions.h"
 #include "vm/opcodes.h"
@@ -48,7 +49,7 @@ namespace orvitex::vm {
     X(IntOpPopGlobal) X(EaxToLocal) X(EaxToGlobal) X(ConstLocalBranch) X(LocalConstBranch)              \
     X(ConstGlobalBranch) X(GlobalConstBranch) X(LocalLocalBranch) X(GlobalGlobalBranch)                 \
     X(EnterFunction) X(DropLeaveRet) X(AppendLocal) X(AppendGlobal) X(IncLocalLoop) X(IncGlobalLoop)   \
-    X(PushStrCallRt)
+    X(PushStrCallRt) X(CaseBranch) X(TextConstBranch) X(CallRtLending)
 
 enum class Kind : uint8_t {
 #define ORVITEX_KIND(k) k,
@@ -82,7 +83,10 @@ struct DecodedProgram {
     ~DecodedProgram() { arenaFree(lentTexts); }
     std::vector<Slot> slots;  // one per instruction position, then the end slot
     bool fused = false;       // built with fused pairs (no trace callback at the time)
-    void* lentTexts = nullptr;  // the texts PushStrCallRt slots lend, one arena block
+    void* lentTexts = nullptr;  // the texts PushStrCallRt and CallRtLending slots lend, one arena block
+    // The string constants CallRtLending slots push as ready engine strings, in lentTexts (null for the
+    // empty one and for constants no such slot pushes).
+    std::vector<char16_t*> constants;
 };
 
 void freeDecodedProgram(DecodedProgram* program) { delete program; }
@@ -94,6 +98,10 @@ constexpr uint8_t kBranchOnTrue = 8;
 constexpr uint8_t kConstantFirst = 16;  // a loop's head compares its constant with the variable
 constexpr uint64_t kHigh32 = 0xFFFFFFFF00000000ull;
 constexpr uint8_t kLent = 1;  // PushStrCallRt: its text is lent to a call in progress
+// TextConstBranch: where the text comes from (bits 4-5 of sub).
+constexpr uint8_t kTextLocal = 1;
+constexpr uint8_t kTextGlobal = 2;
+constexpr uint8_t kTextEax = 3;
 
 bool isIntKind(int16_t t) { return uint16_t(t - VtByte) <= uint16_t(VtInteger - VtByte); }
 
@@ -201,36 +209,104 @@ static_assert((kSysStringPrefixBytes - kLentTextOffset) % kArenaAlignment != 0);
 std::size_t lentCopyBytes(std::size_t units) { return (units * 2 + 2 + 7) / 8 * 8; }
 std::size_t lentBytes(std::size_t units) { return (kLentTextOffset + 2 * lentCopyBytes(units) + 15) / 16 * 16; }
 
+// Writes a lent text at `at`: the byte count, the text and its zero unit, and when restore the same
+// again after it, to restore the lent one from. Returns the text.
+char16_t* placeText(uint8_t* at, const std::u16string& text, bool restore) {
+    const uint32_t bytes = uint32_t(text.size() * 2);
+    std::memcpy(at + kLentTextOffset - 4, &bytes, 4);
+    auto* placed = reinterpret_cast<char16_t*>(at + kLentTextOffset);
+    std::memcpy(placed, text.data(), bytes);
+    if (restore) std::memcpy(reinterpret_cast<uint8_t*>(placed) + lentCopyBytes(text.size()), text.data(), bytes);
+    return placed;
+}
+
 // Gives each PushStrCallRt slot with a non-empty constant its own copy of the text (text, and in c the
-// bytes to restore), in one arena block: engine strings must lie in the arena. Without the memory the
-// slots stay plain.
+// bytes to restore), and each constant a CallRtLending slot pushes one shared copy (the standard
+// functions only read it), in one arena block: engine strings must lie in the arena. Without the memory
+// the slots stay plain.
 void lendTexts(const Context& c, DecodedProgram& p) {
+    std::vector<bool> shared(c.stringTexts.size());
     std::size_t total = 0;
-    for (const Slot& s : p.slots)
+    for (std::size_t i = 0; i < p.slots.size(); ++i) {
+        const Slot& s = p.slots[i];
         if (s.kind == Kind::PushStrCallRt) total += lentBytes(c.stringTexts[uint32_t(s.a)].size());
+        if (s.kind != Kind::CallRtLending) continue;
+        for (int32_t j = 0; j < s.c; ++j) {
+            const Slot& push = p.slots[i + std::size_t(j)];
+            if (push.opcode != uint16_t(Opcode::PushStr) || shared[uint32_t(push.a)]) continue;
+            shared[uint32_t(push.a)] = true;
+            total += lentBytes(c.stringTexts[uint32_t(push.a)].size());
+        }
+    }
     if (total == 0) return;
     p.lentTexts = arenaAllocate(total);
     auto* at = static_cast<uint8_t*>(p.lentTexts);
+    if (at == nullptr) {
+        for (Slot& s : p.slots)
+            if (s.kind == Kind::PushStrCallRt || (s.kind == Kind::CallRtLending && s.sub != 0)) s.kind = Kind::Slow;
+        return;
+    }
+    p.constants.assign(c.stringTexts.size(), nullptr);
+    for (std::size_t k = 0; k < shared.size(); ++k) {
+        const std::u16string& text = c.stringTexts[k];
+        if (!shared[k] || text.empty()) continue;  // the empty one is the null string
+        p.constants[k] = placeText(at, text, false);
+        at += lentBytes(text.size());
+    }
     for (Slot& s : p.slots) {
         if (s.kind != Kind::PushStrCallRt) continue;
         const std::u16string& text = c.stringTexts[uint32_t(s.a)];
-        if (at == nullptr) {
-            s.kind = Kind::Slow;
-            continue;
-        }
         if (text.empty()) {  // the null string: nothing to lend
             s.text = nullptr;
             continue;
         }
-        const uint32_t bytes = uint32_t(text.size() * 2);
-        const std::size_t copy = lentCopyBytes(text.size());
-        std::memcpy(at + kLentTextOffset - 4, &bytes, 4);
-        s.text = reinterpret_cast<char16_t*>(at + kLentTextOffset);
-        std::memcpy(s.text, text.data(), bytes);
-        std::memcpy(reinterpret_cast<uint8_t*>(s.text) + copy, text.data(), bytes);
-        s.c = int32_t(copy);
+        s.text = placeText(at, text, true);
+        s.c = int32_t(lentCopyBytes(text.size()));
         at += lentBytes(text.size());
     }
+}
+
+// Most arguments a lending call takes (Mid has three).
+constexpr int32_t kMaxLent = 4;
+
+// A push whose value a lending call can place itself: a number, a string constant, eax, or a
+// variable of a fast slot (a string in it is lent, anything else copied as it is).
+bool lendablePush(Context& c, Slot& s) {
+    switch (Opcode(s.opcode)) {
+        case Opcode::PushInt: case Opcode::PushEax: return true;
+        case Opcode::PushStr: return uint32_t(s.a) < c.stringTexts.size();
+        case Opcode::PushLocal: case Opcode::PushLocalNum: return fastLocalOffset(s.a);
+        case Opcode::PushGlobal: case Opcode::PushGlobalNum: return (s.record = fastGlobal(c, s.a)) != nullptr;
+        default: return false;
+    }
+}
+
+// Pushes of all the arguments, then !callrt of one of the engine's own standard functions: the string
+// arguments are lent to it (it only reads them) instead of copied and freed. The pushes keep their own
+// slots; the first takes the whole run.
+void lendingCall(Context& c, std::vector<Slot>& slots, std::size_t i) {
+    int32_t k = 0;
+    while (k < kMaxLent && i + std::size_t(k) < slots.size() && lendablePush(c, slots[i + std::size_t(k)])) ++k;
+    if (k == 0 || i + std::size_t(k) >= slots.size()) return;
+    const Slot& call = slots[i + std::size_t(k)];
+    if (call.kind != Kind::CallRt || !readsStringArgumentsOnly(call.descriptor)) return;
+    const int32_t fixed = call.descriptor->argumentCount;
+    if ((fixed >= 0 ? (call.b == 0 ? fixed : 0) : call.b) != k) return;
+    slots[i].kind = Kind::CallRtLending;
+    slots[i].c = k;
+    for (int32_t j = 0; j < k; ++j)
+        if (slots[i + std::size_t(j)].opcode == uint16_t(Opcode::PushStr)) slots[i].sub = 1;  // needs a constant
+}
+
+// A string comparison with a constant and the branch on it: the last three slots of !dup, !pushstr,
+// !equ .. !neq, !bze / !bnz (a Case), or of !pushvar / !pusheax, !pushstr, comparison, branch.
+bool constantCompareBranch(const Context& c, const std::vector<Slot>& slots, std::size_t at) {
+    if (at + 2 >= slots.size()) return false;
+    const Slot& push = slots[at];
+    const Slot& compare = slots[at + 1];
+    const Slot& branch = slots[at + 2];
+    return push.opcode == uint16_t(Opcode::PushStr) && uint32_t(push.a) < c.stringTexts.size() &&
+           compare.kind == Kind::Compare && branch.kind == Kind::BranchIf;
 }
 
 // Fills slots with kinds; handlers are attached by the interpreter, which owns the label addresses.
@@ -317,10 +393,36 @@ DecodedProgram* decode(Context& c, bool fuse) {
         }
     }
     if (!fuse) return p;
+    // Calls of the standard functions with lent strings, and string comparisons with a constant.
+    for (std::size_t i = 0; i < count; ++i) {
+        Slot& s = p->slots[i];
+        lendingCall(c, p->slots, i);
+        if (s.kind == Kind::CallRtLending || !constantCompareBranch(c, p->slots, i + 1)) continue;
+        const Slot& compare = p->slots[i + 2];
+        const Slot& branch = p->slots[i + 3];
+        uint8_t from = 0;
+        switch (Opcode(s.opcode)) {
+            case Opcode::Dup: s.kind = Kind::CaseBranch; break;
+            case Opcode::PushEax: from = kTextEax; break;
+            case Opcode::PushLocal: case Opcode::PushLocalNum:
+                if (fastLocalOffset(s.a)) from = kTextLocal;
+                break;
+            case Opcode::PushGlobal: case Opcode::PushGlobalNum:
+                if ((s.record = fastGlobal(c, s.a)) != nullptr) from = kTextGlobal;
+                break;
+            default: break;
+        }
+        if (from != 0) s.kind = Kind::TextConstBranch;
+        if (s.kind != Kind::CaseBranch && s.kind != Kind::TextConstBranch) continue;
+        s.sub = uint8_t(compare.sub | (branch.opcode == uint16_t(Opcode::Bnz) ? kBranchOnTrue : 0) | (from << 4));
+        s.b = p->slots[i + 1].a;  // the constant
+        s.c = branch.a;
+    }
     // Fused pairs; the first slot takes the pair, the second keeps its own meaning.
     for (std::size_t i = 0; i + 1 < count; ++i) {
         Slot& s = p->slots[i];
         const Slot& n = p->slots[i + 1];
+        if (s.kind == Kind::CallRtLending || s.kind == Kind::CaseBranch || s.kind == Kind::TextConstBranch) continue;
         if (s.opcode == uint16_t(Opcode::PushLabel) && n.opcode == uint16_t(Opcode::Call)) {
             const int64_t off = s.a;
             // The target and the return are both instructions of the code.
@@ -834,6 +936,17 @@ op_Compare: {
     if (sp - base < 2) goto op_Slow;
     ValueRecord* top = sp - 1;
     ValueRecord* lower = sp - 2;
+    if (typeOf(lower) == VtString && typeOf(top) == VtString) {
+        // Two texts unit by unit (a null string is the empty text); both are released.
+        const int order = sysStringView(recordString(lower)).compare(sysStringView(recordString(top)));
+        releaseValue(lower);
+        releaseValue(top);
+        setValue(lower, uint32_t(compareTrue(pc->sub, order, 0)));
+        setRecordType(lower, VtInteger);
+        --sp;
+        ++pc;
+        DISPATCH();
+    }
     if (!isIntKind(typeOf(lower)) || !isIntKind(typeOf(top))) goto op_Slow;
     const uint64_t lv = valueOf(lower);
     setLow32(lower, lv, compareTrue(pc->sub, int32_t(lv), int32_t(valueOf(top))));
@@ -1285,6 +1398,87 @@ op_PushStrCallRt: {
     lender->sub = kLent;
     status = invokeHandler(c, pc->descriptor, lender->b, text);
     lender->sub = 0;
+    load();
+    if (status != 0) goto leave;
+    ++pc;
+    DISPATCH();
+}
+
+op_CaseBranch:
+op_TextConstBranch: {
+    // A string compared with a constant in place, where the instructions would copy both: a Case's
+    // !dup of the Select value, or !pushvar / !pusheax of a string, then !pushstr, the comparison and
+    // the branch. The stack is as before (the pushed records end empty, as the comparison and the
+    // branch leave them); a Case leaves the Select value on it.
+    const uint8_t from = pc->sub >> 4;
+    const ValueRecord* text = nullptr;
+    if (from == 0) {
+        if (sp == base) goto op_Slow;
+        text = sp - 1;
+    } else if (from == kTextEax) {
+        text = &c.eax;
+    } else {
+        text = from == kTextLocal ? localBelow(pc->a, 0) : pc->record;
+        if (text == nullptr) goto op_Slow;
+    }
+    if (typeOf(text) != VtString || limit - sp < 2 || typeOf(sp) == VtString || typeOf(sp + 1) == VtString)
+        goto op_Slow;
+    // A copy of a text the engine did not make is the empty text.
+    const int order = sysStringView(recordEngineString(text)).compare(c.stringTexts[uint32_t(pc->b)]);
+    emptyRecord(sp);
+    emptyRecord(sp + 1);
+    pc = (compareTrue(pc->sub & 7, order, 0) == ((pc->sub & kBranchOnTrue) != 0)) ? slots + pc->c : pc + 4;
+    DISPATCH();
+}
+
+op_CallRtLending: {
+    // Pushes of every argument and !callrt of a standard function: the records are made in place, a
+    // string among them lent (a variable's, eax's or a ready constant) instead of copied, and the call
+    // is the shared one, which ends the loans. Anything a push could not do runs the pushes one by one.
+    const int32_t k = pc->c;
+    if (limit - sp < k) goto op_Slow;
+    const ValueRecord* from[kMaxLent] = {};
+    for (int32_t j = 0; j < k; ++j) {
+        if (typeOf(sp + j) == VtString) goto op_Slow;
+        const Slot& push = pc[j];
+        switch (Opcode(push.opcode)) {
+            case Opcode::PushEax: from[j] = &c.eax; break;
+            case Opcode::PushLocal: case Opcode::PushLocalNum:
+                if ((from[j] = localBelow(push.a, 0)) == nullptr) goto op_Slow;
+                break;
+            case Opcode::PushGlobal: case Opcode::PushGlobalNum: from[j] = push.record; break;
+            default: break;
+        }
+    }
+    const char16_t* lent[kMaxLent] = {};
+    for (int32_t j = 0; j < k; ++j) {
+        const Slot& push = pc[j];
+        ValueRecord* to = sp + j;
+        if (from[j] != nullptr) {
+            if (typeOf(from[j]) == VtString) {
+                lent[j] = recordEngineString(from[j]);
+                setValue(to, uint64_t(reinterpret_cast<uintptr_t>(lent[j])));
+                setRecordType(to, VtString);
+            } else {
+                std::memcpy(to, from[j], sizeof(ValueRecord));
+            }
+        } else if (push.opcode == uint16_t(Opcode::PushStr)) {
+            lent[j] = c.decoded->constants[uint32_t(push.a)];
+            setValue(to, uint64_t(reinterpret_cast<uintptr_t>(lent[j])));
+            setRecordType(to, VtString);
+        } else {
+            setValue(to, uint32_t(push.a));
+            setRecordType(to, VtInteger);
+        }
+    }
+    sp += k;
+    pc += k;
+    const std::size_t i = index();
+    store();
+    c.ip = codeAddress + uint32_t((i + 1) * kInstructionSize);
+    c.currentOpcode = pc->opcode;
+    c.operandAddress = c.codeBase + i * kInstructionSize + kOperandOffset;
+    status = invokeHandler(c, pc->descriptor, k, nullptr, lent);
     load();
     if (status != 0) goto leave;
     ++pc;
