@@ -28,6 +28,12 @@
 #endif
 
 namespace orvitex {
+
+namespace arena_detail {
+std::atomic<std::uintptr_t> g_base{0};
+std::atomic<std::size_t> g_committed{0};
+}  // namespace arena_detail
+
 namespace {
 
 // Pages are made usable in steps of this size, so small scripts touch little memory.
@@ -201,15 +207,6 @@ public:
         return n;
     }
 
-    bool contains(const void* ptr, std::size_t length) const {
-        auto p = reinterpret_cast<std::uintptr_t>(ptr);
-        auto base = reinterpret_cast<std::uintptr_t>(m_base.load(std::memory_order_acquire));
-        if (!base || p < base) return false;
-        std::size_t committed = m_committed.load(std::memory_order_acquire);
-        std::size_t offset = p - base;
-        return offset <= committed && length <= committed - offset;
-    }
-
     std::int64_t liveBlocks() {
         std::lock_guard lock(m_mutex);
         std::int64_t live = m_liveBlocks;
@@ -297,7 +294,7 @@ private:
     }
 
     bool reserve() {
-        if (m_base.load(std::memory_order_relaxed)) return true;
+        if (arena_detail::g_base.load(std::memory_order_relaxed)) return true;
         if (m_reserveFailed) return false;
         const int flags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE;
         void* p = mmap(nullptr, kArenaReservedBytes, PROT_NONE, flags | MAP_32BIT, -1, 0);
@@ -316,22 +313,22 @@ private:
             m_reserveFailed = true;
             return false;
         }
-        m_base.store(static_cast<std::uint8_t*>(p), std::memory_order_release);
+        arena_detail::g_base.store(reinterpret_cast<std::uintptr_t>(p), std::memory_order_release);
         return true;
     }
 
     // Carves `bytes` never-used (so zero) bytes from the top of the arena, committing pages as needed.
     std::uint8_t* carve(std::size_t bytes) {
         if (!reserve()) return nullptr;
-        std::uint8_t* base = m_base.load(std::memory_order_relaxed);
+        auto* base = reinterpret_cast<std::uint8_t*>(arena_detail::g_base.load(std::memory_order_relaxed));
         if (bytes > kArenaReservedBytes - m_top) return nullptr;
-        std::size_t committed = m_committed.load(std::memory_order_relaxed);
+        std::size_t committed = arena_detail::g_committed.load(std::memory_order_relaxed);
         if (m_top + bytes > committed) {
             std::size_t want = (m_top + bytes + kCommitStep - 1) / kCommitStep * kCommitStep;
             want = std::min(want, kArenaReservedBytes);
             if (mprotect(base + committed, want - committed, PROT_READ | PROT_WRITE) != 0) return nullptr;
             ORVITEX_POISON(base + committed, want - committed);
-            m_committed.store(want, std::memory_order_release);
+            arena_detail::g_committed.store(want, std::memory_order_release);
         }
         std::uint8_t* p = base + m_top;
         m_top += bytes;
@@ -363,7 +360,7 @@ private:
     BlockHeader* liveHeader(const void* block) {
         if (reinterpret_cast<std::uintptr_t>(block) % kArenaAlignment != 0) return nullptr;
         auto* h = reinterpret_cast<BlockHeader*>(const_cast<void*>(block)) - 1;
-        if (!contains(h, sizeof *h)) return nullptr;
+        if (!inArena(h, sizeof *h)) return nullptr;
         ORVITEX_UNPOISON(h, sizeof *h);
         if (h->magic != kLiveMagic || h->sizeClass >= kClassCount) {
             ORVITEX_POISON(h, sizeof *h);
@@ -411,8 +408,6 @@ private:
     }
 
     std::mutex m_mutex;
-    std::atomic<std::uint8_t*> m_base{nullptr};
-    std::atomic<std::size_t> m_committed{0};
     std::size_t m_top = 0;
     bool m_reserveFailed = false;
     std::array<BlockHeader*, kClassCount> m_free{};
@@ -442,7 +437,6 @@ void arenaFree(void* block) { arena().free(block); }
 std::size_t arenaBlockSize(const void* block) { return arena().blockSize(block, false); }
 std::size_t arenaBlockCapacity(const void* block) { return arena().blockSize(block, true); }
 bool arenaResizeInPlace(void* block, std::size_t newSize) { return arena().resizeInPlace(block, newSize); }
-bool inArena(const void* ptr, std::size_t length) { return arena().contains(ptr, length); }
 std::int64_t arenaLiveBlocks() { return arena().liveBlocks(); }
 std::size_t arenaRetainedFreeBytes() { return arena().retainedFree(); }
 void arenaInjectFailure(int k, bool failAll) { arena().injectFailure(k, failAll); }

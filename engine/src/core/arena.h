@@ -2,6 +2,7 @@
 // globals, value stacks), so 32-bit addresses in code and value records reach it. Thread-safe.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -35,8 +36,21 @@ std::size_t arenaBlockCapacity(const void* block);
 // nothing changed) when newSize exceeds the capacity or the block is not a live arena block.
 bool arenaResizeInPlace(void* block, std::size_t newSize);
 
+namespace arena_detail {
+// The reserved region's start (0 until the first allocation) and its committed bytes, which only grow.
+extern std::atomic<std::uintptr_t> g_base;
+extern std::atomic<std::size_t> g_committed;
+}  // namespace arena_detail
+
 // True when [ptr, ptr + length) lies inside the committed arena.
-bool inArena(const void* ptr, std::size_t length);
+inline bool inArena(const void* ptr, std::size_t length) {
+    const auto p = reinterpret_cast<std::uintptr_t>(ptr);
+    const std::uintptr_t base = arena_detail::g_base.load(std::memory_order_acquire);
+    if (!base || p < base) return false;
+    const std::size_t committed = arena_detail::g_committed.load(std::memory_order_acquire);
+    const std::size_t offset = p - base;
+    return offset <= committed && length <= committed - offset;
+}
 
 // Blocks allocated and not yet freed; tests compare it before and after to find leaks.
 std::int64_t arenaLiveBlocks();

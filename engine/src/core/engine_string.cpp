@@ -117,17 +117,6 @@ EngineString appendSysString(EngineString s, const char16_t* text, std::int32_t 
     return s;
 }
 
-std::int32_t sysStringLength(const char16_t* s) {
-    if (!s) return 0;
-    std::uint32_t count;
-    std::memcpy(&count, reinterpret_cast<const std::uint8_t*>(s) - 4, 4);
-    return static_cast<std::int32_t>(count / 2);
-}
-
-std::u16string_view sysStringView(const char16_t* s) {
-    return s ? std::u16string_view(s, static_cast<std::size_t>(sysStringLength(s))) : std::u16string_view();
-}
-
 // Aligned 16-byte blocks never cross a page, so the scan may read past the terminator within its block;
 // the address and thread sanitizers would report those bytes (freed, or written by another thread),
 // hence their exemption.

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -30,8 +31,15 @@ std::int32_t freeSysString(EngineString s);
 EngineString appendSysString(EngineString s, const char16_t* text, std::int32_t n);
 
 // Length in units from the prefix; 0 for null.
-std::int32_t sysStringLength(const char16_t* s);
-std::u16string_view sysStringView(const char16_t* s);
+inline std::int32_t sysStringLength(const char16_t* s) {
+    if (!s) return 0;
+    std::uint32_t count;
+    std::memcpy(&count, reinterpret_cast<const std::uint8_t*>(s) - 4, 4);
+    return static_cast<std::int32_t>(count / 2);
+}
+inline std::u16string_view sysStringView(const char16_t* s) {
+    return s ? std::u16string_view(s, static_cast<std::size_t>(sysStringLength(s))) : std::u16string_view();
+}
 
 // Length of a zero-terminated UTF-16 text; 0 for null.
 std::size_t textLength(const char16_t* text);

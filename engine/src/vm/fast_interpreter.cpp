@@ -49,7 +49,7 @@ namespace orvitex::vm {
     X(IntOpPopGlobal) X(EaxToLocal) X(EaxToGlobal) X(ConstLocalBranch) X(LocalConstBranch)              \
     X(ConstGlobalBranch) X(GlobalConstBranch) X(LocalLocalBranch) X(GlobalGlobalBranch)                 \
     X(EnterFunction) X(DropLeaveRet) X(AppendLocal) X(AppendGlobal) X(IncLocalLoop) X(IncGlobalLoop)   \
-    X(PushStrCallRt) X(CaseBranch) X(TextConstBranch) X(CallRtLending)
+    X(PushStrCallRt) X(CaseBranch) X(TextConstBranch) X(CallRtLending) X(Pop)
 
 enum class Kind : uint8_t {
 #define ORVITEX_KIND(k) k,
@@ -66,6 +66,7 @@ struct Slot {
     union {
         const RuntimeFunctionDescriptor* descriptor = nullptr;  // !callrt: the registry is frozen meanwhile
         ValueRecord* record2;       // a second resolved global of a fused kind
+        const char16_t* constant;   // a comparison's string constant (its length in b)
     };
     int32_t a = 0;                  // operand low 32 bits, or a resolved target slot
     int32_t b = 0;                  // operand high 32 bits, or a second operand of a fused pair
@@ -119,6 +120,22 @@ void emptyRecord(ValueRecord* r) {
     setValue(r, 0);
     setRecordType(r, VtEmpty);
 }
+// A value leaving the stack: a string released, anything else cleared.
+void dropRecord(ValueRecord* r) {
+    if (typeOf(r) == VtString) {
+        releaseValue(r);
+    } else {
+        emptyRecord(r);
+    }
+}
+// A push target made a copy of a string record (its text duplicated, as the shared code copies it);
+// false when memory runs out, the target then untouched.
+bool copyText(ValueRecord* to, const ValueRecord* from) {
+    ValueRecord copy{};
+    if (copyValue(&copy, from, false) != 0) return false;
+    std::memcpy(to, &copy, sizeof copy);
+    return true;
+}
 
 // Which orders make a comparison true: bit 0 less, bit 1 equal, bit 2 greater.
 uint8_t compareMask(uint16_t opcode) {
@@ -134,6 +151,18 @@ uint8_t compareMask(uint16_t opcode) {
 inline bool compareTrue(uint8_t mask, int32_t x, int32_t y) {
     const int order = (x > y) - (x < y) + 1;  // 0 less, 1 equal, 2 greater
     return (mask >> order) & 1;
+}
+
+// The order of a text against a constant of n units, unit by unit. For = and <> (masks 2 and 5) only
+// equality matters: texts of other lengths differ, and equal ones compare as bytes.
+inline int textOrder(std::u16string_view text, const char16_t* constant, int32_t n, uint8_t mask) {
+    if (mask == 2 || mask == 5) {
+        if (text.size() != std::size_t(n)) return 1;
+        for (int32_t k = 0; k < n; ++k)
+            if (text[std::size_t(k)] != constant[k]) return 1;
+        return 0;
+    }
+    return text.compare(std::u16string_view(constant, std::size_t(n)));
 }
 
 // Target slot of a relative branch at slot i, or kNoTarget when it is not an instruction.
@@ -331,12 +360,14 @@ DecodedProgram* decode(Context& c, bool fuse) {
         switch (Opcode(s.opcode)) {
             case Opcode::Nop: s.kind = Kind::Nop; break;
             case Opcode::PushInt: s.kind = Kind::PushInt; break;
-            case Opcode::PushGlobalNum:
+            // Both forms push a copy of the value (a string's text copied too).
+            case Opcode::PushGlobal: case Opcode::PushGlobalNum:
                 if ((s.record = fastGlobal(c, s.a)) != nullptr) s.kind = Kind::PushGlobalNum;
                 break;
-            case Opcode::PushLocalNum:
+            case Opcode::PushLocal: case Opcode::PushLocalNum:
                 if (fastLocalOffset(s.a)) s.kind = Kind::PushLocalNum;
                 break;
+            case Opcode::Pop: s.kind = Kind::Pop; break;
             case Opcode::PopGlobal:
                 if ((s.record = fastGlobal(c, s.a)) != nullptr) s.kind = Kind::PopGlobal;
                 break;
@@ -415,7 +446,9 @@ DecodedProgram* decode(Context& c, bool fuse) {
         if (from != 0) s.kind = Kind::TextConstBranch;
         if (s.kind != Kind::CaseBranch && s.kind != Kind::TextConstBranch) continue;
         s.sub = uint8_t(compare.sub | (branch.opcode == uint16_t(Opcode::Bnz) ? kBranchOnTrue : 0) | (from << 4));
-        s.b = p->slots[i + 1].a;  // the constant
+        const std::u16string& constant = c.stringTexts[uint32_t(p->slots[i + 1].a)];
+        s.constant = constant.data();
+        s.b = int32_t(constant.size());
         s.c = branch.a;
     }
     // Fused pairs; the first slot takes the pair, the second keeps its own meaning.
@@ -760,8 +793,12 @@ op_PushInt: {
 }
 
 op_PushGlobalNum: {
-    if (sp >= limit || typeOf(sp) == VtString || typeOf(pc->record) == VtString) goto op_Slow;
-    std::memcpy(sp, pc->record, sizeof(ValueRecord));
+    if (sp >= limit || typeOf(sp) == VtString) goto op_Slow;
+    if (typeOf(pc->record) == VtString) {
+        if (!copyText(sp, pc->record)) goto op_Slow;
+    } else {
+        std::memcpy(sp, pc->record, sizeof(ValueRecord));
+    }
     ++sp;
     ++pc;
     DISPATCH();
@@ -772,10 +809,23 @@ op_PushLocalNum: {
     if (sp >= limit || typeOf(sp) == VtString) goto op_Slow;
     const uint64_t value = valueOf(v);
     const int16_t type = typeOf(v);
-    if (type == VtString) goto op_Slow;
-    setValue(sp, value);
-    setRecordType(sp, type);
+    if (type == VtString) {
+        // Not the guard after the stack (a local of the window past its end): the shared code decides.
+        if (localBelow(pc->a, 0) == nullptr || !copyText(sp, v)) goto op_Slow;
+    } else {
+        setValue(sp, value);
+        setRecordType(sp, type);
+    }
     ++sp;
+    ++pc;
+    DISPATCH();
+}
+
+op_Pop: {
+    // !pop n: strings released, the rest cleared.
+    const int32_t n = pc->a;
+    if (n > sp - base) goto op_Slow;
+    for (int32_t j = 0; j < n; ++j) dropRecord(--sp);
     ++pc;
     DISPATCH();
 }
@@ -805,11 +855,13 @@ op_PushLocalNumPushInt: {
 }
 
 op_PopGlobal: {
-    // Same numeric type on both sides: the record's bytes move as they are.
+    // Same numeric type on both sides, or two strings: the record's bytes move as they are (the
+    // variable's own text released first).
     ValueRecord* v = pc->record;
     if (sp == base) goto op_Slow;
     const int16_t t = typeOf(v);
-    if (t != typeOf(sp - 1) || t < VtByte || t > VtDouble) goto op_Slow;
+    if (t != typeOf(sp - 1) || ((t < VtByte || t > VtDouble) && t != VtString)) goto op_Slow;
+    if (t == VtString) releaseValue(v, true);
     --sp;
     std::memcpy(v, sp, sizeof(ValueRecord));
     emptyRecord(sp);
@@ -821,7 +873,11 @@ op_PopLocal: {
     ValueRecord* v = localAt(pc->a);
     if (sp == base || v == sp - 1) goto op_Slow;
     const int16_t t = typeOf(v);
-    if (t != typeOf(sp - 1) || t < VtByte || t > VtDouble) goto op_Slow;
+    if (t != typeOf(sp - 1) || ((t < VtByte || t > VtDouble) && t != VtString)) goto op_Slow;
+    if (t == VtString) {
+        if (localBelow(pc->a, 1) == nullptr) goto op_Slow;  // the guard, or a record at the top
+        releaseValue(v, true);
+    }
     --sp;
     std::memcpy(v, sp, sizeof(ValueRecord));
     emptyRecord(sp);
@@ -974,16 +1030,21 @@ op_BranchIf: {
 }
 
 op_PushEax: {
-    if (sp >= limit || typeOf(&c.eax) == VtString || typeOf(sp) == VtString) goto op_Slow;
-    setValue(sp, valueOf(&c.eax));
-    setRecordType(sp, typeOf(&c.eax));
+    if (sp >= limit || typeOf(sp) == VtString) goto op_Slow;
+    if (typeOf(&c.eax) == VtString) {
+        if (!copyText(sp, &c.eax)) goto op_Slow;
+    } else {
+        setValue(sp, valueOf(&c.eax));
+        setRecordType(sp, typeOf(&c.eax));
+    }
     ++sp;
     ++pc;
     DISPATCH();
 }
 
 op_PopEax: {
-    if (sp == base || typeOf(&c.eax) == VtString) goto op_Slow;
+    if (sp == base) goto op_Slow;
+    if (typeOf(&c.eax) == VtString) releaseValue(&c.eax);
     --sp;
     setValue(&c.eax, valueOf(sp));
     setRecordType(&c.eax, typeOf(sp));
@@ -1020,9 +1081,7 @@ op_DropLocals: {
     // The common case: the frame lies on a record at or below the top; values above it go.
     if (frameRel < relativeTo(base) || frameRel > relativeTo(sp)) goto op_Slow;
     ValueRecord* f = reinterpret_cast<ValueRecord*>(stackLo + frameRel);
-    for (ValueRecord* r = f; r < sp; ++r)
-        if (typeOf(r) == VtString) goto op_Slow;
-    for (ValueRecord* r = f; r < sp; ++r) emptyRecord(r);
+    for (ValueRecord* r = f; r < sp; ++r) dropRecord(r);
     sp = f;
     ++pc;
     DISPATCH();
@@ -1074,10 +1133,8 @@ op_EnterSetFrame: {
 op_DropLeaveFrame: {
     if (returns.fixedStackCount() == 0 || frameRel < relativeTo(base) || frameRel > relativeTo(sp)) goto op_Slow;
     ValueRecord* f = reinterpret_cast<ValueRecord*>(stackLo + frameRel);
-    for (ValueRecord* r = f; r < sp; ++r)
-        if (typeOf(r) == VtString) goto op_Slow;
     restoreFrame(uint32_t(returns.fixedStackPop()));  // before the stores below, as in op_Ret
-    for (ValueRecord* r = f; r < sp; ++r) emptyRecord(r);
+    for (ValueRecord* r = f; r < sp; ++r) dropRecord(r);
     sp = f;
     pc += 2;
     DISPATCH();
@@ -1298,8 +1355,6 @@ op_DropLeaveRet: {
     const int32_t held = returns.fixedStackCount();
     if (held < 2 || frameRel < relativeTo(base) || frameRel > relativeTo(sp)) goto op_Slow;
     ValueRecord* f = reinterpret_cast<ValueRecord*>(stackLo + frameRel);
-    for (ValueRecord* r = f; r < sp; ++r)
-        if (typeOf(r) == VtString) goto op_Slow;
     const uint32_t savedFrame = uint32_t(returns.entries()[held - 1]);
     const uint32_t entry = uint32_t(returns.entries()[held - 2]);
     Slot* next = entry == 0 ? nullptr : entry == lastReturn ? lastReturnSlot : slotOf(entry);
@@ -1307,7 +1362,7 @@ op_DropLeaveRet: {
     (void)returns.fixedStackPop();
     (void)returns.fixedStackPop();
     restoreFrame(savedFrame);
-    for (ValueRecord* r = f; r < sp; ++r) emptyRecord(r);
+    for (ValueRecord* r = f; r < sp; ++r) dropRecord(r);
     sp = f;
     pc += 2;  // the !ret
     if (uint32_t(pc->a) != kNoResultConversion && typeOf(&c.eax) != int16_t(pc->a)) (void)changeType(&c.eax, pc->a);
@@ -1424,7 +1479,7 @@ op_TextConstBranch: {
     if (typeOf(text) != VtString || limit - sp < 2 || typeOf(sp) == VtString || typeOf(sp + 1) == VtString)
         goto op_Slow;
     // A copy of a text the engine did not make is the empty text.
-    const int order = sysStringView(recordEngineString(text)).compare(c.stringTexts[uint32_t(pc->b)]);
+    const int order = textOrder(sysStringView(recordEngineString(text)), pc->constant, pc->b, pc->sub & 7);
     emptyRecord(sp);
     emptyRecord(sp + 1);
     pc = (compareTrue(pc->sub & 7, order, 0) == ((pc->sub & kBranchOnTrue) != 0)) ? slots + pc->c : pc + 4;
