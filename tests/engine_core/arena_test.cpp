@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -116,6 +117,34 @@ TEST(Arena, TwoThreadsAllocateAndFreeConcurrently) {
     std::thread a(work, 1), b(work, 2);
     a.join();
     b.join();
+    EXPECT_EQ(arenaLiveBlocks(), before);
+}
+
+// Small blocks a thread frees stay in its own cache for its next allocations; they count as free at
+// once, also while that thread still runs, and go back to the shared lists when it ends. A block freed by
+// another thread than the one that took it is as good as any.
+TEST(Arena, BlocksCachedByAThreadCountAsFreeAndOutliveIt) {
+    const std::int64_t before = arenaLiveBlocks();
+    std::vector<void*> fromMain;
+    for (int i = 0; i < 100; ++i) fromMain.push_back(arenaAllocate(std::size_t(i % 200)));
+    std::promise<void> freed, checked;
+    std::thread worker([&] {
+        for (void* p : fromMain) arenaFree(p);  // into this thread's cache
+        std::vector<void*> again;
+        for (int i = 0; i < 300; ++i) again.push_back(arenaAllocate(24));
+        for (void* p : again) arenaFree(p);
+        freed.set_value();
+        checked.get_future().wait();
+    });
+    freed.get_future().wait();
+    EXPECT_EQ(arenaLiveBlocks(), before) << "while the worker holds its cache";
+    checked.set_value();
+    worker.join();
+    EXPECT_EQ(arenaLiveBlocks(), before) << "after the worker ended";
+    auto* p = static_cast<std::uint8_t*>(arenaAllocate(40));
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(p[i], 0);
+    arenaFree(p);
     EXPECT_EQ(arenaLiveBlocks(), before);
 }
 

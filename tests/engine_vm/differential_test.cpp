@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "core/arena.h"
+#include "runtime/standard_functions.h"
 #include "vm_test_support.h"
 
 namespace orvitex::vm::testing {
@@ -197,7 +198,7 @@ private:
                                              Opcode::Neq, Opcode::IntEqu, Opcode::IntLt, Opcode::IntLte, Opcode::IntGte,
                                              Opcode::IntGt, Opcode::IntNeq, Opcode::And, Opcode::Or, Opcode::Xor, Opcode::Con};
         static constexpr Opcode kUnary[] = {Opcode::Neg, Opcode::Dup, Opcode::PopEax, Opcode::PushEax, Opcode::Pop};
-        switch (forced >= 0 ? forced : pick(0, 24)) {
+        switch (forced >= 0 ? forced : pick(0, 28)) {
             case 0: case 1: value(b); break;
             case 2: {
                 const Opcode op = kBinary[pick(0, int(std::size(kBinary)) - 1)];
@@ -319,7 +320,75 @@ private:
                     chunk(b, false, pick(18, 22));
                 }
                 break;
+            case 24: {  // a Case: the Select value tested against a constant, then maybe dropped
+                textValue(b, inFunction);
+                b.op(Opcode::Dup).pushStr(someText()).op(kTextCompare[pick(0, 5)]);
+                b.branch(pick(0, 1) ? Opcode::Bze : Opcode::Bnz, forwardLabel());
+                if (pick(0, 1)) b.op(Opcode::Pop, 1);
+                break;
+            }
+            case 25: {  // a variable or eax compared with a constant, and a branch or a near miss of one
+                switch (pick(0, 3)) {
+                    case 0: b.op(pick(0, 1) ? Opcode::PushGlobal : Opcode::PushGlobalNum, pick(0, 2) ? m_text : anyGlobal()); break;
+                    case 1:
+                        if (inFunction) b.op(pick(0, 1) ? Opcode::PushLocal : Opcode::PushLocalNum, pick(0, 2) ? 30 : localSlot());
+                        else b.op(Opcode::PushEax);
+                        break;
+                    default: b.op(Opcode::PushEax); break;
+                }
+                b.pushStr(someText()).op(kTextCompare[pick(0, 5)]);
+                if (pick(0, 4)) b.branch(pick(0, 1) ? Opcode::Bze : Opcode::Bnz, forwardLabel());
+                break;
+            }
+            case 26: {  // a standard function's arguments pushed, then the call (some with a wrong count or kind)
+                static constexpr uint32_t kStandard[] = {runtime::IdMid, runtime::IdLen, runtime::IdLcase,
+                                                         runtime::IdLeft, runtime::IdTrim};
+                static constexpr int kTakes[] = {3, 1, 1, 2, 1};
+                const int f = pick(0, 4);
+                const int takes = pick(0, 6) ? kTakes[f] : pick(0, 3);
+                for (int k = 0; k < takes; ++k) {
+                    if (k == 0 && pick(0, 5)) textValue(b, inFunction);
+                    else if (pick(0, 3)) b.pushInt(pick(-1, 4));
+                    else value(b);
+                }
+                b.op(Opcode::CallRt, makeCallRtOperand(kStandard[f], pick(0, 5) ? 0 : takes));
+                if (pick(0, 1)) b.op(Opcode::PushEax);
+                break;
+            }
+            case 27: {  // texts stored, moved to and from eax, and dropped
+                textValue(b, inFunction);
+                switch (pick(0, 3)) {
+                    case 0: b.op(Opcode::PopGlobal, pick(0, 2) ? m_text : anyGlobal()); break;
+                    case 1:
+                        if (inFunction) b.op(Opcode::PopLocal, pick(0, 2) ? 30 : localSlot());
+                        else b.op(Opcode::PopEax);
+                        break;
+                    case 2: b.op(Opcode::PopEax).op(Opcode::PushEax).op(Opcode::PushEax).op(Opcode::Pop, uint64_t(pick(0, 3))); break;
+                    default: textValue(b, inFunction); b.op(Opcode::Pop, uint64_t(pick(1, 3))); break;
+                }
+                break;
+            }
             default: b.op(Opcode::Nop, makeDebugPosition(uint32_t(pick(1, 50)), 0, 1)); break;
+        }
+    }
+
+    static constexpr Opcode kTextCompare[] = {Opcode::Equ, Opcode::Neq, Opcode::Lt, Opcode::Lte, Opcode::Gte, Opcode::Gt};
+    // Texts that are equal, prefixes of each other, of other lengths or empty.
+    std::string someText() {
+        static const char* const kTexts[] = {"", "ab", "abc", "abd", "a", "b", "zz"};
+        return kTexts[pick(0, 6)];
+    }
+    // A string value (a constant, the text variable, eax, a local) or now and then a number in its place.
+    void textValue(ImageBuilder& b, bool inFunction) {
+        switch (pick(0, 5)) {
+            case 0: case 1: b.pushStr(someText()); break;
+            case 2: b.op(Opcode::PushGlobal, m_text); break;
+            case 3: b.op(Opcode::PushEax); break;
+            case 4:
+                if (inFunction) b.op(Opcode::PushLocal, 30);
+                else b.pushStr("abc");
+                break;
+            default: value(b); break;
         }
     }
 
@@ -338,6 +407,7 @@ public:
     static void SetUpTestSuite() {
         ASSERT_EQ(Orvitex_AddRunTimeFunction(u"DiffSum", reinterpret_cast<const RuntimeFunctionDescriptor*>(&g_sum)), 0);
         ASSERT_EQ(Orvitex_AddRunTimeFunction(u"DiffScribble", reinterpret_cast<const RuntimeFunctionDescriptor*>(&g_scribble)), 0);
+        ASSERT_EQ(Orvitex_AddStandardRuntime(1), 0);  // the functions that read lent strings
     }
 };
 
