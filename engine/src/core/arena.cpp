@@ -169,6 +169,10 @@ public:
         const std::size_t c = h->sizeClass;
         if (c < kCachedClasses) {
             ThreadCache& t = t_cache;
+            if (!t.registered) {
+                std::lock_guard lock(m_mutex);
+                enroll(t);
+            }
             if (t.count[c] >= kCacheLimit) drain(t, c, kCacheBatch);
             h->magic = kFreeMagic;
             h->nextFree = t.head[c];
@@ -239,14 +243,18 @@ private:
     }
 
     // Moves up to kCacheBatch free blocks of class c into an empty cache; false when there are none.
+    // Puts a thread's cache on the list the live count reads (under the mutex).
+    void enroll(ThreadCache& t) {
+        if (t.registered) return;
+        t_owner.armed = true;  // makes the thread give the cache back when it ends
+        t.registered = true;
+        t.next = m_caches;
+        m_caches = &t;
+    }
+
     bool refill(ThreadCache& t, std::size_t c) {
         std::lock_guard lock(m_mutex);
-        if (!t.registered) {
-            t_owner.armed = true;  // makes the thread give the cache back when it ends
-            t.registered = true;
-            t.next = m_caches;
-            m_caches = &t;
-        }
+        enroll(t);
         std::uint32_t got = 0;
         for (; got < kCacheBatch; ++got) {
             BlockHeader* h = m_free[c];
