@@ -1,0 +1,88 @@
+// The decoded form of a program for the fast interpreter: one slot per instruction position, with its
+// handler kind, resolved operands and the fused forms that cover several instructions.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/arena.h"
+#include "core/value.h"
+#include "vm/context.h"
+
+namespace orvitex::vm {
+
+// Handler kinds of decoded slots. Fused kinds cover two or more instructions; the others keep their
+// own slots, so a jump into the middle still works. A fused kind's fast path checks everything first
+// and changes nothing before it commits; otherwise the first instruction alone runs the shared code.
+#define ORVITEX_FAST_KINDS(X)                                                                       \
+    X(Slow) X(End) X(Nop) X(PushInt) X(PushGlobalNum) X(PushLocalNum) X(PopGlobal) X(PopLocal)      \
+    X(IncGlobal) X(IncLocal) X(IntAdd) X(IntSub) X(IntMul) X(Add) X(Sub) X(Mul) X(IntCompare)        \
+    X(Compare) X(Bra) X(BranchIf) X(PushEax) X(PopEax) X(EnterFrame) X(SetFrame) X(DeclareParam)     \
+    X(DropLocals) X(LeaveFrame) X(Ret) X(CallRt) X(CallDirect) X(PushGlobalNumPushInt)              \
+    X(IntCompareBranch) X(IncGlobalBra) X(IncLocalBra) X(PushLocalNumPushInt) X(EnterSetFrame)      \
+    X(DropLeaveFrame) X(IntAddPopEax) X(PushLocalNumPopEax) X(IncTop) X(PushLocalNumInc)              \
+    X(PushIntPushGlobalNum) X(PushIntPushLocalNum) X(PushLocalPair) X(PushGlobalPair) X(IntOpPopLocal)  \
+    X(IntOpPopGlobal) X(EaxToLocal) X(EaxToGlobal) X(ConstLocalBranch) X(LocalConstBranch)              \
+    X(ConstGlobalBranch) X(GlobalConstBranch) X(LocalLocalBranch) X(GlobalGlobalBranch)                 \
+    X(EnterFunction) X(DropLeaveRet) X(AppendLocal) X(AppendGlobal) X(IncLocalLoop) X(IncGlobalLoop)   \
+    X(PushStrCallRt) X(CaseBranch) X(TextConstBranch) X(CallRtLending) X(Pop)
+
+enum class Kind : uint8_t {
+#define ORVITEX_KIND(k) k,
+    ORVITEX_FAST_KINDS(ORVITEX_KIND)
+#undef ORVITEX_KIND
+};
+
+struct Slot {
+    const void* handler = nullptr;
+    union {
+        ValueRecord* record = nullptr;  // resolved global, when the slot has one
+        char16_t* text;                 // PushStrCallRt: its constant's text in the lent block
+    };
+    union {
+        const RuntimeFunctionDescriptor* descriptor = nullptr;  // !callrt: the registry is frozen meanwhile
+        ValueRecord* record2;       // a second resolved global of a fused kind
+        const char16_t* constant;   // a comparison's string constant (its length in b)
+    };
+    int32_t a = 0;                  // operand low 32 bits, or a resolved target slot
+    int32_t b = 0;                  // operand high 32 bits, or a second operand of a fused pair
+    int32_t c = 0;                  // a third operand of a fused kind (a branch target, a count)
+    uint16_t opcode = 0;
+    Kind kind = Kind::Slow;
+    uint8_t sub = 0;                // comparisons: truth mask by order (bit 0 <, 1 =, 2 >); bit 3 "!bnz";
+                                    // fused kinds: which operation or operand form
+};
+
+// Pushes never copy a string's pointer (the numeric forms of a string variable push a copy) and never
+// overwrite a record that still owns a string (one left above the top by a stack move or a store there):
+// both take the shared code, which copies and releases.
+struct DecodedProgram {
+    ~DecodedProgram() { arenaFree(lentTexts); }
+    std::vector<Slot> slots;  // one per instruction position, then the end slot
+    bool fused = false;       // built with fused pairs (no trace callback at the time)
+    void* lentTexts = nullptr;  // the texts PushStrCallRt and CallRtLending slots lend, one arena block
+    // The string constants CallRtLending slots push as ready engine strings, in lentTexts (null for the
+    // empty one and for constants no such slot pushes).
+    std::vector<char16_t*> constants;
+};
+
+inline constexpr int32_t kNoTarget = -1;
+inline constexpr uint8_t kBranchOnTrue = 8;
+inline constexpr uint8_t kConstantFirst = 16;  // a loop's head compares its constant with the variable
+inline constexpr uint8_t kLent = 1;            // PushStrCallRt: its text is lent to a call in progress
+// TextConstBranch: where the text comes from (bits 4-5 of sub).
+inline constexpr uint8_t kTextLocal = 1;
+inline constexpr uint8_t kTextGlobal = 2;
+inline constexpr uint8_t kTextEax = 3;
+// Operand forms of an appended piece.
+inline constexpr uint8_t kPieceConstant = 1;
+inline constexpr uint8_t kPieceLocal = 2;
+inline constexpr uint8_t kPieceGlobal = 3;
+// Most arguments a lending call takes (Mid has three).
+inline constexpr int32_t kMaxLent = 4;
+
+// Fills slots with kinds; handlers are attached by the interpreter, which owns the label addresses.
+// Null when memory runs out.
+DecodedProgram* decode(Context& c, bool fuse);
+
+}  // namespace orvitex::vm
