@@ -96,23 +96,24 @@ std::size_t classFor(std::size_t size) {
 
 class Arena {
 public:
+    // The common case inline: a block of a cached class from the thread's cache. Anything else (an
+    // empty cache, a failure being injected, a larger block) takes the mutex out of line.
     void* allocate(std::size_t size, bool zero) {
         const std::size_t c = classFor(size);
-        if (c < kCachedClasses && !m_injecting.load(std::memory_order_relaxed)) {
+        if (c < kCachedClasses) {
             ThreadCache& t = t_cache;
-            if (t.count[c] == 0 && !refill(t, c)) return nullptr;
             BlockHeader* h = t.head[c];
-            ORVITEX_UNPOISON(h, sizeof *h);
-            t.head[c] = h->nextFree;
-            --t.count[c];
-            t.held.store(t.held.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
-            auto* data = makeLive(h, c, size);
-            if (zero) std::memset(data, 0, size);
-            return data;
+            if (h != nullptr && !m_injecting.load(std::memory_order_relaxed)) {
+                ORVITEX_UNPOISON(h, sizeof *h);
+                t.head[c] = h->nextFree;
+                --t.count[c];
+                t.held.store(t.held.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+                auto* data = makeLive(h, c, size);
+                if (zero) std::memset(data, 0, size);
+                return data;
+            }
         }
-        std::lock_guard lock(m_mutex);
-        if (injectedFailure()) return nullptr;
-        return allocateLocked(size, zero);
+        return allocateSlow(size, zero);
     }
 
     void* reallocate(void* block, std::size_t newSize) {
@@ -144,13 +145,14 @@ public:
         return fresh;
     }
 
-    bool resizeInPlace(void* block, std::size_t newSize) {
+    // No lock here and in blockSize: the caller owns the block, and only a live block's owner writes
+    // its header.
+    bool resizeInPlace(void* block, std::size_t newSize, bool tight) {
         if (!block) return false;
-        std::lock_guard lock(m_mutex);
         BlockHeader* h = liveHeader(block);
         if (!h) return false;
         const std::size_t capacity = classBytes(h->sizeClass) - sizeof(BlockHeader);
-        if (newSize > capacity) {
+        if (newSize > capacity || (tight && newSize < capacity / 4)) {
             ORVITEX_POISON(h, sizeof *h);
             return false;
         }
@@ -169,22 +171,12 @@ public:
         const std::size_t c = h->sizeClass;
         if (c < kCachedClasses) {
             ThreadCache& t = t_cache;
-            if (!t.registered) {
-                std::lock_guard lock(m_mutex);
-                enroll(t);
+            if (t.registered && t.count[c] < kCacheLimit) {
+                cache(t, h, c);
+                return;
             }
-            if (t.count[c] >= kCacheLimit) drain(t, c, kCacheBatch);
-            h->magic = kFreeMagic;
-            h->nextFree = t.head[c];
-            t.head[c] = h;
-            ++t.count[c];
-            t.held.store(t.held.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-            ORVITEX_POISON(h, classBytes(c));
-            return;
         }
-        ORVITEX_POISON(h, sizeof *h);
-        std::lock_guard lock(m_mutex);
-        freeLocked(block);
+        freeSlow(h, block);
     }
 
     // Gives a thread's cached blocks back (its thread is ending) and forgets the cache.
@@ -203,7 +195,6 @@ public:
 
     std::size_t blockSize(const void* block, bool capacity) {
         if (!block) return 0;
-        std::lock_guard lock(m_mutex);
         BlockHeader* h = liveHeader(block);
         if (!h) return 0;
         std::size_t n = capacity ? classBytes(h->sizeClass) - sizeof(BlockHeader) : h->requested;
@@ -231,6 +222,45 @@ public:
     }
 
 private:
+    [[gnu::noinline]] void* allocateSlow(std::size_t size, bool zero) {
+        const std::size_t c = classFor(size);
+        if (c < kCachedClasses && !m_injecting.load(std::memory_order_relaxed)) {
+            ThreadCache& t = t_cache;
+            if (t.count[c] == 0 && !refill(t, c)) return nullptr;
+            return allocate(size, zero);
+        }
+        std::lock_guard lock(m_mutex);
+        if (injectedFailure()) return nullptr;
+        return allocateLocked(size, zero);
+    }
+
+    [[gnu::noinline]] void freeSlow(BlockHeader* h, void* block) {
+        const std::size_t c = h->sizeClass;
+        if (c < kCachedClasses) {
+            ThreadCache& t = t_cache;
+            if (!t.registered) {
+                std::lock_guard lock(m_mutex);
+                enroll(t);
+            }
+            if (t.count[c] >= kCacheLimit) drain(t, c, kCacheBatch);
+            cache(t, h, c);
+            return;
+        }
+        ORVITEX_POISON(h, sizeof *h);
+        std::lock_guard lock(m_mutex);
+        freeLocked(block);
+    }
+
+    // A live block of cached class c put in the thread's cache.
+    static void cache(ThreadCache& t, BlockHeader* h, std::size_t c) {
+        h->magic = kFreeMagic;
+        h->nextFree = t.head[c];
+        t.head[c] = h;
+        ++t.count[c];
+        t.held.store(t.held.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        ORVITEX_POISON(h, classBytes(c));
+    }
+
     // The header of a block taken from a free list made live for `size` bytes; returns its data.
     static std::uint8_t* makeLive(BlockHeader* h, std::size_t c, std::size_t size) {
         h->magic = kLiveMagic;
@@ -444,7 +474,9 @@ void* arenaReallocate(void* block, std::size_t newSize) { return arena().realloc
 void arenaFree(void* block) { arena().free(block); }
 std::size_t arenaBlockSize(const void* block) { return arena().blockSize(block, false); }
 std::size_t arenaBlockCapacity(const void* block) { return arena().blockSize(block, true); }
-bool arenaResizeInPlace(void* block, std::size_t newSize) { return arena().resizeInPlace(block, newSize); }
+bool arenaResizeInPlace(void* block, std::size_t newSize, bool tight) {
+    return arena().resizeInPlace(block, newSize, tight);
+}
 std::int64_t arenaLiveBlocks() { return arena().liveBlocks(); }
 std::size_t arenaRetainedFreeBytes() { return arena().retainedFree(); }
 void arenaInjectFailure(int k, bool failAll) { arena().injectFailure(k, failAll); }

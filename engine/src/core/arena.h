@@ -28,13 +28,16 @@ void* arenaReallocate(void* block, std::size_t newSize);
 // Null is ignored; a pointer that is not an arena block is ignored too.
 void arenaFree(void* block);
 
+// The next three are for a block the calling thread owns (no other thread frees or resizes it meanwhile);
+// they take no lock.
 // Usable size of a block (at least what was asked for); 0 for null.
 std::size_t arenaBlockSize(const void* block);
 // Bytes the block can hold without moving (its size class); 0 for null or a foreign pointer.
 std::size_t arenaBlockCapacity(const void* block);
 // Sets a block's size within its capacity without moving it; bytes gained are not cleared. False (and
-// nothing changed) when newSize exceeds the capacity or the block is not a live arena block.
-bool arenaResizeInPlace(void* block, std::size_t newSize);
+// nothing changed) when newSize exceeds the capacity or the block is not a live arena block; when tight,
+// also when newSize is under a quarter of the capacity (a small value would keep a large block).
+bool arenaResizeInPlace(void* block, std::size_t newSize, bool tight = false);
 
 namespace arena_detail {
 // The reserved region's start (0 until the first allocation) and its committed bytes, which only grow.
