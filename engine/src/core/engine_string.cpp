@@ -117,6 +117,21 @@ EngineString appendSysString(EngineString s, const char16_t* text, std::int32_t 
     return s;
 }
 
+EngineString replaceSysString(EngineString s, const char16_t* text, std::int32_t n) {
+    if (!s) return allocSysStringCopy(text, n);
+    const std::size_t bytes = static_cast<std::size_t>(n) * 2;
+    if (arenaResizeInPlace(stringToBlock(s), kPrefixBytes + bytes + 2, true)) {
+        std::memmove(s, text, bytes);
+        setLength(s, bytes);
+        s[n] = 0;
+        return s;
+    }
+    EngineString fresh = allocSysStringCopy(text, n);
+    if (!fresh) return nullptr;
+    freeSysString(s);
+    return fresh;
+}
+
 // Aligned 16-byte blocks never cross a page, so the scan may read past the terminator within its block;
 // the address and thread sanitizers would report those bytes (freed, or written by another thread),
 // hence their exemption.

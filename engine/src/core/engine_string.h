@@ -29,6 +29,10 @@ std::int32_t freeSysString(EngineString s);
 // sizes, so repeated appends cost amortised linear time. Null when memory runs out, s then unchanged.
 // n <= 0 returns s as it is.
 EngineString appendSysString(EngineString s, const char16_t* text, std::int32_t n);
+// The text of n units (n > 0) in place of s's: in s's own block when it fits there and fills at least a
+// quarter of it, else in a new string, s freed. text may lie inside s. Null when memory runs out, s then
+// unchanged.
+EngineString replaceSysString(EngineString s, const char16_t* text, std::int32_t n);
 
 // Length in units from the prefix; 0 for null.
 inline std::int32_t sysStringLength(const char16_t* s) {
