@@ -6,6 +6,7 @@
 
 #include "core/engine_string.h"
 #include "core/standard_runtime.h"
+#include "runtime/standard_functions.h"
 #include "vm/fast_interpreter.h"
 #include "vm/fast_program.h"
 #include "vm/instructions.h"
@@ -131,7 +132,7 @@ void lendTexts(const Context& c, DecodedProgram& p) {
     auto* at = static_cast<uint8_t*>(p.lentTexts);
     if (at == nullptr) {
         for (Slot& s : p.slots)
-            if (s.kind == Kind::PushStrCallRt || (s.kind == Kind::CallRtLending && s.sub != 0)) s.kind = Kind::Slow;
+            if (s.kind == Kind::PushStrCallRt || (s.kind == Kind::CallRtLending && (s.sub & kLendsConstant) != 0)) s.kind = Kind::Slow;
         return;
     }
     p.constants.assign(c.stringTexts.size(), nullptr);
@@ -179,8 +180,9 @@ void lendingCall(Context& c, std::vector<Slot>& slots, std::size_t i) {
     if ((fixed >= 0 ? (call.b == 0 ? fixed : 0) : call.b) != k) return;
     slots[i].kind = Kind::CallRtLending;
     slots[i].c = k;
+    slots[i].sub = call.sub & kTextCall;
     for (int32_t j = 0; j < k; ++j)
-        if (slots[i + std::size_t(j)].opcode == uint16_t(Opcode::PushStr)) slots[i].sub = 1;  // needs a constant
+        if (slots[i + std::size_t(j)].opcode == uint16_t(Opcode::PushStr)) slots[i].sub |= kLendsConstant;
 }
 
 // A string comparison with a constant and the branch on it: the last three slots of !dup, !pushstr,
@@ -257,6 +259,8 @@ DecodedProgram* decode(Context& c, bool fuse) {
                 if (Orvitex_GetRuntimeFunctionFromID(s.a, &d) == 0 && d != nullptr && d->handler != nullptr) {
                     s.descriptor = d;
                     s.kind = Kind::CallRt;
+                    // The count operand 0 calls a standard function with its own count.
+                    if (s.b == 0 && readsStringArgumentsOnly(d) && runtime::isTextFunction(d->id)) s.sub = kTextCall;
                 }
                 break;
             }
@@ -277,6 +281,10 @@ DecodedProgram* decode(Context& c, bool fuse) {
             case Opcode::DropLocals: s.kind = Kind::DropLocals; break;
             case Opcode::LeaveFrame: s.kind = Kind::LeaveFrame; break;
             case Opcode::Ret: s.kind = Kind::Ret; break;
+            case Opcode::DeclareLocal:
+                s.kind = Kind::DeclareLocal;
+                s.c = 1;
+                break;
             default: break;
         }
     }
@@ -418,23 +426,43 @@ DecodedProgram* decode(Context& c, bool fuse) {
             appendForm(c, p->slots, i);
         }
     }
+    // Runs of local declarations: each slot declares the rest of its run in one step.
+    for (std::size_t i = count; i-- > 1;) {
+        Slot& s = p->slots[i - 1];
+        if (s.kind == Kind::DeclareLocal && p->slots[i].kind == Kind::DeclareLocal) s.c = p->slots[i].c + 1;
+    }
+    // A direct call of a function with its entry: the caller's return and frame saved, the frame set
+    // and the arguments taken over in one step.
+    for (std::size_t i = 0; i < count; ++i) {
+        Slot& s = p->slots[i];
+        if (s.kind == Kind::CallDirect && p->slots[std::size_t(s.b)].kind == Kind::EnterFunction) s.kind = Kind::CallEnter;
+    }
     // The end of a loop: the increment and the branch back, with the head's comparison of the same
-    // variable with a constant, as one step.
+    // variable with a constant, as one step. The slot keeps the constant, the orders of the variable
+    // against it that go on into the body (bits 0-2: less, equal, greater) and the body's slot; the
+    // way out is the head's branch target.
     for (std::size_t i = 0; i + 1 < count; ++i) {
         Slot& s = p->slots[i];
         if (s.kind != Kind::IncLocalBra && s.kind != Kind::IncGlobalBra) continue;
         const int32_t target = p->slots[i + 1].a;
         const Slot& head = p->slots[std::size_t(target)];
         const bool local = s.kind == Kind::IncLocalBra;
-        uint8_t order = 0;
-        if (local && head.kind == Kind::ConstLocalBranch && head.b == s.a) order = kConstantFirst;
-        else if (local && head.kind == Kind::LocalConstBranch && head.a == s.a) order = 0;
-        else if (!local && head.kind == Kind::ConstGlobalBranch && head.record == s.record) order = kConstantFirst;
-        else if (!local && head.kind == Kind::GlobalConstBranch && head.record == s.record) order = 0;
+        bool constantFirst = false;
+        if (local && head.kind == Kind::ConstLocalBranch && head.b == s.a) constantFirst = true;
+        else if (local && head.kind == Kind::LocalConstBranch && head.a == s.a) constantFirst = false;
+        else if (!local && head.kind == Kind::ConstGlobalBranch && head.record == s.record) constantFirst = true;
+        else if (!local && head.kind == Kind::GlobalConstBranch && head.record == s.record) constantFirst = false;
         else continue;
+        uint8_t into = 0;
+        for (int order = 0; order < 3; ++order) {
+            const int headOrder = constantFirst ? 2 - order : order;
+            const bool truth = ((head.sub >> headOrder) & 1) != 0;
+            if (truth != ((head.sub & kBranchOnTrue) != 0)) into = uint8_t(into | (1 << order));
+        }
         s.kind = local ? Kind::IncLocalLoop : Kind::IncGlobalLoop;
-        s.sub = order;
-        s.c = target;
+        s.sub = into;
+        s.c = constantFirst ? head.a : head.b;
+        s.next = &p->slots[std::size_t(target) + 4];
     }
     return p;
 }

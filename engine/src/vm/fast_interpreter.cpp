@@ -11,6 +11,7 @@
 #include "core/arena.h"
 #include "core/engine_string.h"
 #include "core/value.h"
+#include "runtime/standard_functions.h"
 #include "vm/fast_program.h"
 #include "vm/instructions.h"
 #include "vm/opcodes.h"
@@ -68,6 +69,14 @@ bool copyText(ValueRecord* to, const ValueRecord* from) {
     if (copyValue(&copy, from, false) != 0) return false;
     std::memcpy(to, &copy, sizeof copy);
     return true;
+}
+
+// Fuzz builds count a handler's work by the text it made (instructions.h); a text function computed in
+// place counts the same.
+inline void chargeTextResult([[maybe_unused]] const Context& c) {
+#if defined(ORVITEX_STEP_BUDGET)
+    if (recordType(&c.eax) == VtString) stepBudget -= sysStringLength(recordString(&c.eax)) / 16;
+#endif
 }
 
 inline bool compareTrue(uint8_t mask, int32_t x, int32_t y) {
@@ -215,6 +224,39 @@ int32_t runFast(Context& c) {
         return slots + off / kInstructionSize;
     };
 
+    // The variable or eax a lending push reads, or null (a constant, or a local not below the top).
+    auto lentSource = [&](const Slot& push) ORVITEX_INLINE -> const ValueRecord* {
+        switch (Opcode(push.opcode)) {
+            case Opcode::PushEax: return &c.eax;
+            case Opcode::PushLocal: case Opcode::PushLocalNum: return localBelow(push.a, 0);
+            case Opcode::PushGlobal: case Opcode::PushGlobalNum: return push.record;
+            default: return nullptr;
+        }
+    };
+    // The text a lending push would push (a text the engine did not make reads as the empty one); false
+    // when it pushes no string.
+    auto lentText = [&](const Slot& push, std::u16string_view& text) ORVITEX_INLINE {
+        if (push.opcode == uint16_t(Opcode::PushStr)) {
+            text = c.stringTexts[uint32_t(push.a)];
+            return true;
+        }
+        const ValueRecord* r = lentSource(push);
+        if (r == nullptr || typeOf(r) != VtString) return false;
+        text = sysStringView(recordEngineString(r));
+        return true;
+    };
+    // The integer a lending push would push; false when it pushes no VtInteger.
+    auto lentInteger = [&](const Slot& push, int32_t& value) ORVITEX_INLINE {
+        if (push.opcode == uint16_t(Opcode::PushInt)) {
+            value = push.a;
+            return true;
+        }
+        const ValueRecord* r = lentSource(push);
+        if (r == nullptr || typeOf(r) != VtInteger) return false;
+        value = recordInt(r);
+        return true;
+    };
+
     {
         // Slots cover the 10-byte grid; code off it (after raw data bytes) runs on the reference loop.
         const uint32_t off = c.ip - codeAddress;
@@ -337,7 +379,7 @@ op_Pop: {
 
 op_PushGlobalNumPushInt: {
     if (limit - sp < 2 || typeOf(sp) == VtString || typeOf(sp + 1) == VtString || typeOf(pc->record) == VtString)
-        goto op_Slow;
+        goto op_PushGlobalNum;
     std::memcpy(sp, pc->record, sizeof(ValueRecord));
     setValue(sp + 1, uint32_t(pc->b));
     setRecordType(sp + 1, VtInteger);
@@ -349,7 +391,7 @@ op_PushGlobalNumPushInt: {
 op_PushLocalNumPushInt: {
     ValueRecord* v = localAt(pc->a);
     if (limit - sp < 2 || typeOf(v) == VtString || typeOf(sp) == VtString || typeOf(sp + 1) == VtString)
-        goto op_Slow;
+        goto op_PushLocalNum;
     setValue(sp, valueOf(v));
     setRecordType(sp, typeOf(v));
     setValue(sp + 1, uint32_t(pc->b));
@@ -452,10 +494,10 @@ op_IncLocalBra: {
 
 op_IntAddPopEax: {
     // !int_add then !popeax: the sum goes to eax, both values leave.
-    if (sp - base < 2) goto op_Slow;
+    if (sp - base < 2) goto op_IntAdd;
     ValueRecord* top = sp - 1;
     ValueRecord* lower = sp - 2;
-    if (typeOf(lower) == VtString || typeOf(top) == VtString || typeOf(&c.eax) == VtString) goto op_Slow;
+    if (typeOf(lower) == VtString || typeOf(top) == VtString || typeOf(&c.eax) == VtString) goto op_IntAdd;
     const uint64_t lv = valueOf(lower);
     setLow32(&c.eax, lv, int32_t(uint32_t(lv) + uint32_t(valueOf(top))));
     setRecordType(&c.eax, typeOf(lower));
@@ -628,6 +670,42 @@ op_CallDirect: {
     DISPATCH();
 }
 
+op_CallEnter: {
+    // A direct call and the entry of its function (EnterFunction at the target): the return address and
+    // the caller's frame saved, the frame set below the arguments, each already of its parameter's type.
+    // Anything else: the call alone.
+    Slot* const entry = slots + pc->b;
+    const int32_t k = entry->c;
+    if (sp >= limit || typeOf(sp) == VtString || returns.fixedStackCapacity() - returns.fixedStackCount() < 2 ||
+        sp - base < k)
+        goto op_CallDirect;
+    for (int32_t j = 0; j < k; ++j)
+        if (typeOf(sp - 1 - j) != entry[2 + j].a) goto op_CallDirect;
+    emptyRecord(sp);
+    (void)returns.fixedStackPush(int32_t(codeAddress + uint32_t(pc->c)));
+    (void)returns.fixedStackPush(saveFrame());
+    lastReturn = codeAddress + uint32_t(pc->c);
+    lastReturnSlot = pc + 2;
+    frameRel = relativeTo(sp - k);
+    pc = entry + 2 + k;
+    DISPATCH();
+}
+
+op_DeclareLocal: {
+    // !declare of a local: an empty record of its type pushed, for each of the run's c declarations.
+    const int32_t k = pc->c;
+    if (limit - sp < k) goto op_Slow;
+    for (int32_t j = 0; j < k; ++j)
+        if (typeOf(sp + j) == VtString) goto op_Slow;
+    for (int32_t j = 0; j < k; ++j) {
+        setValue(sp + j, 0);
+        setRecordType(sp + j, pc[j].a);
+    }
+    sp += k;
+    pc += k;
+    DISPATCH();
+}
+
 op_EnterSetFrame: {
     if (!returns.fixedStackPush(saveFrame())) goto op_Slow;
     frameRel = relativeTo(sp);
@@ -649,7 +727,7 @@ op_PushLocalNumPopEax: {
     // !pushvar of a numeric local then !popeax: the value goes straight to eax.
     ValueRecord* v = localAt(pc->a);
     if (sp >= limit || typeOf(&c.eax) == VtString || typeOf(v) == VtString || typeOf(sp) == VtString)
-        goto op_Slow;
+        goto op_PushLocalNum;
     setValue(&c.eax, valueOf(v));
     setRecordType(&c.eax, typeOf(v));
     emptyRecord(sp);  // the record the push and pop used
@@ -668,7 +746,7 @@ op_IncTop: {
 
 op_PushLocalNumInc: {
     ValueRecord* v = localAt(pc->a);
-    if (sp >= limit || !isIntKind(typeOf(v)) || typeOf(sp) == VtString) goto op_Slow;
+    if (sp >= limit || !isIntKind(typeOf(v)) || typeOf(sp) == VtString) goto op_PushLocalNum;
     const uint64_t value = valueOf(v);
     setValue(sp, (value & kHigh32) | uint32_t(uint32_t(value) + uint32_t(pc->b)));
     setRecordType(sp, typeOf(v));
@@ -679,7 +757,7 @@ op_PushLocalNumInc: {
 
 op_PushIntPushGlobalNum: {
     if (limit - sp < 2 || typeOf(sp) == VtString || typeOf(sp + 1) == VtString || typeOf(pc->record) == VtString)
-        goto op_Slow;
+        goto op_PushInt;
     setValue(sp, uint32_t(pc->a));
     setRecordType(sp, VtInteger);
     setValue(sp + 1, valueOf(pc->record));
@@ -691,10 +769,10 @@ op_PushIntPushGlobalNum: {
 
 op_PushIntPushLocalNum: {
     ValueRecord* v = localAt(pc->b);
-    if (limit - sp < 2 || typeOf(sp) == VtString || typeOf(sp + 1) == VtString) goto op_Slow;
+    if (limit - sp < 2 || typeOf(sp) == VtString || typeOf(sp + 1) == VtString) goto op_PushInt;
     const uint64_t value = valueOf(v);
     const int16_t type = typeOf(v);
-    if (type == VtString) goto op_Slow;
+    if (type == VtString) goto op_PushInt;
     setValue(sp, uint32_t(pc->a));
     setRecordType(sp, VtInteger);
     setValue(sp + 1, value);
@@ -705,22 +783,20 @@ op_PushIntPushLocalNum: {
 }
 
     // The increment at the end of a loop, then the head's comparison of the variable with its constant
-    // and the branch out or back into the body. The head's pushed records end empty.
+    // and the branch into the body or out. The head's pushed records end empty.
 #define ORVITEX_LOOP(kind, VARIABLE)                                                                 \
     op_##kind: {                                                                                     \
         ValueRecord* v = VARIABLE;                                                                   \
         if (v == nullptr || limit - sp < 2 || !isIntKind(typeOf(v)) || typeOf(sp) == VtString ||    \
             typeOf(sp + 1) == VtString)                                                              \
             goto op_Slow;                                                                            \
-        Slot* head = slots + pc->c;                                                                  \
         const uint64_t old = valueOf(v);                                                             \
         const int32_t now = int32_t(uint32_t(old) + uint32_t(pc->b));                                \
         setLow32(v, old, now);                                                                       \
-        const bool truth = (pc->sub & kConstantFirst) ? compareTrue(head->sub, head->a, now)         \
-                                                      : compareTrue(head->sub, now, head->b);        \
         emptyRecord(sp);                                                                             \
         emptyRecord(sp + 1);                                                                         \
-        pc = (truth == ((head->sub & kBranchOnTrue) != 0)) ? slots + head->c : head + 4;             \
+        const int order = (now > pc->c) - (now < pc->c) + 1;                                         \
+        pc = ((pc->sub >> order) & 1) ? pc->next : slots + pc->next[-4].c;                           \
         DISPATCH();                                                                                  \
     }
     // A local the head reads lies below the top, as the head itself requires.
@@ -734,7 +810,7 @@ op_PushLocalPair: {
     ValueRecord* w = localBelow(pc->b, 0);
     if (v == nullptr || w == nullptr || limit - sp < 2 || typeOf(v) == VtString ||
         typeOf(w) == VtString || typeOf(sp) == VtString || typeOf(sp + 1) == VtString)
-        goto op_Slow;
+        goto op_PushLocalNum;
     std::memcpy(sp, v, sizeof(ValueRecord));
     std::memcpy(sp + 1, w, sizeof(ValueRecord));
     sp += 2;
@@ -745,7 +821,7 @@ op_PushLocalPair: {
 op_PushGlobalPair: {
     if (limit - sp < 2 || typeOf(pc->record) == VtString || typeOf(pc->record2) == VtString ||
         typeOf(sp) == VtString || typeOf(sp + 1) == VtString)
-        goto op_Slow;
+        goto op_PushGlobalNum;
     std::memcpy(sp, pc->record, sizeof(ValueRecord));
     std::memcpy(sp + 1, pc->record2, sizeof(ValueRecord));
     sp += 2;
@@ -782,9 +858,9 @@ op_PushGlobalPair: {
 op_EaxToLocal: {
     // !pusheax then !popvar of a numeric local of eax's type.
     ValueRecord* v = localBelow(pc->b, 0);
-    if (v == nullptr || sp >= limit || typeOf(sp) == VtString) goto op_Slow;
+    if (v == nullptr || sp >= limit || typeOf(sp) == VtString) goto op_PushEax;
     const int16_t t = typeOf(&c.eax);
-    if (typeOf(v) != t || t < VtByte || t > VtDouble) goto op_Slow;
+    if (typeOf(v) != t || t < VtByte || t > VtDouble) goto op_PushEax;
     std::memcpy(v, &c.eax, sizeof(ValueRecord));
     emptyRecord(sp);  // the record the push and pop used
     pc += 2;
@@ -794,7 +870,7 @@ op_EaxToLocal: {
 op_EaxToGlobal: {
     ValueRecord* v = pc->record;
     const int16_t t = typeOf(&c.eax);
-    if (sp >= limit || typeOf(v) != t || t < VtByte || t > VtDouble || typeOf(sp) == VtString) goto op_Slow;
+    if (sp >= limit || typeOf(v) != t || t < VtByte || t > VtDouble || typeOf(sp) == VtString) goto op_PushEax;
     std::memcpy(v, &c.eax, sizeof(ValueRecord));
     emptyRecord(sp);
     pc += 2;
@@ -803,7 +879,7 @@ op_EaxToGlobal: {
 
     // Heads of loops and Ifs: two pushes, an integer comparison and a branch, as one step. The pushed
     // records end empty, as the comparison and the branch leave them.
-#define ORVITEX_HEAD(kind, LOWER, TOP)                                                               \
+#define ORVITEX_HEAD(kind, FIRST, LOWER, TOP)                                                         \
     op_##kind: {                                                                                     \
         ValueRecord* lowerRecord = nullptr;                                                          \
         ValueRecord* topRecord = nullptr;                                                            \
@@ -815,28 +891,33 @@ op_EaxToGlobal: {
         (void)topRecord;                                                                             \
         if (limit - sp < 2 || !isIntKind(lt) || tt == VtString || typeOf(sp) == VtString ||         \
             typeOf(sp + 1) == VtString)                                                              \
-            goto op_Slow;                                                                            \
+            goto FIRST;                                                                              \
         emptyRecord(sp);                                                                             \
         emptyRecord(sp + 1);                                                                         \
         pc = (compareTrue(pc->sub, x, y) == ((pc->sub & kBranchOnTrue) != 0)) ? slots + pc->c : pc + 4; \
         DISPATCH();                                                                                  \
     }
 #define ORVITEX_CONST(operand, value, type) value = operand
-#define ORVITEX_LOCAL(operand, record, value, type)                                                  \
+#define ORVITEX_LOCAL(operand, record, value, type, first)                                           \
     record = localBelow(operand, 0);                                                                 \
-    if (record == nullptr) goto op_Slow;                                                             \
+    if (record == nullptr) goto first;                                                               \
     value = int32_t(valueOf(record));                                                                \
     type = typeOf(record)
 #define ORVITEX_GLOBAL(operand, record, value, type)                                                 \
     record = operand;                                                                                \
     value = int32_t(valueOf(record));                                                                \
     type = typeOf(record)
-    ORVITEX_HEAD(ConstLocalBranch, ORVITEX_CONST(pc->a, x, lt), ORVITEX_LOCAL(pc->b, topRecord, y, tt))
-    ORVITEX_HEAD(LocalConstBranch, ORVITEX_LOCAL(pc->a, lowerRecord, x, lt), ORVITEX_CONST(pc->b, y, tt))
-    ORVITEX_HEAD(ConstGlobalBranch, ORVITEX_CONST(pc->a, x, lt), ORVITEX_GLOBAL(pc->record, topRecord, y, tt))
-    ORVITEX_HEAD(GlobalConstBranch, ORVITEX_GLOBAL(pc->record, lowerRecord, x, lt), ORVITEX_CONST(pc->b, y, tt))
-    ORVITEX_HEAD(LocalLocalBranch, ORVITEX_LOCAL(pc->a, lowerRecord, x, lt), ORVITEX_LOCAL(pc->b, topRecord, y, tt))
-    ORVITEX_HEAD(GlobalGlobalBranch, ORVITEX_GLOBAL(pc->record, lowerRecord, x, lt),
+    ORVITEX_HEAD(ConstLocalBranch, op_PushInt, ORVITEX_CONST(pc->a, x, lt),
+                 ORVITEX_LOCAL(pc->b, topRecord, y, tt, op_PushInt))
+    ORVITEX_HEAD(LocalConstBranch, op_PushLocalNum, ORVITEX_LOCAL(pc->a, lowerRecord, x, lt, op_PushLocalNum),
+                 ORVITEX_CONST(pc->b, y, tt))
+    ORVITEX_HEAD(ConstGlobalBranch, op_PushInt, ORVITEX_CONST(pc->a, x, lt),
+                 ORVITEX_GLOBAL(pc->record, topRecord, y, tt))
+    ORVITEX_HEAD(GlobalConstBranch, op_PushGlobalNum, ORVITEX_GLOBAL(pc->record, lowerRecord, x, lt),
+                 ORVITEX_CONST(pc->b, y, tt))
+    ORVITEX_HEAD(LocalLocalBranch, op_PushLocalNum, ORVITEX_LOCAL(pc->a, lowerRecord, x, lt, op_PushLocalNum),
+                 ORVITEX_LOCAL(pc->b, topRecord, y, tt, op_PushLocalNum))
+    ORVITEX_HEAD(GlobalGlobalBranch, op_PushGlobalNum, ORVITEX_GLOBAL(pc->record, lowerRecord, x, lt),
                  ORVITEX_GLOBAL(pc->record2, topRecord, y, tt))
 #undef ORVITEX_HEAD
 #undef ORVITEX_CONST
@@ -917,7 +998,26 @@ op_DropLeaveRet: {
 #undef ORVITEX_APPEND
 
 op_CallRt: {
-    // The descriptor was found at decode time; the call itself is the shared one.
+    // The descriptor was found at decode time; the call itself is the shared one. A standard text
+    // function with its arguments of its kinds on the stack is computed here, its result into eax.
+    if ((pc->sub & kTextCall) != 0 && c.status == 0) {
+        const int32_t k = pc->descriptor->argumentCount;
+        ValueRecord* args = sp - k;
+        int32_t n[2] = {0, 0};
+        bool kinds = sp - base >= k && typeOf(args) == VtString;
+        for (int32_t j = 1; j < k && kinds; ++j) {
+            kinds = typeOf(args + j) == VtInteger;
+            n[j - 1] = recordInt(args + j);
+        }
+        if (kinds && runtime::textFunctionResult(pc->descriptor->id, sysStringView(recordEngineString(args)), n[0],
+                                                 n[1], &c.eax, &c.spareText) == 0) {
+            chargeTextResult(c);
+            for (int32_t j = k; j-- > 0;) dropRecord(args + j);
+            sp = args;
+            ++pc;
+            DISPATCH();
+        }
+    }
     const std::size_t i = index();
     store();
     c.ip = codeAddress + uint32_t((i + 1) * kInstructionSize);
@@ -995,8 +1095,22 @@ op_CallRtLending: {
     // Pushes of every argument and !callrt of a standard function: the records are made in place, a
     // string among them lent (a variable's, eax's or a ready constant) instead of copied, and the call
     // is the shared one, which ends the loans. Anything a push could not do runs the pushes one by one.
+    // A text function whose arguments are of its kinds needs no records at all: its result goes to eax
+    // and the records the pushes would have used end empty.
     const int32_t k = pc->c;
     if (limit - sp < k) goto op_Slow;
+    if ((pc->sub & kTextCall) != 0 && c.status == 0) {
+        std::u16string_view text;
+        int32_t n[2] = {0, 0};
+        bool kinds = lentText(pc[0], text) && (k < 2 || lentInteger(pc[1], n[0])) && (k < 3 || lentInteger(pc[2], n[1]));
+        for (int32_t j = 0; j < k && kinds; ++j) kinds = typeOf(sp + j) != VtString;
+        if (kinds && runtime::textFunctionResult(pc[k].descriptor->id, text, n[0], n[1], &c.eax, &c.spareText) == 0) {
+            chargeTextResult(c);
+            for (int32_t j = 0; j < k; ++j) emptyRecord(sp + j);
+            pc += k + 1;
+            DISPATCH();
+        }
+    }
     const ValueRecord* from[kMaxLent] = {};
     for (int32_t j = 0; j < k; ++j) {
         if (typeOf(sp + j) == VtString) goto op_Slow;

@@ -13,7 +13,8 @@ namespace orvitex::vm {
 
 // Handler kinds of decoded slots. Fused kinds cover two or more instructions; the others keep their
 // own slots, so a jump into the middle still works. A fused kind's fast path checks everything first
-// and changes nothing before it commits; otherwise the first instruction alone runs the shared code.
+// and changes nothing before it commits; otherwise the first instruction alone runs, by its own kind's
+// handler or the shared code.
 #define ORVITEX_FAST_KINDS(X)                                                                       \
     X(Slow) X(End) X(Nop) X(PushInt) X(PushGlobalNum) X(PushLocalNum) X(PopGlobal) X(PopLocal)      \
     X(IncGlobal) X(IncLocal) X(IntAdd) X(IntSub) X(IntMul) X(Add) X(Sub) X(Mul) X(IntCompare)        \
@@ -25,7 +26,7 @@ namespace orvitex::vm {
     X(IntOpPopGlobal) X(EaxToLocal) X(EaxToGlobal) X(ConstLocalBranch) X(LocalConstBranch)              \
     X(ConstGlobalBranch) X(GlobalConstBranch) X(LocalLocalBranch) X(GlobalGlobalBranch)                 \
     X(EnterFunction) X(DropLeaveRet) X(AppendLocal) X(AppendGlobal) X(IncLocalLoop) X(IncGlobalLoop)   \
-    X(PushStrCallRt) X(CaseBranch) X(TextConstBranch) X(CallRtLending) X(Pop)
+    X(PushStrCallRt) X(CaseBranch) X(TextConstBranch) X(CallRtLending) X(Pop) X(DeclareLocal) X(CallEnter)
 
 enum class Kind : uint8_t {
 #define ORVITEX_KIND(k) k,
@@ -43,6 +44,7 @@ struct Slot {
         const RuntimeFunctionDescriptor* descriptor = nullptr;  // !callrt: the registry is frozen meanwhile
         ValueRecord* record2;       // a second resolved global of a fused kind
         const char16_t* constant;   // a comparison's string constant (its length in b)
+        Slot* next;                 // the slot a fused kind goes on to (a loop's body)
     };
     int32_t a = 0;                  // operand low 32 bits, or a resolved target slot
     int32_t b = 0;                  // operand high 32 bits, or a second operand of a fused pair
@@ -68,8 +70,11 @@ struct DecodedProgram {
 
 inline constexpr int32_t kNoTarget = -1;
 inline constexpr uint8_t kBranchOnTrue = 8;
-inline constexpr uint8_t kConstantFirst = 16;  // a loop's head compares its constant with the variable
 inline constexpr uint8_t kLent = 1;            // PushStrCallRt: its text is lent to a call in progress
+// CallRtLending: a string constant among the pushes; CallRt and CallRtLending: a standard text function
+// (runtime::textFunctionResult), computed without argument records when they are of its kinds.
+inline constexpr uint8_t kLendsConstant = 1;
+inline constexpr uint8_t kTextCall = 2;
 // TextConstBranch: where the text comes from (bits 4-5 of sub).
 inline constexpr uint8_t kTextLocal = 1;
 inline constexpr uint8_t kTextGlobal = 2;
