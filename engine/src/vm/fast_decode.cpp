@@ -185,6 +185,9 @@ void lendingCall(Context& c, std::vector<Slot>& slots, std::size_t i) {
         if (slots[i + std::size_t(j)].opcode == uint16_t(Opcode::PushStr)) slots[i].sub |= kLendsConstant;
 }
 
+// A Case test that goes on to its target when the value differs from its constant.
+bool isEqualityCase(const Slot& s) { return s.kind == Kind::CaseBranch && s.sub == 2; }
+
 // A string comparison with a constant and the branch on it: the last three slots of !dup, !pushstr,
 // !equ .. !neq, !bze / !bnz (a Case), or of !pushvar / !pusheax, !pushstr, comparison, branch.
 bool constantCompareBranch(const Context& c, const std::vector<Slot>& slots, std::size_t at) {
@@ -316,11 +319,40 @@ DecodedProgram* decode(Context& c, bool fuse) {
         s.b = int32_t(constant.size());
         s.c = branch.a;
     }
+    // A string Select on a variable or eax: the push of the value and the chain of Case tests after it,
+    // each an equality test whose !bze goes forward to the next one.
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        Slot& s = p->slots[i];
+        uint8_t from = 0;
+        switch (Opcode(s.opcode)) {
+            case Opcode::PushEax: from = kTextEax; break;
+            case Opcode::PushLocal: case Opcode::PushLocalNum:
+                if (fastLocalOffset(s.a)) from = kTextLocal;
+                break;
+            case Opcode::PushGlobal: case Opcode::PushGlobalNum:
+                if ((s.record = fastGlobal(c, s.a)) != nullptr) from = kTextGlobal;
+                break;
+            default: break;
+        }
+        int32_t links = 0;
+        for (std::size_t j = i + 1; from != 0 && j < count && isEqualityCase(p->slots[j]);) {
+            ++links;
+            const std::size_t next = std::size_t(p->slots[j].c);
+            if (next <= j) break;
+            j = next;
+        }
+        if (links == 0) continue;
+        s.kind = Kind::SelectText;
+        s.sub = from;
+        s.c = links;
+    }
     // Fused pairs; the first slot takes the pair, the second keeps its own meaning.
     for (std::size_t i = 0; i + 1 < count; ++i) {
         Slot& s = p->slots[i];
         const Slot& n = p->slots[i + 1];
-        if (s.kind == Kind::CallRtLending || s.kind == Kind::CaseBranch || s.kind == Kind::TextConstBranch) continue;
+        if (s.kind == Kind::CallRtLending || s.kind == Kind::CaseBranch || s.kind == Kind::TextConstBranch ||
+            s.kind == Kind::SelectText)
+            continue;
         if (s.opcode == uint16_t(Opcode::PushLabel) && n.opcode == uint16_t(Opcode::Call)) {
             const int64_t off = s.a;
             // The target and the return are both instructions of the code.

@@ -1091,6 +1091,44 @@ op_TextConstBranch: {
     DISPATCH();
 }
 
+op_SelectText: {
+    // A string Select's value pushed from a variable or eax, then its chain of Case tests: each compares
+    // the text where it is with its constant. The matching Case's body, or the end of the chain, starts
+    // with the copy of the value on the stack as the push made it; a chain that ends at !pop 1 leaves
+    // neither. The records the tests used end empty.
+    const uint8_t from = pc->sub;
+    const ValueRecord* value = from == kTextEax ? &c.eax : from == kTextLocal ? localBelow(pc->a, 0) : pc->record;
+    if (value == nullptr || typeOf(value) != VtString || limit - sp < 3 || typeOf(sp) == VtString ||
+        typeOf(sp + 1) == VtString || typeOf(sp + 2) == VtString) {
+        if (from == kTextEax) goto op_PushEax;
+        if (from == kTextLocal) goto op_PushLocalNum;
+        goto op_PushGlobalNum;
+    }
+    const std::u16string_view text = sysStringView(recordEngineString(value));
+    Slot* test = pc + 1;
+    Slot* next = nullptr;
+    for (int32_t n = pc->c; n > 0; --n) {
+        if (textOrder(text, test->constant, test->b, 2) == 0) {
+            next = test + 4;
+            break;
+        }
+        test = slots + test->c;
+    }
+    if (next == nullptr && test->kind == Kind::Pop && test->a == 1) {
+        emptyRecord(sp);
+        emptyRecord(sp + 1);
+        emptyRecord(sp + 2);
+        pc = test + 1;
+        DISPATCH();
+    }
+    if (!copyText(sp, value)) goto op_Slow;
+    emptyRecord(sp + 1);
+    emptyRecord(sp + 2);
+    ++sp;
+    pc = next != nullptr ? next : test;
+    DISPATCH();
+}
+
 op_CallRtLending: {
     // Pushes of every argument and !callrt of a standard function: the records are made in place, a
     // string among them lent (a variable's, eax's or a ready constant) instead of copied, and the call
