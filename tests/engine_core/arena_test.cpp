@@ -159,6 +159,10 @@ TEST(Arena, ResizeInPlaceStaysWithinTheBlocksClass) {
     EXPECT_EQ(p[99], 7) << "bytes kept";
     EXPECT_FALSE(arenaResizeInPlace(p, capacity + 1));
     EXPECT_EQ(arenaBlockSize(p), capacity) << "a refused resize changes nothing";
+    EXPECT_FALSE(arenaResizeInPlace(p, capacity / 4 - 1, true)) << "tight: under a quarter of the block";
+    EXPECT_EQ(arenaBlockSize(p), capacity);
+    ASSERT_TRUE(arenaResizeInPlace(p, capacity / 4, true));
+    EXPECT_EQ(arenaBlockSize(p), capacity / 4);
     ASSERT_TRUE(arenaResizeInPlace(p, 10));
     EXPECT_EQ(arenaBlockSize(p), 10u);
     int local = 0;
