@@ -676,15 +676,21 @@ op_CallEnter: {
     // Anything else: the call alone.
     Slot* const entry = slots + pc->b;
     const int32_t k = entry->c;
-    if (sp >= limit || typeOf(sp) == VtString || returns.fixedStackCapacity() - returns.fixedStackCount() < 2 ||
-        sp - base < k)
-        goto op_CallDirect;
-    for (int32_t j = 0; j < k; ++j)
-        if (typeOf(sp - 1 - j) != entry[2 + j].a) goto op_CallDirect;
+    if (sp >= limit || typeOf(sp) == VtString || sp - base < k) goto op_CallDirect;
+    switch (k) {
+        default:
+            for (int32_t j = 3; j < k; ++j)
+                if (typeOf(sp - 1 - j) != entry[2 + j].a) goto op_CallDirect;
+            [[fallthrough]];
+        case 3: if (typeOf(sp - 3) != entry[4].a) goto op_CallDirect; [[fallthrough]];
+        case 2: if (typeOf(sp - 2) != entry[3].a) goto op_CallDirect; [[fallthrough]];
+        case 1: if (typeOf(sp - 1) != entry[2].a) goto op_CallDirect; [[fallthrough]];
+        case 0: break;
+    }
+    const uint32_t back = codeAddress + uint32_t(pc->c);
+    if (!returns.fixedStackPushPair(int32_t(back), saveFrame())) goto op_CallDirect;
     emptyRecord(sp);
-    (void)returns.fixedStackPush(int32_t(codeAddress + uint32_t(pc->c)));
-    (void)returns.fixedStackPush(saveFrame());
-    lastReturn = codeAddress + uint32_t(pc->c);
+    lastReturn = back;
     lastReturnSlot = pc + 2;
     frameRel = relativeTo(sp - k);
     pc = entry + 2 + k;
