@@ -121,7 +121,12 @@ EngineString replaceSysString(EngineString s, const char16_t* text, std::int32_t
     if (!s) return allocSysStringCopy(text, n);
     const std::size_t bytes = static_cast<std::size_t>(n) * 2;
     if (arenaResizeInPlace(stringToBlock(s), kPrefixBytes + bytes + 2, true)) {
-        std::memmove(s, text, bytes);
+        // Short texts unit by unit: text lies at or after s when it is s's own.
+        if (n <= 8 && text >= s) {
+            for (std::int32_t i = 0; i < n; ++i) s[i] = text[i];
+        } else {
+            std::memmove(s, text, bytes);
+        }
         setLength(s, bytes);
         s[n] = 0;
         return s;

@@ -29,7 +29,7 @@ bool replaceStringResult(ValueRecord* result, std::u16string_view text, char16_t
             if (!own) *spare = block;
             return false;
         }
-        if (!own) releaseValue(result);
+        if (!own) setRecordType(result, VtEmpty);  // no string there to release
         setRecordString(result, s);
     } else {
         EngineString s = allocSysStringCopy(text.data(), std::int32_t(text.size()));
@@ -45,9 +45,12 @@ bool replaceStringResult(ValueRecord* result, std::u16string_view text, char16_t
 void replaceByInteger(ValueRecord* result, std::int32_t value, char16_t** spare) {
     if (spare != nullptr && recordType(result) == VtString && recordEngineString(result) != nullptr) {
         freeSysString(std::exchange(*spare, recordString(result)));
-        std::memset(result->value, 0, sizeof result->value);
+    } else if (recordType(result) == VtString) {
+        releaseValue(result);
     }
-    setIntegerResult(result, value);
+    std::memset(result->value, 0, sizeof result->value);
+    setRecordInt(result, value);
+    setRecordType(result, VtInteger);
 }
 
 }  // namespace

@@ -179,6 +179,7 @@ void lendingCall(Context& c, std::vector<Slot>& slots, std::size_t i) {
     const int32_t fixed = call.descriptor->argumentCount;
     if ((fixed >= 0 ? (call.b == 0 ? fixed : 0) : call.b) != k) return;
     slots[i].kind = Kind::CallRtLending;
+    slots[i].b = int32_t(call.descriptor->id);
     slots[i].c = k;
     slots[i].sub = call.sub & kTextCall;
     for (int32_t j = 0; j < k; ++j)

@@ -1146,11 +1146,15 @@ op_CallRtLending: {
     if ((pc->sub & kTextCall) != 0 && c.status == 0) {
         std::u16string_view text;
         int32_t n[2] = {0, 0};
-        bool kinds = lentText(pc[0], text) && (k < 2 || lentInteger(pc[1], n[0])) && (k < 3 || lentInteger(pc[2], n[1]));
-        for (int32_t j = 0; j < k && kinds; ++j) kinds = typeOf(sp + j) != VtString;
-        if (kinds && runtime::textFunctionResult(pc[k].descriptor->id, text, n[0], n[1], &c.eax, &c.spareText) == 0) {
+        // A text function takes one to three arguments (kMaxLent bounds them).
+        bool kinds = lentText(pc[0], text) && typeOf(sp) != VtString;
+        if (k >= 2) kinds = kinds && lentInteger(pc[1], n[0]) && typeOf(sp + 1) != VtString;
+        if (k >= 3) kinds = kinds && lentInteger(pc[2], n[1]) && typeOf(sp + 2) != VtString;
+        if (kinds && runtime::textFunctionResult(uint32_t(pc->b), text, n[0], n[1], &c.eax, &c.spareText) == 0) {
             chargeTextResult(c);
-            for (int32_t j = 0; j < k; ++j) emptyRecord(sp + j);
+            emptyRecord(sp);
+            if (k >= 2) emptyRecord(sp + 1);
+            if (k >= 3) emptyRecord(sp + 2);
             pc += k + 1;
             DISPATCH();
         }
