@@ -1,8 +1,9 @@
 // One Orvitex script run in a process that loads only the engine: for the peak resident memory of a
 // side-by-side row (bench/side_by_side.h) and for whole-process timing. Lua's twin is lua_peak.cpp.
 //   orvitex_peak SCRIPT ARGUMENT EXPECTED [RUNS] [--listing]
-// Registers the standard run time, the no-op host function BenchNoop and the trigger constants (#Host,
-// #HostDescription, #Port, #Connected), compiles SCRIPT, calls Main(ARGUMENT) RUNS times (default 1),
+// Registers the standard run time, the no-op host function BenchNoop, a Debug that keeps the length of
+// the line it is given (a trigger script's output) and the trigger constants (#Host, #HostDescription,
+// #Port, #Connected), compiles SCRIPT, calls Main(ARGUMENT) RUNS times (default 1),
 // checks each result against EXPECTED and prints the peak resident set in KiB. Exit code 1 on any failure.
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +15,19 @@
 namespace {
 
 int32_t noopHandler(ExecutionContext*, int32_t, int32_t, ValueRecord*, ValueRecord*) { return 0; }
-ORVITEX_DESCRIPTOR_TYPE(NoopDescriptor, 1);
-NoopDescriptor g_noop{7001, noopHandler, 0, 0, {0}};
+ORVITEX_DESCRIPTOR_TYPE(OneArgument, 1);
+OneArgument g_noop{7001, noopHandler, 0, 0, {0}};
+
+int32_t g_debugLength = 0;
+int32_t debugHandler(ExecutionContext*, int32_t, int32_t count, ValueRecord* arguments, ValueRecord*) {
+    if (count != 1) return -1;
+    const char16_t* text = nullptr;  // a string record's 8 value bytes hold its text's address
+    std::memcpy(&text, arguments[0].value, sizeof text);
+    g_debugLength = 0;
+    while (text != nullptr && text[g_debugLength] != 0) ++g_debugLength;
+    return 0;
+}
+OneArgument g_debug{7002, debugHandler, 0, 1, {VtString}};
 
 std::u16string widen(const char* text) {
     std::u16string wide;
@@ -49,6 +61,8 @@ int main(int argc, char** argv) {
     if (___Orvitex_Init() != 1 || Orvitex_AddStandardRuntime(1) != 0) return fail("engine init");
     if (Orvitex_AddRunTimeFunction(u"BenchNoop", reinterpret_cast<const RuntimeFunctionDescriptor*>(&g_noop)) != 0)
         return fail("BenchNoop");
+    if (Orvitex_AddRunTimeFunction(u"Debug", reinterpret_cast<const RuntimeFunctionDescriptor*>(&g_debug)) != 0)
+        return fail("Debug");
     Orvitex_AddStringGlobalConstant(u"#Host", u"127.0.0.1");
     Orvitex_AddStringGlobalConstant(u"#HostDescription", u"Test server");
     Orvitex_AddIntegerGlobalConstant(u"#Port", 2302);
