@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "orvitex.h"
 #include "side_by_side.h"
@@ -391,12 +393,43 @@ std::function<long(const char*)> standalonePeak(const std::string& row, const st
     };
 }
 
+// The script pair of each Main row, for --write-scripts.
+struct ScriptPair {
+    std::string name;
+    std::u16string source;
+    std::string luaSource;
+    std::string argument;
+    int32_t expected;
+};
+std::vector<ScriptPair>& scriptPairs() {
+    static std::vector<ScriptPair> pairs;
+    return pairs;
+}
+
 // A row of one Main call on each side, the result checked.
 void addMainRow(const std::string& name, const std::u16string& source, const std::string& luaSource,
                 int32_t expected, const char* argument = "bench") {
     bench::Row row{name, orvitexMain(source, expected, argument), luaMain(luaSource, expected, argument)};
     row.peak = standalonePeak(name, source, luaSource, argument, expected);
     bench::rows().push_back(std::move(row));
+    scriptPairs().push_back({name, source, luaSource, argument, expected});
+}
+
+// --write-scripts=FOLDER: each Main row's scripts as FOLDER/ROW.orv and FOLDER/ROW.lua, and FOLDER/rows.txt
+// with a line "ROW<TAB>ARGUMENT<TAB>EXPECTED" each, for whole-process runs of orvitex_peak and lua_peak
+// (bench/whole_process.py).
+bool writeScripts(int argc, char** argv) {
+    constexpr std::string_view kOption = "--write-scripts=";
+    if (argc < 2 || std::string_view(argv[1]).substr(0, kOption.size()) != kOption) return false;
+    const std::filesystem::path folder(argv[1] + kOption.size());
+    std::filesystem::create_directories(folder);
+    std::ofstream list(folder / "rows.txt", std::ios::binary);
+    for (const ScriptPair& pair : scriptPairs()) {
+        std::ofstream(folder / (pair.name + ".orv"), std::ios::binary) << std::string(pair.source.begin(), pair.source.end());
+        std::ofstream(folder / (pair.name + ".lua"), std::ios::binary) << pair.luaSource;
+        list << pair.name << '\t' << pair.argument << '\t' << pair.expected << '\n';
+    }
+    return true;
 }
 
 void addRows() {
@@ -423,4 +456,9 @@ void addRows() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::main(argc, argv, addRows); }
+int main(int argc, char** argv) {
+    return bench::main(argc, argv, [&] {
+        addRows();
+        if (writeScripts(argc, argv)) std::exit(0);
+    });
+}
