@@ -471,8 +471,8 @@ private:
     static constexpr Opcode kTextCompare[] = {Opcode::Equ, Opcode::Neq, Opcode::Lt, Opcode::Lte, Opcode::Gte, Opcode::Gt};
     // Texts that are equal, prefixes of each other, of other lengths or empty.
     std::string someText() {
-        static const char* const kTexts[] = {"", "ab", "abc", "abd", "a", "b", "zz"};
-        return kTexts[pick(0, 6)];
+        static const char* const kTexts[] = {"", "ab", "abc", "abd", "a", "b", "zz", "abcd", "abcdef", "abcdeg", "abab"};
+        return kTexts[pick(0, int(std::size(kTexts)) - 1)];
     }
     // A string value (a constant, the text variable, eax, a local) or now and then a number in its place.
     void textValue(ImageBuilder& b, bool inFunction) {

@@ -335,18 +335,32 @@ DecodedProgram* decode(Context& c, bool fuse) {
                 break;
             default: break;
         }
-        int32_t links = 0;
-        for (std::size_t j = i + 1; from != 0 && j < count && isEqualityCase(p->slots[j]);) {
-            ++links;
-            const std::size_t next = std::size_t(p->slots[j].c);
-            if (next <= j) break;
-            j = next;
+        if (from == 0 || !isEqualityCase(p->slots[i + 1])) continue;
+        const std::size_t first = p->selectCases.size();
+        try {
+            std::size_t j = i + 1;
+            while (true) {
+                const Slot& test = p->slots[j];
+                const std::size_t length = std::size_t(test.b);
+                p->selectCases.push_back({packedHead(test.constant, length), test.b, test.constant, &p->slots[j + 4]});
+                const std::size_t next = std::size_t(test.c);
+                if (next <= j || next >= count || !isEqualityCase(p->slots[next])) {
+                    p->selectCases.push_back({0, -1, nullptr, &p->slots[next]});
+                    break;
+                }
+                j = next;
+            }
+        } catch (const std::bad_alloc&) {
+            p->selectCases.resize(first);
+            continue;
         }
-        if (links == 0) continue;
         s.kind = Kind::SelectText;
         s.sub = from;
-        s.c = links;
+        s.b = int32_t(first);  // the chain's first Case, made a pointer once all chains are in place
+        s.c = int32_t(p->selectCases.size() - first - 1);
     }
+    for (Slot& s : p->slots)
+        if (s.kind == Kind::SelectText) s.cases = p->selectCases.data() + s.b;
     // Fused pairs; the first slot takes the pair, the second keeps its own meaning.
     for (std::size_t i = 0; i + 1 < count; ++i) {
         Slot& s = p->slots[i];

@@ -6,6 +6,7 @@
 // with ORVITEX_VM_SWITCH_DISPATCH defined, use a switch over the slot kinds instead.
 #include "vm/fast_interpreter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/arena.h"

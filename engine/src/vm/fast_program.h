@@ -34,6 +34,8 @@ enum class Kind : uint8_t {
 #undef ORVITEX_KIND
 };
 
+struct SelectCase;
+
 struct Slot {
     const void* handler = nullptr;
     union {
@@ -45,6 +47,7 @@ struct Slot {
         ValueRecord* record2;       // a second resolved global of a fused kind
         const char16_t* constant;   // a comparison's string constant (its length in b)
         Slot* next;                 // the slot a fused kind goes on to (a loop's body)
+        const SelectCase* cases;    // SelectText: its chain's Cases
     };
     int32_t a = 0;                  // operand low 32 bits, or a resolved target slot
     int32_t b = 0;                  // operand high 32 bits, or a second operand of a fused pair
@@ -58,6 +61,23 @@ struct Slot {
 // Pushes never copy a string's pointer (the numeric forms of a string variable push a copy) and never
 // overwrite a record that still owns a string (one left above the top by a stack move or a store there):
 // both take the shared code, which copies and releases.
+// A Case of a Select chain as SelectText scans them: its constant's length and first four units packed
+// (zero past the length), the constant, and the slot the Case's body starts at. A chain's entries end
+// with one of length -1 whose slot is where the chain goes when no Case matches.
+struct SelectCase {
+    uint64_t head = 0;
+    int32_t length = 0;
+    const char16_t* text = nullptr;
+    Slot* body = nullptr;
+};
+
+// The first four units of a text packed into one number, zero past its end.
+inline uint64_t packedHead(const char16_t* text, std::size_t length) {
+    uint64_t head = 0;
+    for (std::size_t k = 0; k < length && k < 4; ++k) head |= uint64_t(text[k]) << (16 * k);
+    return head;
+}
+
 struct DecodedProgram {
     ~DecodedProgram() { arenaFree(lentTexts); }
     std::vector<Slot> slots;  // one per instruction position, then the end slot
@@ -66,6 +86,7 @@ struct DecodedProgram {
     // The string constants CallRtLending slots push as ready engine strings, in lentTexts (null for the
     // empty one and for constants no such slot pushes).
     std::vector<char16_t*> constants;
+    std::vector<SelectCase> selectCases;  // the Cases of every SelectText slot's chain, in order
 };
 
 inline constexpr int32_t kNoTarget = -1;
