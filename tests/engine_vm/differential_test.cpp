@@ -261,13 +261,26 @@ private:
                 b.op(kIntCompare[pick(0, 5)]).branch(pick(0, 1) ? Opcode::Bze : Opcode::Bnz, forwardLabel());
                 break;
             }
-            case 19: {  // an integer operation stored into a variable
+            case 19: {  // an integer operation stored into a variable or eax, now and then on eax's value
                 static constexpr Opcode kIntOp[] = {Opcode::IntAdd, Opcode::IntSub, Opcode::IntMul};
                 value(b, true);  // (a string's pointer bits would differ between the two contexts)
-                value(b, true);
+                if (pick(0, 2) == 0) {
+                    value(b, true);
+                    b.op(Opcode::PopEax).op(Opcode::PushEax);
+                } else {
+                    value(b, true);
+                }
                 b.op(kIntOp[pick(0, 2)]);
-                if (inFunction && pick(0, 1)) b.op(Opcode::PopLocal, localSlot());
-                else b.op(Opcode::PopGlobal, anyGlobal());
+                switch (pick(0, 3)) {
+                    case 0: b.op(Opcode::PopEax); break;
+                    case 1:
+                        if (inFunction) {
+                            b.op(Opcode::PopLocal, localSlot());
+                            break;
+                        }
+                        [[fallthrough]];
+                    default: b.op(Opcode::PopGlobal, anyGlobal()); break;
+                }
                 break;
             }
             case 20:  // eax stored into a variable

@@ -45,7 +45,10 @@ extern std::atomic<std::uintptr_t> g_base;
 extern std::atomic<std::size_t> g_committed;
 }  // namespace arena_detail
 
-// True when [ptr, ptr + length) lies inside the committed arena.
+// True when [ptr, ptr + length) lies inside the committed arena. Always inline: every string read asks.
+#if defined(__GNUC__)
+[[gnu::always_inline]]
+#endif
 inline bool inArena(const void* ptr, std::size_t length) {
     const auto p = reinterpret_cast<std::uintptr_t>(ptr);
     const std::uintptr_t base = arena_detail::g_base.load(std::memory_order_acquire);

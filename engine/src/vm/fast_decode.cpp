@@ -422,6 +422,10 @@ DecodedProgram* decode(Context& c, bool fuse) {
             s.sub = intOpOf(s.kind);
             s.kind = Kind::IntOpPopGlobal;
             s.record = n.record;
+        } else if (s.kind == Kind::PushEax && isIntOp(n.kind)) {
+            s.kind = Kind::EaxIntOp;
+            s.sub = intOpOf(n.kind);
+            if (i + 2 < count && p->slots[i + 2].kind == Kind::PopEax) s.sub |= kThenPopEax;
         } else if (s.kind == Kind::PushEax && n.kind == Kind::PopLocal) {
             s.kind = Kind::EaxToLocal;
             s.b = n.a;

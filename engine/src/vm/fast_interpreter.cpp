@@ -862,6 +862,29 @@ op_PushGlobalPair: {
     ORVITEX_INT_OP_STORE(IntOpPopGlobal, pc->record)
 #undef ORVITEX_INT_OP_STORE
 
+op_EaxIntOp: {
+    // !pusheax, then !int_add, !int_sub or !int_mul on the value below it: the value takes the result in
+    // its low 32 bits without eax being pushed; with a !popeax after them, the result goes on to eax.
+    if (sp == base || sp >= limit || typeOf(sp) == VtString || typeOf(&c.eax) == VtString ||
+        typeOf(sp - 1) == VtString)
+        goto op_PushEax;
+    ValueRecord* lower = sp - 1;
+    const uint64_t lv = valueOf(lower);
+    const uint32_t x = uint32_t(lv), y = uint32_t(valueOf(&c.eax));
+    const uint8_t op = pc->sub & 3;
+    setLow32(lower, lv, int32_t(op == 0 ? x + y : op == 1 ? x - y : x * y));
+    emptyRecord(sp);  // the record the push and the operation used
+    if ((pc->sub & kThenPopEax) == 0) {
+        pc += 2;
+        DISPATCH();
+    }
+    std::memcpy(&c.eax, lower, sizeof(ValueRecord));
+    emptyRecord(lower);
+    sp = lower;
+    pc += 3;
+    DISPATCH();
+}
+
 op_EaxToLocal: {
     // !pusheax then !popvar of a numeric local of eax's type.
     ValueRecord* v = localBelow(pc->b, 0);

@@ -26,7 +26,7 @@ namespace orvitex::vm {
     X(IntOpPopGlobal) X(EaxToLocal) X(EaxToGlobal) X(ConstLocalBranch) X(LocalConstBranch)              \
     X(ConstGlobalBranch) X(GlobalConstBranch) X(LocalLocalBranch) X(GlobalGlobalBranch)                 \
     X(EnterFunction) X(DropLeaveRet) X(AppendLocal) X(AppendGlobal) X(IncLocalLoop) X(IncGlobalLoop)   \
-    X(PushStrCallRt) X(CaseBranch) X(TextConstBranch) X(CallRtLending) X(Pop) X(DeclareLocal) X(CallEnter) X(SelectText)
+    X(PushStrCallRt) X(CaseBranch) X(TextConstBranch) X(CallRtLending) X(Pop) X(DeclareLocal) X(CallEnter) X(SelectText) X(EaxIntOp)
 
 enum class Kind : uint8_t {
 #define ORVITEX_KIND(k) k,
@@ -100,6 +100,8 @@ inline constexpr uint8_t kTextCall = 2;
 inline constexpr uint8_t kTextLocal = 1;
 inline constexpr uint8_t kTextGlobal = 2;
 inline constexpr uint8_t kTextEax = 3;
+// EaxIntOp: the integer operation (0 add, 1 subtract, 2 multiply) in bits 0-1, and a !popeax after it.
+inline constexpr uint8_t kThenPopEax = 4;
 // Operand forms of an appended piece.
 inline constexpr uint8_t kPieceConstant = 1;
 inline constexpr uint8_t kPieceLocal = 2;
