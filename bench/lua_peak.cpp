@@ -10,20 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "peak_memory.h"
+
 namespace {
 
 int luaNoop(lua_State*) { return 0; }
-
-long peakKiB() {
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return -1;
-    char line[256];
-    long kib = -1;
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::atol(line + 6);
-    std::fclose(f);
-    return kib;
-}
 
 int fail(lua_State* L, const char* what) {
     std::fprintf(stderr, "lua_peak: %s%s%s\n", what, L ? ": " : "", L && lua_isstring(L, -1) ? lua_tostring(L, -1) : "");
@@ -72,6 +63,6 @@ int main(int argc, char** argv) {
         lua_pop(L, 1);
     }
     lua_close(L);
-    std::printf("%ld\n", peakKiB());
+    std::printf("%ld\n", bench::peakKiB());
     return 0;
 }

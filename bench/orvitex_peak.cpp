@@ -11,6 +11,7 @@
 #include <string>
 
 #include "orvitex.h"
+#include "peak_memory.h"
 
 namespace {
 
@@ -33,17 +34,6 @@ std::u16string widen(const char* text) {
     std::u16string wide;
     for (const char* p = text; *p; ++p) wide += char16_t(static_cast<unsigned char>(*p));
     return wide;
-}
-
-long peakKiB() {
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return -1;
-    char line[256];
-    long kib = -1;
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::atol(line + 6);
-    std::fclose(f);
-    return kib;
 }
 
 int fail(const char* what) {
@@ -89,6 +79,6 @@ int main(int argc, char** argv) {
         }
     }
     c->methods->Destroy(c);
-    std::printf("%ld\n", peakKiB());
+    std::printf("%ld\n", bench::peakKiB());
     return 0;
 }

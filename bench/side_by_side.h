@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "peak_memory.h"
+
 namespace bench {
 
 inline void require(bool ok, const char* what) {
@@ -63,19 +65,6 @@ inline double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const std::size_t n = v.size();
     return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// The peak resident set of this process image in KiB (VmHWM, which starts afresh at exec; the rusage
-// figure would keep the forking parent's size).
-inline long peakKiB() {
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return -1;
-    char line[256];
-    long kib = -1;
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::atol(line + 6);
-    std::fclose(f);
-    return kib;
 }
 
 // Runs a program (args[0] is its path) and reads the number it prints: its peak resident set in KiB;
