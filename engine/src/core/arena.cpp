@@ -272,7 +272,6 @@ private:
         return data;
     }
 
-    // Moves up to kCacheBatch free blocks of class c into an empty cache; false when there are none.
     // Puts a thread's cache on the list the live count reads (under the mutex).
     void enroll(ThreadCache& t) {
         if (t.registered) return;
@@ -282,6 +281,7 @@ private:
         m_caches = &t;
     }
 
+    // Moves up to kCacheBatch free blocks of class c into an empty cache; false when there are none.
     bool refill(ThreadCache& t, std::size_t c) {
         std::lock_guard lock(m_mutex);
         enroll(t);

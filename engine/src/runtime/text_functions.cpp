@@ -92,7 +92,6 @@ std::int32_t textFunctionResult(std::uint32_t id, std::u16string_view text, std:
     }
 }
 
-
 std::int32_t runtimeAscLenVal(ExecutionContext*, std::int32_t id, std::int32_t count, ValueRecord* arguments,
                               ValueRecord* result) {
     if (std::int32_t rc = checkCall(count, arguments, result, 1); rc != 0) return rc;
@@ -129,7 +128,7 @@ std::int32_t runtimeLeftRight(ExecutionContext*, std::int32_t id, std::int32_t c
     return textFunctionResult(std::uint32_t(id), text, n, 0, result);
 }
 
-std::int32_t runtimeMid(ExecutionContext*, std::int32_t id, std::int32_t count, ValueRecord* arguments,
+std::int32_t runtimeMid(ExecutionContext*, std::int32_t, std::int32_t count, ValueRecord* arguments,
                         ValueRecord* result) {
     if (std::int32_t rc = checkCall(count, arguments, result, 3); rc != 0) return rc;
     std::int32_t start = 0, length = 0;
@@ -139,7 +138,7 @@ std::int32_t runtimeMid(ExecutionContext*, std::int32_t id, std::int32_t count, 
     if (length < -1) return ErrInvalidValue;
     std::u16string_view text;
     if (!stringArgument(&arguments[0], text)) return ErrWrongKind;
-    return textFunctionResult(std::uint32_t(id), text, start, length, result);
+    return textFunctionResult(IdMid, text, start, length, result);
 }
 
 std::int32_t runtimeSpace(ExecutionContext*, std::int32_t, std::int32_t count, ValueRecord* arguments,

@@ -199,8 +199,8 @@ bool constantCompareBranch(const Context& c, const std::vector<Slot>& slots, std
     return push.opcode == uint16_t(Opcode::PushStr) && uint32_t(push.a) < c.stringTexts.size() &&
            compare.kind == Kind::Compare && branch.kind == Kind::BranchIf;
 }
-}  // namespace
 
+}  // namespace
 
 DecodedProgram* decode(Context& c, bool fuse) {
     auto* p = new (std::nothrow) DecodedProgram();
