@@ -1,17 +1,21 @@
 // The script host against Lua 5.4, side by side as bench/vm_bench.cpp runs its rows (side_by_side.h):
 // both sides run the same number of repetitions, interleaved, and each row reports the ratio of the
 // medians ("x_lua", below 1 is faster). Every run checks its result.
-//   trigger_run_x100: what the host does for each trigger hit, 100 times: runScriptFile (new context,
-//     the four constants, compile a 50-line script file, Main with the chat line, destroy). Lua: new
-//     state, open libraries, the four values as globals, load the same 50 lines from a file, call
-//     main, close.
+//   trigger_run_x100_fresh: what the host does for each trigger hit, 100 times: runScriptFile (new
+//     context, the four constants, compile a 50-line script file, Main with the chat line, destroy).
+//     Lua: a new state with the libraries the script uses (base and string), the four values as
+//     globals, load the same 50 lines from a file, call main, close.
+//   trigger_run_x100_reused: the same 100 runs in one context (one Lua state): each run sets the four
+//     constants (globals), compiles (loads) the file again and calls Main (main).
 //   host_calls_1e6: a script loop of 1,000,000 GetInteger calls on a table, through the program's
 //     run-time functions. Lua: the same loop calling a C function that reads the key string and looks
 //     it up in the same table registry. With a million calls, "ms" and "lua_ms" read as nanoseconds
 //     per call.
-// The engine is the shared library the program loads, from the build's program folder. The parts of
-// a trigger run are timed on their own as well (Context, Compile, CallMain), to show where its time
-// goes.
+// The engine is the shared library the program loads, from the build's program folder. The trigger
+// rows' peak memory is one run of the script in a program that loads only its side (orvitex_peak,
+// lua_peak, with a Debug function standing in for the host's); the host-call row needs the host's
+// table registry on both sides, so it has no such programs and reports no peak. The parts of a trigger
+// run are timed on their own as well (Context, Compile, CallMain), to show where its time goes.
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 #include <unistd.h>
@@ -225,12 +229,14 @@ struct Files {
     write("trigger.bs", kTriggerScript);
     write("trigger.lua", kLuaTriggerScript);
     write("hostcalls.bs", kHostCallScript);
+    write("trigger_peak.lua", std::string("local last\nfunction debug(s) last = s end\nPORT = Port\n") +
+                                  kLuaTriggerScript + "\nfunction Main(line) return main(line) end\n");
   }
   ~Files() {
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
   }
-  void write(const char* name, const char* text) {
+  void write(const char* name, const std::string& text) {
     std::ofstream out(folder / name, std::ios::binary);
     out << text;
   }
@@ -254,10 +260,19 @@ int luaDebug(lua_State* L) {
   return 0;
 }
 
-void luaTriggerRun() {
+// A state with what the trigger script uses: the base library (tostring), the string library and debug.
+lua_State* newTriggerState() {
   lua_State* L = luaL_newstate();
-  luaL_openlibs(L);
+  luaL_requiref(L, LUA_GNAME, luaopen_base, 1);
+  luaL_requiref(L, LUA_STRLIBNAME, luaopen_string, 1);
+  lua_pop(L, 2);
   lua_register(L, "debug", luaDebug);
+  return L;
+}
+
+// One trigger run in L: the four values, the script loaded from its file, main called; checks the result.
+void luaTriggerRun(lua_State* L) {
+  g_luaDebug.clear();
   lua_pushstring(L, "127.0.0.1");
   lua_setglobal(L, "HOST");
   lua_pushstring(L, "");
@@ -271,17 +286,28 @@ void luaTriggerRun() {
   lua_getglobal(L, "main");
   lua_pushstring(L, kChatLine);
   require(lua_pcall(L, 1, 1, 0) == LUA_OK && lua_tointeger(L, -1) == 2, "lua main");
-  lua_close(L);
+  lua_pop(L, 1);
+  require(g_luaDebug == kExpectedReport, "lua trigger result");
 }
 
-bench::MakeRun luaTrigger() {
+bench::MakeRun luaTriggerFresh() {
   return []() -> Run {
     return [] {
       for (int i = 0; i < kTriggerRuns; ++i) {
-        g_luaDebug.clear();
-        luaTriggerRun();
-        require(g_luaDebug == kExpectedReport, "lua trigger result");
+        lua_State* L = newTriggerState();
+        luaTriggerRun(L);
+        lua_close(L);
       }
+    };
+  };
+}
+
+bench::MakeRun luaTriggerReused() {
+  return []() -> Run {
+    // The state lives as long as the run: one per row, for the whole process.
+    lua_State* L = newTriggerState();
+    return [L] {
+      for (int i = 0; i < kTriggerRuns; ++i) luaTriggerRun(L);
     };
   };
 }
@@ -313,8 +339,7 @@ int luaFreeTable(lua_State* L) {
 
 bench::MakeRun luaHostCalls() {
   return []() -> Run {
-    lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
+    lua_State* L = luaL_newstate();  // the script uses no library
     lua_register(L, "create_table", luaCreateTable);
     lua_register(L, "set_integer", luaSetInteger);
     lua_register(L, "get_integer", luaGetInteger);
@@ -334,7 +359,7 @@ bench::MakeRun luaHostCalls() {
 
 const script::EngineBinding& engine() { return script::engineBinding(); }
 
-bench::MakeRun hostTrigger() {
+bench::MakeRun hostTriggerFresh() {
   return []() -> Run {
     return [] {
       for (int i = 0; i < kTriggerRuns; ++i) {
@@ -373,8 +398,6 @@ bench::MakeRun hostCalls() {
   };
 }
 
-// ---- the parts of a trigger run, host only ----
-
 // The four constants as the host sets them before a compile.
 void setRunConstants() {
   engine().addStringGlobalConstant(u"#Host", u"127.0.0.1");
@@ -382,6 +405,37 @@ void setRunConstants() {
   engine().addIntegerGlobalConstant(u"#Port", 2302);
   engine().addIntegerGlobalConstant(u"#Connected", 0);
 }
+
+// One context for every run; each run sets the constants, compiles the file into it again and calls
+// Main, whose Debug line reaches the host's window.
+bench::MakeRun hostTriggerReused() {
+  return []() -> Run {
+    // The context lives as long as the run: one per row, for the whole process.
+    ExecutionContext* c = engine().newExecutionContext();
+    require(c != nullptr, "context");
+    return [c] {
+      const std::u16string path = platform::utf8ToUtf16(files().path("trigger.bs"));
+      for (int i = 0; i < kTriggerRuns; ++i) {
+        host().window.lastDebug.clear();
+        setRunConstants();
+        require(c->methods->CompileFile(c, path.c_str(), 0) == 0, "compile");
+        require(callMain(c, kChatLine) == 2, "Main");
+        require(host().window.lastDebug == kExpectedReport, "host trigger result");
+      }
+    };
+  };
+}
+
+// The peak of one trigger run on each side, each in a program that loads only its side. Lua's script is
+// the same with main called as Main and the values under the names lua_peak gives them.
+long triggerPeak(const char* side) {
+  if (std::string_view(side) == "lua") {
+    return bench::programPeakKiB({bench::programFolder() + "lua_peak", files().path("trigger_peak.lua"), kChatLine, "2"});
+  }
+  return bench::programPeakKiB({bench::programFolder() + "orvitex_peak", files().path("trigger.bs"), kChatLine, "2"});
+}
+
+// ---- the parts of a trigger run, host only ----
 
 void BM_TriggerPart_Context(benchmark::State& state) {
   for (auto _ : state) {
@@ -417,8 +471,15 @@ void setUp() {
   host();
   files();
   auto& rows = bench::rows();
-  rows.push_back({"trigger_run_x100", hostTrigger(), luaTrigger()});
-  rows.push_back({"host_calls_1e6", hostCalls(), luaHostCalls()});
+  bench::Row fresh{"trigger_run_x100_fresh", hostTriggerFresh(), luaTriggerFresh()};
+  fresh.peak = triggerPeak;
+  rows.push_back(std::move(fresh));
+  bench::Row reused{"trigger_run_x100_reused", hostTriggerReused(), luaTriggerReused()};
+  reused.peak = triggerPeak;
+  rows.push_back(std::move(reused));
+  bench::Row calls{"host_calls_1e6", hostCalls(), luaHostCalls()};
+  calls.peak = [](const char*) { return -1L; };
+  rows.push_back(std::move(calls));
 }
 
 } // namespace

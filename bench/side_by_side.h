@@ -1,7 +1,8 @@
 // Side-by-side rows against Lua 5.4: both sides run the same number of repetitions, interleaved so that
 // load on a shared machine hits both alike, and are compared by their medians. The peak resident memory
-// of one run of each side is measured in a child process (this binary started again with
-// --child=ROW:SIDE, SIDE being orvitex or lua).
+// of one run of each side is measured in a child process: this binary started again with
+// --child=ROW:SIDE (SIDE being orvitex or lua), or the row's own peak function, which may start a
+// small program that loads only the side it measures.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -16,6 +17,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "peak_memory.h"
 
 namespace bench {
 
@@ -35,6 +38,9 @@ struct Row {
     MakeRun orvitex;
     MakeRun lua;
     double scale = 1;  // the "x_lua" counter is the time ratio times this (compile: Lua / Orvitex lines)
+    // Peak resident set of one run of a side ("orvitex" or "lua") in KiB, -1 when it failed; when unset,
+    // this binary is started again as the child.
+    std::function<long(const char* side)> peak = nullptr;
     // The memory counters show the growth of the peak over the resident set after the side's set-up
     // instead of the whole peak.
     bool rssGrowth = false;
@@ -64,34 +70,20 @@ inline double median(std::vector<double> v) {
     return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// A size line of /proc/self/status in KiB ("VmHWM:" the peak resident set of this process image, which
-// starts afresh at exec, unlike the rusage figure that keeps the forking parent's size; "VmRSS:" now).
-inline long statusKiB(const char* field) {
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return -1;
-    char line[256];
-    long kib = -1;
-    const std::size_t n = std::strlen(field);
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, field, n) == 0) kib = std::atol(line + n);
-    std::fclose(f);
-    return kib;
-}
-
-inline long peakKiB() { return statusKiB("VmHWM:"); }
-
-// Peak resident set (or its growth) of one run of a row's side in a fresh process, in KiB; -1 when it
-// failed.
-inline long childPeakKiB(const std::string& row, const char* side) {
-    const std::string argument = "--child=" + row + ":" + side;
+// Runs a program (args[0] is its path) and reads the number it prints: its peak resident set in KiB;
+// -1 when it failed.
+inline long programPeakKiB(const std::vector<std::string>& args) {
     int out[2];
-    if (pipe(out) != 0) return -1;
+    if (args.empty() || pipe(out) != 0) return -1;
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
-        execl("/proc/self/exe", "/proc/self/exe", argument.c_str(), static_cast<char*>(nullptr));
+        execv(argv[0], argv.data());
         _exit(127);
     }
     close(out[1]);
@@ -106,6 +98,20 @@ inline long childPeakKiB(const std::string& row, const char* side) {
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
     return std::atol(text);
+}
+
+// Peak resident set of one run of a row's side in a fresh process, in KiB; -1 when it failed.
+inline long childPeakKiB(const std::string& row, const char* side) {
+    return programPeakKiB({"/proc/self/exe", "--child=" + row + ":" + side});
+}
+
+// The folder of this binary (where the build puts the standalone programs too), with a trailing slash.
+inline std::string programFolder() {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return "./";
+    std::string folder(path, std::size_t(n));
+    return folder.substr(0, folder.rfind('/') + 1);
 }
 
 // The child's side: runs one side of one row once and prints its peak. Returns false when argv did not ask.
@@ -159,7 +165,8 @@ inline void runRow(benchmark::State& state, const Row& row) {
     state.counters["ms"] = mo * 1e3;
     state.counters["lua_ms"] = ml * 1e3;
     state.counters["x_lua"] = mo / ml * row.scale;
-    const long rss = childPeakKiB(row.name, "orvitex"), luaRss = childPeakKiB(row.name, "lua");
+    const long rss = row.peak ? row.peak("orvitex") : childPeakKiB(row.name, "orvitex");
+    const long luaRss = row.peak ? row.peak("lua") : childPeakKiB(row.name, "lua");
     state.counters["rss_KiB"] = double(rss);
     state.counters["lua_rss_KiB"] = double(luaRss);
     state.counters["x_lua_rss"] = luaRss > 0 ? double(rss) / double(luaRss) : 0;

@@ -1,13 +1,19 @@
 // The virtual machine against Lua 5.4, side by side: each workload is written once in Orvitex and once in
 // Lua, both sides run the same number of repetitions interleaved, and each row reports the ratio of the
-// medians ("x_lua", below 1 is faster) and the peak memory of one run of each side in a child process.
-// Every run checks its result.
+// medians ("x_lua", below 1 is faster) and the peak memory of one run of each side, each measured by a
+// small program that loads only its own side (orvitex_peak, lua_peak). Every run checks its result.
+// Each Lua twin defines Main(arg) as the Orvitex side does, with the library functions it calls in
+// locals, as a Lua program written for speed has them. The set-up rows come in two forms: "fresh" (a
+// new context or state for each run, Lua opening only the libraries the script uses) and "reused" (one
+// context or state for every run, each run compiling or loading the script again).
 #include <lua.hpp>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "orvitex.h"
 #include "side_by_side.h"
@@ -50,14 +56,17 @@ int32_t callMain(ExecutionContext* c, const char16_t* argument) {
 }
 
 // A context compiled once; each run calls Main and checks its result.
-bench::MakeRun orvitexMain(std::u16string source, int32_t expected) {
-    return [source = std::move(source), expected]() -> Run {
+bench::MakeRun orvitexMain(std::u16string source, int32_t expected, const char* argument) {
+    return [source = std::move(source), expected, argument]() -> Run {
         engineReady();
         ExecutionContext* c = Orvitex_NewExecutionContext();
         require(c != nullptr, "context");
         require(c->methods->CompileString(c, source.c_str(), 0) == 0, "compile");
         // The context lives as long as the run: one per row, for the whole process.
-        return [c, expected] { require(callMain(c, u"bench") == expected, "Orvitex result"); };
+        const std::string narrow(argument);
+        return [c, expected, wide = std::u16string(narrow.begin(), narrow.end())] {
+            require(callMain(c, wide.c_str()) == expected, "Orvitex result");
+        };
     };
 }
 
@@ -65,23 +74,32 @@ bench::MakeRun orvitexMain(std::u16string source, int32_t expected) {
 
 int luaNoop(lua_State*) { return 0; }
 
+// A state with only what the scripts use: the base and string libraries and the no-op C function.
 lua_State* newLua() {
     lua_State* L = luaL_newstate();
-    luaL_openlibs(L);
+    luaL_requiref(L, LUA_GNAME, luaopen_base, 1);
+    luaL_requiref(L, LUA_STRLIBNAME, luaopen_string, 1);
+    lua_pop(L, 2);
     lua_register(L, "noop", luaNoop);
     return L;
 }
 
-bench::MakeRun luaChunk(std::string chunk, lua_Integer expected) {
-    return [chunk = std::move(chunk), expected]() -> Run {
+// Calls Main(argument) of a loaded state and returns its integer result.
+lua_Integer luaCallMain(lua_State* L, const char* argument) {
+    lua_getglobal(L, "Main");
+    lua_pushstring(L, argument);
+    require(lua_pcall(L, 1, 1, 0) == LUA_OK, "lua Main runs");
+    const lua_Integer value = lua_tointeger(L, -1);
+    lua_pop(L, 1);
+    return value;
+}
+
+// A state loaded once; each run calls Main and checks its result.
+bench::MakeRun luaMain(std::string chunk, lua_Integer expected, const char* argument) {
+    return [chunk = std::move(chunk), expected, argument]() -> Run {
         lua_State* L = newLua();
-        require(luaL_loadstring(L, chunk.c_str()) == LUA_OK, "lua load");
-        return [L, expected] {
-            lua_pushvalue(L, -1);
-            require(lua_pcall(L, 0, 1, 0) == LUA_OK, "lua run");
-            require(lua_tointeger(L, -1) == expected, "Lua result");
-            lua_pop(L, 1);
-        };
+        require(luaL_loadstring(L, chunk.c_str()) == LUA_OK && lua_pcall(L, 0, 0, 0) == LUA_OK, "lua load");
+        return [L, expected, argument] { require(luaCallMain(L, argument) == expected, "Lua result"); };
     };
 }
 
@@ -99,7 +117,8 @@ Function Export Main(arg As String) As Integer
 EndFunction
 )";
 const char* const kLuaFib =
-    "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end return fib(30)";
+    "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
+    "function Main(arg) return fib(30) end";
 
 const char16_t* const kCalls = uR"(
 Function Add(a As Integer, b As Integer) As Integer
@@ -114,7 +133,8 @@ Function Export Main(arg As String) As Integer
 EndFunction
 )";
 const char* const kLuaCalls =
-    "local function add(a, b) return a + b end local s = 0 for i = 0, 9999999 do s = add(i, 1) end return s";
+    "local function add(a, b) return a + b end\n"
+    "function Main(arg) local s = 0 for i = 0, 9999999 do s = add(i, 1) end return s end";
 
 const char16_t* const kHostCalls = uR"(
 Function Export Main(arg As String) As Integer
@@ -125,9 +145,9 @@ Function Export Main(arg As String) As Integer
   Return i
 EndFunction
 )";
-const char* const kLuaHostCalls = "local f = noop for i = 1, 10000000 do f() end return 10000001";
+const char* const kLuaHostCalls = "function Main(arg) local f = noop for i = 1, 10000000 do f() end return 10000001 end";
 
-// The loop variable outlives an Orvitex loop; Lua copies it out to return the same value.
+// Nothing in either body. The loop variable outlives an Orvitex loop only; Lua returns the same number.
 const char16_t* const kEmptyLoop = uR"(
 Function Export Main(arg As String) As Integer
   Dim i As Integer
@@ -136,7 +156,7 @@ Function Export Main(arg As String) As Integer
   Return i
 EndFunction
 )";
-const char* const kLuaEmptyLoop = "local n = 0 for i = 1, 100000000 do n = i end return n + 1";
+const char* const kLuaEmptyLoop = "function Main(arg) for i = 1, 100000000 do end return 100000001 end";
 
 const char16_t* const kWhileBody = uR"(
 Function Export Main(arg As String) As Integer
@@ -152,8 +172,8 @@ Function Export Main(arg As String) As Integer
 EndFunction
 )";
 const char* const kLuaWhileBody =
-    "local i, n = 0, 0 while i < 30000000 do n = n + i if n > 1000000 then n = n - i - 999 end i = i + 1 end "
-    "return n";
+    "function Main(arg) local i, n = 0, 0 while i < 30000000 do n = n + i if n > 1000000 then n = n - i - 999 end "
+    "i = i + 1 end return n end";
 
 // What both loops leave in n (worked out once by a plain loop in Python).
 constexpr int32_t kWhileBodyResult = -16768332;
@@ -172,16 +192,15 @@ std::u16string buildSource(int count, int pieceLength) {
     return std::u16string(text.begin(), text.end());
 }
 std::string luaBuild(int count, int pieceLength) {
-    return "local s = '' for i = 1, " + std::to_string(count) + " do s = s .. '" + std::string(std::size_t(pieceLength), 'x') +
-           "' end return #s";
+    return "function Main(arg) local s = '' for i = 1, " + std::to_string(count) + " do s = s .. '" +
+           std::string(std::size_t(pieceLength), 'x') + "' end return #s end";
 }
 
-// ---- trigger-style run: what the host does for each trigger hit ----
-
-const char* const kTriggerScript = R"(; Answers a player's chat line.
-Dim count As Integer
-Dim lastLine As String
-
+// A trigger's text handling, 200,000 times: the second word of a chat line cut out by a scan with
+// Mid(text, i, 1) and classified by a two-case Select on its lower case; the third word cut out the same
+// way, trimmed, upper-cased and measured. Lua: string.sub, string.lower, string.upper, and a trim by
+// pattern that removes the same blanks.
+const char16_t* const kTextField = uR"(
 Function Field(text As String, index As Integer) As String
   Dim i, start, n As Integer
   start = 1
@@ -211,46 +230,35 @@ Function Classify(term As String) As Integer
 EndFunction
 
 Function Export Main(line As String) As Integer
-  Dim who, what, answer As String
-  count = count + 1
-  lastLine = line
-  who = Field(line, 0)
-  what = Field(line, 1)
-  If Classify(what) = 1
-    answer = "Welcome " + who + " to " + #HostDescription
-  Else
-    answer = who + " on " + #Host + ":" + Str(#Port)
-  EndIf
-  If #Connected = 0
-    answer = ""
-  EndIf
-  Return Len(answer)
+  Dim i, n As Integer
+  For i = 1 To 200000
+    n = n + Classify(Field(line, 1)) + Len(Ucase(Trim(Field(line, 2))))
+  Next
+  Return n
 EndFunction
 )";
-
-const char* const kLuaTriggerScript = R"(-- Answers a player's chat line.
-count = 0
-lastLine = ""
+const char* const kLuaTextField = R"(
+local sub, lower, upper, match = string.sub, string.lower, string.upper, string.match
 
 local function field(text, index)
   local start, n = 1, 0
   for i = 1, #text do
-    if string.sub(text, i, i) == " " then
+    if sub(text, i, i) == " " then
       if n == index then
-        return string.sub(text, start, i - 1)
+        return sub(text, start, i - 1)
       end
       n = n + 1
       start = i + 1
     end
   end
   if n == index then
-    return string.sub(text, start)
+    return sub(text, start)
   end
   return ""
 end
 
-local function classify(word)
-  local w = string.lower(word)
+local function classify(term)
+  local w = lower(term)
   if w == "hello" then
     return 1
   elseif w == "bye" then
@@ -260,25 +268,100 @@ local function classify(word)
 end
 
 function Main(line)
-  local who, what, answer
-  count = count + 1
-  lastLine = line
-  who = field(line, 0)
-  what = field(line, 1)
-  if classify(what) == 1 then
-    answer = "Welcome " .. who .. " to " .. HostDescription
-  else
-    answer = who .. " on " .. Host .. ":" .. tostring(Port)
+  local n = 0
+  for i = 1, 200000 do
+    n = n + classify(field(line, 1)) + #upper(match(field(line, 2), "^ *(.-) *$"))
   end
-  if Connected == 0 then
-    answer = ""
-  end
-  return #answer
+  return n
 end
 )";
+constexpr char kTextFieldLine[] = "Anna Hello there";
+constexpr int32_t kTextFieldResult = 200000 * (1 + 5);
 
-// "Welcome Anna to Test server"
-constexpr int32_t kTriggerResult = 27;
+constexpr const char* kSelectKeys[16] = {"alfa", "brav", "char", "delt", "echo", "foxt", "golf", "hote",
+                                         "indi", "juli", "kilo", "lima", "mike", "nove", "osca", "papa"};
+
+// A function with a 16-case string Select on 4-character keys, called 1,000,000 times: half with a key
+// found at the 11th case, half with one no case has. Lua: the same chain of ==.
+std::u16string selectSource() {
+    std::string text = "Function Code(key As String) As Integer\n  Select key\n";
+    for (int k = 0; k < 16; ++k)
+        text += "    Case \"" + std::string(kSelectKeys[k]) + "\"\n      Return " + std::to_string(k + 1) + "\n";
+    text += "  EndSelect\n  Return 0\nEndFunction\n"
+            "Function Export Main(arg As String) As Integer\n"
+            "  Dim i, n As Integer\n  Dim a, b As String\n  a = \"kilo\"\n  b = \"zulu\"\n"
+            "  For i = 1 To 500000\n    n = n + Code(a) + Code(b)\n  Next\n  Return n\nEndFunction\n";
+    return std::u16string(text.begin(), text.end());
+}
+std::string luaSelect() {
+    std::string text = "local function code(key)\n";
+    for (int k = 0; k < 16; ++k)
+        text += std::string(k == 0 ? "  if" : "  elseif") + " key == \"" + kSelectKeys[k] + "\" then return " +
+                std::to_string(k + 1) + "\n";
+    text += "  end\n  return 0\nend\n"
+            "function Main(arg)\n  local n = 0\n  local a, b = \"kilo\", \"zulu\"\n"
+            "  for i = 1, 500000 do n = n + code(a) + code(b) end\n  return n\nend\n";
+    return text;
+}
+constexpr int32_t kSelectResult = 500000 * 11;
+
+// ---- set-up rows: start, compile a one-line Main, call it ----
+
+const char16_t* const kTrivial = u"Function Export Main(arg As String) As Integer\nReturn Len(arg)\nEndFunction";
+const char* const kLuaTrivial = "function Main(arg) return #arg end";
+
+// A new context for each run, ended after it. The run time is registered once per process, as the
+// program does.
+bench::MakeRun orvitexTrivialFresh() {
+    return []() -> Run {
+        engineReady();
+        return [] {
+            ExecutionContext* c = Orvitex_NewExecutionContext();
+            require(c != nullptr, "context");
+            require(c->methods->CompileString(c, kTrivial, 0) == 0, "compile");
+            require(callMain(c, u"bench") == 5, "trivial result");
+            require(c->methods->Destroy(c) == 0, "destroy");
+        };
+    };
+}
+
+// A new state for each run with the libraries the script uses: none.
+bench::MakeRun luaTrivialFresh() {
+    return []() -> Run {
+        return [] {
+            lua_State* L = luaL_newstate();
+            require(luaL_loadstring(L, kLuaTrivial) == LUA_OK && lua_pcall(L, 0, 0, 0) == LUA_OK, "lua load");
+            require(luaCallMain(L, "bench") == 5, "lua trivial result");
+            lua_close(L);
+        };
+    };
+}
+
+// One context for every run; each run compiles the script into it again.
+bench::MakeRun orvitexTrivialReused() {
+    return []() -> Run {
+        engineReady();
+        ExecutionContext* c = Orvitex_NewExecutionContext();
+        require(c != nullptr, "context");
+        return [c] {
+            require(c->methods->CompileString(c, kTrivial, 0) == 0, "compile");
+            require(callMain(c, u"bench") == 5, "trivial result");
+        };
+    };
+}
+
+// One state for every run; each run loads the script into it again.
+bench::MakeRun luaTrivialReused() {
+    return []() -> Run {
+        lua_State* L = luaL_newstate();
+        return [L] {
+            require(luaL_loadstring(L, kLuaTrivial) == LUA_OK && lua_pcall(L, 0, 0, 0) == LUA_OK, "lua load");
+            require(luaCallMain(L, "bench") == 5, "lua trivial result");
+        };
+    };
+}
+
+// ---- rows ----
 
 // A folder of this process's scripts under the temporary folder, removed at exit.
 struct ScriptFolder {
@@ -290,7 +373,7 @@ struct ScriptFolder {
     }
 };
 
-std::string scriptFile(const char* name, const char* text) {
+std::string scriptFile(const std::string& name, const std::string& text) {
     static ScriptFolder folder;
     std::filesystem::create_directories(folder.path);
     const std::filesystem::path path = folder.path / name;
@@ -298,97 +381,84 @@ std::string scriptFile(const char* name, const char* text) {
     return path.string();
 }
 
-bench::MakeRun orvitexTrigger() {
-    return []() -> Run {
-        engineReady();
-        const std::string path = scriptFile("trigger.orv", kTriggerScript);
-        const std::u16string path16(path.begin(), path.end());
-        return [path16] {
-            ExecutionContext* c = Orvitex_NewExecutionContext();
-            require(c != nullptr, "context");
-            Orvitex_AddStringGlobalConstant(u"#Host", u"127.0.0.1");
-            Orvitex_AddStringGlobalConstant(u"#HostDescription", u"Test server");
-            Orvitex_AddIntegerGlobalConstant(u"#Port", 2302);
-            Orvitex_AddIntegerGlobalConstant(u"#Connected", 1);
-            if (c->methods->CompileFile(c, path16.c_str(), 0) != 0) {
-                std::fprintf(stderr, "compile error %d in line %d\n", c->methods->GetErrorCode(c), c->methods->GetErrorLine(c));
-                require(false, "trigger compiles");
-            }
-            require(callMain(c, u"Anna hello there") == kTriggerResult, "trigger result");
-            require(c->methods->Destroy(c) == 0, "destroy");
-        };
+// The peak of one Main call on each side, each in a program that loads only that side.
+std::function<long(const char*)> standalonePeak(const std::string& row, const std::u16string& source,
+                                                const std::string& luaSource, const char* argument, int32_t expected) {
+    return [=](const char* side) {
+        const bool lua = std::string(side) == "lua";
+        const std::string path = lua ? scriptFile(row + ".lua", luaSource)
+                                     : scriptFile(row + ".orv", std::string(source.begin(), source.end()));
+        return bench::programPeakKiB(
+            {bench::programFolder() + (lua ? "lua_peak" : "orvitex_peak"), path, argument, std::to_string(expected)});
     };
 }
 
-bench::MakeRun luaTrigger() {
-    return []() -> Run {
-        const std::string path = scriptFile("trigger.lua", kLuaTriggerScript);
-        return [path] {
-            lua_State* L = luaL_newstate();
-            luaL_openlibs(L);
-            lua_pushstring(L, "127.0.0.1");
-            lua_setglobal(L, "Host");
-            lua_pushstring(L, "Test server");
-            lua_setglobal(L, "HostDescription");
-            lua_pushinteger(L, 2302);
-            lua_setglobal(L, "Port");
-            lua_pushinteger(L, 1);
-            lua_setglobal(L, "Connected");
-            require(luaL_loadfile(L, path.c_str()) == LUA_OK && lua_pcall(L, 0, 0, 0) == LUA_OK, "lua trigger loads");
-            lua_getglobal(L, "Main");
-            lua_pushstring(L, "Anna hello there");
-            require(lua_pcall(L, 1, 1, 0) == LUA_OK && lua_tointeger(L, -1) == kTriggerResult, "lua trigger result");
-            lua_close(L);
-        };
-    };
+// The script pair of each Main row, for --write-scripts.
+struct ScriptPair {
+    std::string name;
+    std::u16string source;
+    std::string luaSource;
+    std::string argument;
+    int32_t expected;
+};
+std::vector<ScriptPair>& scriptPairs() {
+    static std::vector<ScriptPair> pairs;
+    return pairs;
 }
 
-// The smallest useful run: start, compile a one-line Main, call it, end.
-bench::MakeRun orvitexTrivial() {
-    return []() -> Run {
-        return [] {
-            engineReady();
-            ExecutionContext* c = Orvitex_NewExecutionContext();
-            require(c != nullptr, "context");
-            require(c->methods->CompileString(c, u"Function Export Main(arg As String) As Integer\nReturn Len(arg)\nEndFunction", 0) == 0,
-                    "compile");
-            require(callMain(c, u"bench") == 5, "trivial result");
-            require(c->methods->Destroy(c) == 0, "destroy");
-        };
-    };
+// A row of one Main call on each side, the result checked.
+void addMainRow(const std::string& name, const std::u16string& source, const std::string& luaSource,
+                int32_t expected, const char* argument = "bench") {
+    bench::Row row{name, orvitexMain(source, expected, argument), luaMain(luaSource, expected, argument)};
+    row.peak = standalonePeak(name, source, luaSource, argument, expected);
+    bench::rows().push_back(std::move(row));
+    scriptPairs().push_back({name, source, luaSource, argument, expected});
 }
 
-bench::MakeRun luaTrivial() {
-    return []() -> Run {
-        return [] {
-            lua_State* L = luaL_newstate();
-            luaL_openlibs(L);
-            require(luaL_loadstring(L, "function Main(arg) return #arg end") == LUA_OK && lua_pcall(L, 0, 0, 0) == LUA_OK,
-                    "lua load");
-            lua_getglobal(L, "Main");
-            lua_pushstring(L, "bench");
-            require(lua_pcall(L, 1, 1, 0) == LUA_OK && lua_tointeger(L, -1) == 5, "lua trivial result");
-            lua_close(L);
-        };
-    };
+// --write-scripts=FOLDER: each Main row's scripts as FOLDER/ROW.orv and FOLDER/ROW.lua, and FOLDER/rows.txt
+// with a line "ROW<TAB>ARGUMENT<TAB>EXPECTED" each, for whole-process runs of orvitex_peak and lua_peak
+// (bench/whole_process.py).
+bool writeScripts(int argc, char** argv) {
+    constexpr std::string_view kOption = "--write-scripts=";
+    if (argc < 2 || std::string_view(argv[1]).substr(0, kOption.size()) != kOption) return false;
+    const std::filesystem::path folder(argv[1] + kOption.size());
+    std::filesystem::create_directories(folder);
+    std::ofstream list(folder / "rows.txt", std::ios::binary);
+    for (const ScriptPair& pair : scriptPairs()) {
+        std::ofstream(folder / (pair.name + ".orv"), std::ios::binary) << std::string(pair.source.begin(), pair.source.end());
+        std::ofstream(folder / (pair.name + ".lua"), std::ios::binary) << pair.luaSource;
+        list << pair.name << '\t' << pair.argument << '\t' << pair.expected << '\n';
+    }
+    return true;
 }
 
 void addRows() {
-    auto& rows = bench::rows();
-    rows.push_back({"fib30", orvitexMain(kFib, 832040), luaChunk(kLuaFib, 832040)});
-    rows.push_back({"calls_1e7", orvitexMain(kCalls, 10000000), luaChunk(kLuaCalls, 10000000)});
-    rows.push_back({"host_calls_1e7", orvitexMain(kHostCalls, 10000001), luaChunk(kLuaHostCalls, 10000001)});
-    rows.push_back({"empty_for_1e8", orvitexMain(kEmptyLoop, 100000001), luaChunk(kLuaEmptyLoop, 100000001)});
-    rows.push_back({"while_body_3e7", orvitexMain(kWhileBody, kWhileBodyResult), luaChunk(kLuaWhileBody, kWhileBodyResult)});
+    addMainRow("fib30", kFib, kLuaFib, 832040);
+    addMainRow("calls_1e7", kCalls, kLuaCalls, 10000000);
+    addMainRow("host_calls_1e7", kHostCalls, kLuaHostCalls, 10000001);
+    addMainRow("empty_for_1e8", kEmptyLoop, kLuaEmptyLoop, 100000001);
+    addMainRow("while_body_3e7", kWhileBody, kLuaWhileBody, kWhileBodyResult);
     // Pieces of one character up to 100k; the 1M row appends 100 characters at a time, so that Lua's
     // quadratic copying stays within seconds.
-    rows.push_back({"string_10k", orvitexMain(buildSource(10000, 1), 10000), luaChunk(luaBuild(10000, 1), 10000)});
-    rows.push_back({"string_100k", orvitexMain(buildSource(100000, 1), 100000), luaChunk(luaBuild(100000, 1), 100000)});
-    rows.push_back({"string_1M", orvitexMain(buildSource(10000, 100), 1000000), luaChunk(luaBuild(10000, 100), 1000000)});
-    rows.push_back({"trigger_run", orvitexTrigger(), luaTrigger()});
-    rows.push_back({"trivial_run", orvitexTrivial(), luaTrivial()});
+    addMainRow("string_10k", buildSource(10000, 1), luaBuild(10000, 1), 10000);
+    addMainRow("string_100k", buildSource(100000, 1), luaBuild(100000, 1), 100000);
+    addMainRow("string_1M", buildSource(10000, 100), luaBuild(10000, 100), 1000000);
+    addMainRow("text_field_2e5", kTextField, kLuaTextField, kTextFieldResult, kTextFieldLine);
+    addMainRow("select16_1e6", selectSource(), luaSelect(), kSelectResult);
+    const auto trivialPeak = standalonePeak("trivial_run", kTrivial, kLuaTrivial, "bench", 5);
+    bench::Row fresh{"trivial_run_fresh", orvitexTrivialFresh(), luaTrivialFresh()};
+    fresh.peak = trivialPeak;
+    bench::rows().push_back(std::move(fresh));
+    bench::Row reused{"trivial_run_reused", orvitexTrivialReused(), luaTrivialReused()};
+    reused.peak = trivialPeak;
+    bench::rows().push_back(std::move(reused));
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::main(argc, argv, addRows); }
+int main(int argc, char** argv) {
+    return bench::main(argc, argv, [&] {
+        addRows();
+        if (writeScripts(argc, argv)) std::exit(0);
+    });
+}

@@ -8,6 +8,7 @@ packages=(
   libsqlite3-dev libcurl4-openssl-dev libpcre2-dev zlib1g-dev libpng-dev
   libffi-dev libsdl2-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev liblua5.4-dev
+  hyperfine luajit
   libssl-dev openssl
   clang libclang-rt-14-dev
   xvfb xauth locales openbox xdotool wmctrl

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -119,6 +120,34 @@ TEST(Arena, TwoThreadsAllocateAndFreeConcurrently) {
     EXPECT_EQ(arenaLiveBlocks(), before);
 }
 
+// Small blocks a thread frees stay in its own cache for its next allocations; they count as free at
+// once, also while that thread still runs, and go back to the shared lists when it ends. A block freed by
+// another thread than the one that took it is as good as any.
+TEST(Arena, BlocksCachedByAThreadCountAsFreeAndOutliveIt) {
+    const std::int64_t before = arenaLiveBlocks();
+    std::vector<void*> fromMain;
+    for (int i = 0; i < 100; ++i) fromMain.push_back(arenaAllocate(std::size_t(i % 200)));
+    std::promise<void> freed, checked;
+    std::thread worker([&] {
+        for (void* p : fromMain) arenaFree(p);  // into this thread's cache
+        std::vector<void*> again;
+        for (int i = 0; i < 300; ++i) again.push_back(arenaAllocate(24));
+        for (void* p : again) arenaFree(p);
+        freed.set_value();
+        checked.get_future().wait();
+    });
+    freed.get_future().wait();
+    EXPECT_EQ(arenaLiveBlocks(), before) << "while the worker holds its cache";
+    checked.set_value();
+    worker.join();
+    EXPECT_EQ(arenaLiveBlocks(), before) << "after the worker ended";
+    auto* p = static_cast<std::uint8_t*>(arenaAllocate(40));
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(p[i], 0);
+    arenaFree(p);
+    EXPECT_EQ(arenaLiveBlocks(), before);
+}
+
 TEST(Arena, ResizeInPlaceStaysWithinTheBlocksClass) {
     auto* p = static_cast<std::uint8_t*>(arenaAllocateUninitialised(100));
     ASSERT_NE(p, nullptr);
@@ -130,6 +159,10 @@ TEST(Arena, ResizeInPlaceStaysWithinTheBlocksClass) {
     EXPECT_EQ(p[99], 7) << "bytes kept";
     EXPECT_FALSE(arenaResizeInPlace(p, capacity + 1));
     EXPECT_EQ(arenaBlockSize(p), capacity) << "a refused resize changes nothing";
+    EXPECT_FALSE(arenaResizeInPlace(p, capacity / 4 - 1, true)) << "tight: under a quarter of the block";
+    EXPECT_EQ(arenaBlockSize(p), capacity);
+    ASSERT_TRUE(arenaResizeInPlace(p, capacity / 4, true));
+    EXPECT_EQ(arenaBlockSize(p), capacity / 4);
     ASSERT_TRUE(arenaResizeInPlace(p, 10));
     EXPECT_EQ(arenaBlockSize(p), 10u);
     int local = 0;

@@ -318,6 +318,79 @@ TEST_F(StandardFunctionsTest, StringResultsWithoutMemoryFailAndStayEmpty) {
     }
 }
 
+// The interpreter's form: a text function's result put in a record that already holds a value (eax). A
+// string result takes the block of the string there, or of the spare, when it fits, so it needs no
+// allocation; an integer result leaves the string it replaces as the spare. Every case runs with every
+// allocation failing, except those that must allocate, which must fail cleanly and change nothing.
+TEST_F(StandardFunctionsTest, TextResultsReuseTheBlockTheirRecordOrTheSpareHolds) {
+    const std::u16string longText(200, u'x');
+    struct Row {
+        const char* name;
+        std::uint32_t id;
+        std::u16string held;     // the record's string before; empty: it holds the integer 7
+        bool textIsHeld;         // the function reads the record's own string
+        std::u16string text;     // otherwise this
+        std::int32_t first, second;
+        bool spare;              // a spare block of 8 units is given
+        bool allocates;          // the result needs a new block
+        std::u16string wantText;  // string results
+        std::int32_t wantInt;     // integer results
+    };
+    const std::vector<Row> rows = {
+        {"Mid of its own text", runtime::IdMid, u"abcdef", true, u"", 2, 3, false, false, u"bcd", 0},
+        {"Lcase of its own text", runtime::IdLcase, u"AbC", true, u"", 0, 0, false, false, u"abc", 0},
+        {"Trim into a held string", runtime::IdTrim, u"0123456789", false, u"  padded  ", 0, 0, false, false, u"padded", 0},
+        {"Right into the spare", runtime::IdRight, u"", false, u"abcdef", 2, 0, true, false, u"ef", 0},
+        {"Len leaves its string as the spare", runtime::IdLen, u"abcdef", true, u"", 0, 0, true, false, u"", 6},
+        {"Asc of its own text", runtime::IdAsc, u"Zebra", true, u"", 0, 0, false, false, u"", 90},
+        {"a short text does not keep a long string's block", runtime::IdMid, longText, true, u"", 1, 1, false, true,
+         u"x", 0},
+        {"a text longer than the held block", runtime::IdUcase, u"ab", false, u"abcdefghijklmnopqrstuvwxyz", 0, 0,
+         false, true, u"ABCDEFGHIJKLMNOPQRSTUVWXYZ", 0},
+        {"no held string and no spare", runtime::IdLeft, u"", false, u"abc", 2, 0, false, true, u"ab", 0},
+        {"an empty result is the null string", runtime::IdMid, u"abc", true, u"", 9, 1, true, false, u"", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::int64_t blocks = arenaLiveBlocks();
+        ValueRecord result = row.held.empty() ? intOf(7) : stringOf(row.held);
+        const char16_t* heldBlock = recordString(&result);
+        char16_t* spare = row.spare ? allocSysStringLen(8) : nullptr;
+        const char16_t* spareBlock = spare;
+        const std::u16string text = row.textIsHeld ? row.held : row.text;
+        const std::u16string_view view = row.textIsHeld ? sysStringView(heldBlock) : std::u16string_view(text);
+        const bool wantsString = row.id != runtime::IdLen && row.id != runtime::IdAsc;
+
+        arenaInjectFailure(1, true);
+        const std::int32_t failing = runtime::textFunctionResult(row.id, view, row.first, row.second, &result,
+                                                                 row.spare ? &spare : nullptr);
+        arenaInjectFailure(0);
+        if (row.allocates) {
+            EXPECT_EQ(failing, ErrOutOfMemory);
+            EXPECT_EQ(recordString(&result), heldBlock) << "the record unchanged";
+            EXPECT_EQ(spare, spareBlock) << "the spare unchanged";
+            ASSERT_EQ(runtime::textFunctionResult(row.id, view, row.first, row.second, &result,
+                                                  row.spare ? &spare : nullptr), 0);
+        } else {
+            ASSERT_EQ(failing, 0);
+        }
+        if (wantsString) {
+            EXPECT_EQ(recordType(&result), VtString);
+            EXPECT_EQ(textOf(result), row.wantText);
+            if (row.wantText.empty()) EXPECT_EQ(recordString(&result), nullptr);
+            if (!row.allocates && !row.wantText.empty())
+                EXPECT_EQ(recordString(&result), row.held.empty() ? spareBlock : heldBlock) << "the block reused";
+        } else {
+            EXPECT_EQ(recordType(&result), VtInteger);
+            EXPECT_EQ(recordInt(&result), row.wantInt);
+            if (row.spare) EXPECT_EQ(spare, heldBlock) << "the replaced string kept as the spare";
+        }
+        releaseValue(&result);
+        freeSysString(spare);
+        EXPECT_EQ(arenaLiveBlocks(), blocks) << "nothing lost or leaked";
+    }
+}
+
 // ValD and ValF read "." as the point whatever the process locale says.
 TEST_F(StandardFunctionsTest, ValDIgnoresTheProcessLocale) {
     const std::string saved = std::setlocale(LC_ALL, nullptr);

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "core/arena.h"
+#include "runtime/standard_functions.h"
 #include "vm_test_support.h"
 
 namespace orvitex::vm::testing {
@@ -128,11 +129,11 @@ public:
         b.function("f", {VtInteger, VtDouble});
         b.op(Opcode::DeclareLocal, VtInteger).op(Opcode::DeclareLocal, VtString);
         if (pick(0, 2) == 0) {
-            // Strings stored at the top and just above it (records 4 and 5 of the frame), then a form that
+            // Values stored at the top and just above it (records 4 and 5 of the frame), then a form that
             // pushes over them.
-            b.pushStr("above").op(Opcode::PopLocal, 50);
-            if (pick(0, 1)) b.pushStr("top").op(Opcode::PopLocal, 40);
-            chunk(b, true, pick(18, 22));
+            aboveTop(b, "above").op(Opcode::PopLocal, 50);
+            if (pick(0, 1)) aboveTop(b, "top").op(Opcode::PopLocal, 40);
+            chunk(b, true, overTheTop());
         }
         const int body = pick(0, 5);
         for (int i = 0; i < body; ++i) chunk(b, true);
@@ -197,7 +198,7 @@ private:
                                              Opcode::Neq, Opcode::IntEqu, Opcode::IntLt, Opcode::IntLte, Opcode::IntGte,
                                              Opcode::IntGt, Opcode::IntNeq, Opcode::And, Opcode::Or, Opcode::Xor, Opcode::Con};
         static constexpr Opcode kUnary[] = {Opcode::Neg, Opcode::Dup, Opcode::PopEax, Opcode::PushEax, Opcode::Pop};
-        switch (forced >= 0 ? forced : pick(0, 24)) {
+        switch (forced >= 0 ? forced : pick(0, 29)) {
             case 0: case 1: value(b); break;
             case 2: {
                 const Opcode op = kBinary[pick(0, int(std::size(kBinary)) - 1)];
@@ -224,14 +225,7 @@ private:
             case 12: b.op(Opcode::PushGlobalAddr, pick(0, 1) ? m_int : m_double).op(Opcode::PopIdx);  // no string pointers
                      b.op(pick(0, 1) ? Opcode::PushIdxInteger : Opcode::PushIdxVar);
                      break;
-            case 13: {  // a short counted loop on the integer global
-                const std::string top = newLabel(), end = newLabel();
-                b.pushInt(0).op(Opcode::PopGlobal, m_int).label(top);
-                b.op(Opcode::PushGlobalNum, m_int).pushInt(pick(0, 4)).op(Opcode::IntLt).branch(Opcode::Bze, end);
-                value(b);
-                b.op(Opcode::Pop, 1).op(Opcode::IncGlobal, makeIncVarOperand(m_int, 1)).branch(Opcode::Bra, top).label(end);
-                break;
-            }
+            case 13: countedLoop(b, false); break;
             case 14:
                 if (inFunction) {
                     b.op(pick(0, 1) ? Opcode::PushLocalNum : Opcode::PushLocal, uint64_t(pick(0, 2) * 10));
@@ -241,7 +235,7 @@ private:
                     if (pick(0, 1)) b.op(Opcode::PopLocal, uint64_t(pick(0, 2) * 10));
                     if (pick(0, 1)) b.op(Opcode::IncLocal, makeIncVarOperand(pick(0, 2) * 10, 1));
                 } else {
-                    b.op(Opcode::DeclareLocal, uint64_t(pick(0, 10)));
+                    for (int k = pick(1, 3); k > 0; --k) b.op(Opcode::DeclareLocal, uint64_t(pick(0, 10)));
                 }
                 break;
             case 15: {
@@ -267,13 +261,26 @@ private:
                 b.op(kIntCompare[pick(0, 5)]).branch(pick(0, 1) ? Opcode::Bze : Opcode::Bnz, forwardLabel());
                 break;
             }
-            case 19: {  // an integer operation stored into a variable
+            case 19: {  // an integer operation stored into a variable or eax, now and then on eax's value
                 static constexpr Opcode kIntOp[] = {Opcode::IntAdd, Opcode::IntSub, Opcode::IntMul};
                 value(b, true);  // (a string's pointer bits would differ between the two contexts)
-                value(b, true);
+                if (pick(0, 2) == 0) {
+                    value(b, true);
+                    b.op(Opcode::PopEax).op(Opcode::PushEax);
+                } else {
+                    value(b, true);
+                }
                 b.op(kIntOp[pick(0, 2)]);
-                if (inFunction && pick(0, 1)) b.op(Opcode::PopLocal, localSlot());
-                else b.op(Opcode::PopGlobal, anyGlobal());
+                switch (pick(0, 3)) {
+                    case 0: b.op(Opcode::PopEax); break;
+                    case 1:
+                        if (inFunction) {
+                            b.op(Opcode::PopLocal, localSlot());
+                            break;
+                        }
+                        [[fallthrough]];
+                    default: b.op(Opcode::PopGlobal, anyGlobal()); break;
+                }
                 break;
             }
             case 20:  // eax stored into a variable
@@ -298,12 +305,8 @@ private:
                 break;
             }
             case 22:
-                if (inFunction) {  // a counted loop on a local: the head and the increment with its branch back
-                    const std::string top = newLabel(), end = newLabel();
-                    b.pushInt(0).op(Opcode::PopLocal, 20).label(top);
-                    b.pushInt(pick(0, 4)).op(Opcode::PushLocalNum, 20).op(Opcode::IntLt).branch(Opcode::Bnz, end);
-                    value(b);
-                    b.op(Opcode::Pop, 1).op(Opcode::IncLocal, makeIncVarOperand(20, 1)).branch(Opcode::Bra, top).label(end);
+                if (inFunction && pick(0, 1)) {
+                    countedLoop(b, true);
                 } else {  // a text built in a loop
                     const std::string top = newLabel(), end = newLabel();
                     b.pushInt(0).op(Opcode::PopGlobal, m_int).label(top);
@@ -313,13 +316,188 @@ private:
                 }
                 break;
             case 23:
-                if (!inFunction) {  // strings stored just above the top, then a form that pushes over them
-                    b.op(Opcode::SetFrame).pushStr("above").op(Opcode::PopLocal, 10);
-                    if (pick(0, 1)) b.pushStr("top").op(Opcode::PopLocal, 0);
-                    chunk(b, false, pick(18, 22));
+                if (!inFunction) {  // values stored just above the top, then a form that pushes over them
+                    b.op(Opcode::SetFrame);
+                    aboveTop(b, "above").op(Opcode::PopLocal, 10);
+                    if (pick(0, 1)) aboveTop(b, "top").op(Opcode::PopLocal, 0);
+                    chunk(b, false, overTheTop());
+                    if (pick(0, 2) == 0) b.ret();  // the run may end here, so nothing later clears those records
                 }
                 break;
+            case 24: {  // a Case: the Select value tested against a constant, then maybe dropped
+                textValue(b, inFunction);
+                b.op(Opcode::Dup).pushStr(someText()).op(kTextCompare[pick(0, 5)]);
+                b.branch(pick(0, 1) ? Opcode::Bze : Opcode::Bnz, forwardLabel());
+                if (pick(0, 1)) b.op(Opcode::Pop, 1);
+                break;
+            }
+            case 25: {  // a variable or eax compared with a constant, and a branch or a near miss of one
+                switch (pick(0, 3)) {
+                    case 0: b.op(pick(0, 1) ? Opcode::PushGlobal : Opcode::PushGlobalNum, pick(0, 2) ? m_text : anyGlobal()); break;
+                    case 1:
+                        if (inFunction) b.op(pick(0, 1) ? Opcode::PushLocal : Opcode::PushLocalNum, pick(0, 2) ? 30 : localSlot());
+                        else b.op(Opcode::PushEax);
+                        break;
+                    default: b.op(Opcode::PushEax); break;
+                }
+                b.pushStr(someText()).op(kTextCompare[pick(0, 5)]);
+                if (pick(0, 4)) b.branch(pick(0, 1) ? Opcode::Bze : Opcode::Bnz, forwardLabel());
+                break;
+            }
+            case 26: {  // a standard function's arguments pushed, then the call (some with a wrong count or kind)
+                static constexpr uint32_t kStandard[] = {runtime::IdMid, runtime::IdLen, runtime::IdLcase,
+                                                         runtime::IdLeft, runtime::IdTrim, runtime::IdRight,
+                                                         runtime::IdUcase, runtime::IdAsc, runtime::IdVal,
+                                                         runtime::IdChr};
+                static constexpr int kTakes[] = {3, 1, 1, 2, 1, 2, 1, 1, 1, 1};
+                const int f = pick(0, int(std::size(kStandard)) - 1);
+                const int takes = pick(0, 6) ? kTakes[f] : pick(0, 3);
+                for (int k = 0; k < takes; ++k) {
+                    if (k == 0 && pick(0, 5)) textValue(b, inFunction);
+                    else if (pick(0, 4) == 0) b.pushInt(pick(-1, 4)).pushInt(pick(0, 2)).op(Opcode::IntSub);  // made on the stack
+                    else if (pick(0, 3)) b.pushInt(pick(-1, 4));
+                    else value(b);
+                }
+                b.op(Opcode::CallRt, makeCallRtOperand(kStandard[f], pick(0, 5) ? 0 : takes));
+                if (pick(0, 1)) b.op(Opcode::PushEax);
+                break;
+            }
+            case 27: {  // texts stored, moved to and from eax, and dropped
+                textValue(b, inFunction);
+                switch (pick(0, 3)) {
+                    case 0: b.op(Opcode::PopGlobal, pick(0, 2) ? m_text : anyGlobal()); break;
+                    case 1:
+                        if (inFunction) b.op(Opcode::PopLocal, pick(0, 2) ? 30 : localSlot());
+                        else b.op(Opcode::PopEax);
+                        break;
+                    case 2: b.op(Opcode::PopEax).op(Opcode::PushEax).op(Opcode::PushEax).op(Opcode::Pop, uint64_t(pick(0, 3))); break;
+                    default: textValue(b, inFunction); b.op(Opcode::Pop, uint64_t(pick(1, 3))); break;
+                }
+                break;
+            }
+            case 28: selectChain(b, inFunction); break;
             default: b.op(Opcode::Nop, makeDebugPosition(uint32_t(pick(1, 50)), 0, 1)); break;
+        }
+    }
+
+    // A counted loop on the integer global (now and then the byte one) or on local 20 of f, made so it
+    // ends: a start, a step of -1, 1 or 2 and a number of passes; the head compares the variable with the
+    // bound in either order, by any comparison that ends the loop there, and leaves by !bze or !bnz.
+    void countedLoop(ImageBuilder& b, bool local) {
+        const int32_t variable = local ? 20 : (pick(0, 3) ? m_int : m_byte);
+        const Opcode push = local ? Opcode::PushLocalNum : Opcode::PushGlobalNum;
+        const Opcode pop = local ? Opcode::PopLocal : Opcode::PopGlobal;
+        const int step = pick(0, 2) == 0 ? -1 : pick(1, 2);
+        const int start = pick(0, 4);
+        const int passes = pick(0, 3);
+        const int end = start + step * passes;
+        // Go on while variable OP bound.
+        Opcode go = Opcode::IntNeq;
+        int bound = end;
+        switch (pick(0, 2)) {
+            case 0: break;
+            case 1: go = step > 0 ? Opcode::IntLt : Opcode::IntGt; break;
+            default:
+                go = step > 0 ? Opcode::IntLte : Opcode::IntGte;
+                bound = step > 0 ? end - 1 : end + 1;
+                break;
+        }
+        const bool boundFirst = pick(0, 1) != 0;  // bound OP' variable
+        const auto swapped = [](Opcode op) {
+            switch (op) {
+                case Opcode::IntLt: return Opcode::IntGt;
+                case Opcode::IntGt: return Opcode::IntLt;
+                case Opcode::IntLte: return Opcode::IntGte;
+                case Opcode::IntGte: return Opcode::IntLte;
+                default: return op;
+            }
+        };
+        const auto negated = [](Opcode op) {
+            switch (op) {
+                case Opcode::IntLt: return Opcode::IntGte;
+                case Opcode::IntGte: return Opcode::IntLt;
+                case Opcode::IntGt: return Opcode::IntLte;
+                case Opcode::IntLte: return Opcode::IntGt;
+                case Opcode::IntNeq: return Opcode::IntEqu;
+                default: return Opcode::IntNeq;
+            }
+        };
+        const bool leaveOnTrue = pick(0, 1) != 0;  // !bnz out on the negated test, else !bze on the test
+        Opcode op = boundFirst ? swapped(go) : go;
+        if (leaveOnTrue) op = negated(op);
+        const std::string top = newLabel(), out = newLabel();
+        b.pushInt(start).op(pop, uint64_t(variable)).label(top);
+        if (boundFirst) b.pushInt(bound).op(push, uint64_t(variable));
+        else b.op(push, uint64_t(variable)).pushInt(bound);
+        b.op(op).branch(leaveOnTrue ? Opcode::Bnz : Opcode::Bze, out);
+        value(b);
+        b.op(Opcode::Pop, 1);
+        b.op(local ? Opcode::IncLocal : Opcode::IncGlobal, makeIncVarOperand(variable, step));
+        b.branch(Opcode::Bra, top).label(out);
+    }
+
+    // A string Select: the value pushed (a variable, eax, now and then a number), then Cases that test it
+    // for equality with constants, each body ending with a branch to the end; some chains have a test of
+    // another order or a !bnz among them, and end with !pop 1, another count, or none.
+    void selectChain(ImageBuilder& b, bool inFunction) {
+        switch (pick(0, 4)) {
+            case 0: case 1: b.op(pick(0, 1) ? Opcode::PushGlobal : Opcode::PushGlobalNum, pick(0, 3) ? m_text : anyGlobal()); break;
+            case 2: b.op(Opcode::PushEax); break;
+            default:
+                if (inFunction) b.op(Opcode::PushLocal, pick(0, 3) ? 30 : localSlot());
+                else b.op(Opcode::PushGlobal, m_text);
+                break;
+        }
+        const std::string end = newLabel();
+        const int cases = pick(1, 4);
+        std::string next = newLabel();
+        for (int k = 0; k < cases; ++k) {
+            const bool usual = pick(0, 7) != 0;
+            b.op(Opcode::Dup).pushStr(someText()).op(usual ? Opcode::Equ : kTextCompare[pick(0, 5)]);
+            b.branch(usual || pick(0, 1) ? Opcode::Bze : Opcode::Bnz, next);
+            if (pick(0, 1)) chunk(b, inFunction);
+            b.branch(Opcode::Bra, end);
+            b.label(next);
+            next = newLabel();
+        }
+        b.label(next);
+        switch (pick(0, 5)) {
+            case 0: break;
+            case 1: b.op(Opcode::Pop, uint64_t(pick(0, 2) * 2)); break;
+            default: b.op(Opcode::Pop, 1); break;
+        }
+        b.label(end);
+    }
+
+    // A value to store above the top: mostly a string, which a push there must release, now and then a
+    // number, which the records a form uses above the top must not keep.
+    ImageBuilder& aboveTop(ImageBuilder& b, const char* text) {
+        return pick(0, 2) ? b.pushStr(text) : b.pushInt(pick(1, 9));
+    }
+    // The forms that use records above the top: heads, stores, appends, loops, Case tests, text
+    // comparisons, standard calls, text moves and Select chains.
+    int overTheTop() {
+        static constexpr int kForms[] = {18, 19, 20, 21, 22, 24, 25, 26, 27, 28};
+        return kForms[pick(0, int(std::size(kForms)) - 1)];
+    }
+
+    static constexpr Opcode kTextCompare[] = {Opcode::Equ, Opcode::Neq, Opcode::Lt, Opcode::Lte, Opcode::Gte, Opcode::Gt};
+    // Texts that are equal, prefixes of each other, of other lengths or empty.
+    std::string someText() {
+        static const char* const kTexts[] = {"", "ab", "abc", "abd", "a", "b", "zz", "abcd", "abcdef", "abcdeg", "abab"};
+        return kTexts[pick(0, int(std::size(kTexts)) - 1)];
+    }
+    // A string value (a constant, the text variable, eax, a local) or now and then a number in its place.
+    void textValue(ImageBuilder& b, bool inFunction) {
+        switch (pick(0, 5)) {
+            case 0: case 1: b.pushStr(someText()); break;
+            case 2: b.op(Opcode::PushGlobal, m_text); break;
+            case 3: b.op(Opcode::PushEax); break;
+            case 4:
+                if (inFunction) b.op(Opcode::PushLocal, 30);
+                else b.pushStr("abc");
+                break;
+            default: value(b); break;
         }
     }
 
@@ -338,6 +516,7 @@ public:
     static void SetUpTestSuite() {
         ASSERT_EQ(Orvitex_AddRunTimeFunction(u"DiffSum", reinterpret_cast<const RuntimeFunctionDescriptor*>(&g_sum)), 0);
         ASSERT_EQ(Orvitex_AddRunTimeFunction(u"DiffScribble", reinterpret_cast<const RuntimeFunctionDescriptor*>(&g_scribble)), 0);
+        ASSERT_EQ(Orvitex_AddStandardRuntime(1), 0);  // the functions that read lent strings
     }
 };
 

@@ -2,6 +2,7 @@
 // globals, value stacks), so 32-bit addresses in code and value records reach it. Thread-safe.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -27,16 +28,35 @@ void* arenaReallocate(void* block, std::size_t newSize);
 // Null is ignored; a pointer that is not an arena block is ignored too.
 void arenaFree(void* block);
 
+// The next three are for a block the calling thread owns (no other thread frees or resizes it meanwhile);
+// they take no lock.
 // Usable size of a block (at least what was asked for); 0 for null.
 std::size_t arenaBlockSize(const void* block);
 // Bytes the block can hold without moving (its size class); 0 for null or a foreign pointer.
 std::size_t arenaBlockCapacity(const void* block);
 // Sets a block's size within its capacity without moving it; bytes gained are not cleared. False (and
-// nothing changed) when newSize exceeds the capacity or the block is not a live arena block.
-bool arenaResizeInPlace(void* block, std::size_t newSize);
+// nothing changed) when newSize exceeds the capacity or the block is not a live arena block; when tight,
+// also when newSize is under a quarter of the capacity (a small value would keep a large block).
+bool arenaResizeInPlace(void* block, std::size_t newSize, bool tight = false);
 
-// True when [ptr, ptr + length) lies inside the committed arena.
-bool inArena(const void* ptr, std::size_t length);
+namespace arena_detail {
+// The reserved region's start (0 until the first allocation) and its committed bytes, which only grow.
+extern std::atomic<std::uintptr_t> g_base;
+extern std::atomic<std::size_t> g_committed;
+}  // namespace arena_detail
+
+// True when [ptr, ptr + length) lies inside the committed arena. Always inline: every string read asks.
+#if defined(__GNUC__)
+[[gnu::always_inline]]
+#endif
+inline bool inArena(const void* ptr, std::size_t length) {
+    const auto p = reinterpret_cast<std::uintptr_t>(ptr);
+    const std::uintptr_t base = arena_detail::g_base.load(std::memory_order_acquire);
+    if (!base || p < base) return false;
+    const std::size_t committed = arena_detail::g_committed.load(std::memory_order_acquire);
+    const std::size_t offset = p - base;
+    return offset <= committed && length <= committed - offset;
+}
 
 // Blocks allocated and not yet freed; tests compare it before and after to find leaks.
 std::int64_t arenaLiveBlocks();

@@ -117,15 +117,24 @@ EngineString appendSysString(EngineString s, const char16_t* text, std::int32_t 
     return s;
 }
 
-std::int32_t sysStringLength(const char16_t* s) {
-    if (!s) return 0;
-    std::uint32_t count;
-    std::memcpy(&count, reinterpret_cast<const std::uint8_t*>(s) - 4, 4);
-    return static_cast<std::int32_t>(count / 2);
-}
-
-std::u16string_view sysStringView(const char16_t* s) {
-    return s ? std::u16string_view(s, static_cast<std::size_t>(sysStringLength(s))) : std::u16string_view();
+EngineString replaceSysString(EngineString s, const char16_t* text, std::int32_t n) {
+    if (!s) return allocSysStringCopy(text, n);
+    const std::size_t bytes = static_cast<std::size_t>(n) * 2;
+    if (arenaResizeInPlace(stringToBlock(s), kPrefixBytes + bytes + 2, true)) {
+        // Short texts unit by unit: text lies at or after s when it is s's own.
+        if (n <= 8 && text >= s) {
+            for (std::int32_t i = 0; i < n; ++i) s[i] = text[i];
+        } else {
+            std::memmove(s, text, bytes);
+        }
+        setLength(s, bytes);
+        s[n] = 0;
+        return s;
+    }
+    EngineString fresh = allocSysStringCopy(text, n);
+    if (!fresh) return nullptr;
+    freeSysString(s);
+    return fresh;
 }
 
 // Aligned 16-byte blocks never cross a page, so the scan may read past the terminator within its block;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -28,10 +29,21 @@ std::int32_t freeSysString(EngineString s);
 // sizes, so repeated appends cost amortised linear time. Null when memory runs out, s then unchanged.
 // n <= 0 returns s as it is.
 EngineString appendSysString(EngineString s, const char16_t* text, std::int32_t n);
+// The text of n units (n > 0) in place of s's: in s's own block when it fits there and fills at least a
+// quarter of it, else in a new string, s freed. text may lie inside s. Null when memory runs out, s then
+// unchanged.
+EngineString replaceSysString(EngineString s, const char16_t* text, std::int32_t n);
 
 // Length in units from the prefix; 0 for null.
-std::int32_t sysStringLength(const char16_t* s);
-std::u16string_view sysStringView(const char16_t* s);
+inline std::int32_t sysStringLength(const char16_t* s) {
+    if (!s) return 0;
+    std::uint32_t count;
+    std::memcpy(&count, reinterpret_cast<const std::uint8_t*>(s) - 4, 4);
+    return static_cast<std::int32_t>(count / 2);
+}
+inline std::u16string_view sysStringView(const char16_t* s) {
+    return s ? std::u16string_view(s, static_cast<std::size_t>(sysStringLength(s))) : std::u16string_view();
+}
 
 // Length of a zero-terminated UTF-16 text; 0 for null.
 std::size_t textLength(const char16_t* text);

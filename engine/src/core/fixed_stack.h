@@ -33,6 +33,14 @@ public:
         m_entries[m_count++] = entry;
         return 1;
     }
+    // Two entries, the second on top; false (nothing pushed) when fewer than two places are free.
+    bool fixedStackPushPair(std::int32_t first, std::int32_t second) {
+        if (m_capacity - m_count < 2) return false;
+        m_entries[m_count] = first;
+        m_entries[m_count + 1] = second;
+        m_count += 2;
+        return true;
+    }
     std::int32_t fixedStackClear() {
         m_count = 0;
         return 0;

@@ -15,3 +15,8 @@ list(APPEND ORVITEX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/standard_runtime.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine_exports.cpp
 )
+# The arena's per-thread caches: TLS descriptors make a thread's access a plain load once the library's
+# thread data sits in the static block, instead of a call to __tls_get_addr for every allocation.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/arena.cpp PROPERTIES COMPILE_OPTIONS "-mtls-dialect=gnu2")
+endif()

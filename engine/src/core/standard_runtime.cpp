@@ -7,4 +7,10 @@ namespace orvitex {
 
 std::span<const StandardRuntimeEntry> standardRuntimeTable() { return runtime::standardFunctions(); }
 
+bool readsStringArgumentsOnly(const RuntimeFunctionDescriptor* descriptor) {
+    for (const StandardRuntimeEntry& e : standardRuntimeTable())
+        if (e.descriptor == descriptor) return descriptor != nullptr;
+    return false;
+}
+
 }  // namespace orvitex

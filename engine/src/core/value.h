@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/arena.h"
 #include "orvitex.h"
 
 namespace orvitex {
@@ -74,7 +75,11 @@ inline void setRecordString(ValueRecord* r, const char16_t* s) {
 }
 
 // The string of a string record when it points into the arena; null otherwise (null, or not an engine string).
-const char16_t* recordEngineString(const ValueRecord* r);
+inline const char16_t* recordEngineString(const ValueRecord* r) {
+    const char16_t* s = recordString(r);
+    if (!s || !inArena(reinterpret_cast<const std::uint8_t*>(s) - 4, 6)) return nullptr;
+    return s;
+}
 
 inline bool isIntegerKind(std::int32_t type) { return type >= VtByte && type <= VtInteger; }
 inline bool isNumericType(std::int32_t type) { return type >= VtByte && type <= VtDouble; }

@@ -42,12 +42,6 @@ bool duplicateString(const char16_t* s, char16_t*& out) {
 
 }  // namespace
 
-const char16_t* recordEngineString(const ValueRecord* r) {
-    const char16_t* s = recordString(r);
-    if (!s || !inArena(reinterpret_cast<const std::uint8_t*>(s) - 4, 6)) return nullptr;
-    return s;
-}
-
 std::int32_t roundToInt32(double v) {
     if (std::isnan(v)) return std::numeric_limits<std::int32_t>::min();
     double r = std::nearbyint(v);

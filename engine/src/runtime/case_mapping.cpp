@@ -34,6 +34,10 @@ template <bool Upper>
 void mapUnits(std::span<char16_t> text) {
     const locale_t locale = unicodeLocale();
     for (char16_t& c : text) {
+        if (c < 0x80) {  // ASCII maps by itself in every table: only the letters change
+            c = Upper ? latinUpper(c) : latinLower(c);
+            continue;
+        }
         if (isSurrogate(c)) continue;
         if (locale == locale_t(nullptr)) {
             c = Upper ? latinUpper(c) : latinLower(c);

@@ -137,6 +137,9 @@ struct Context : ExecutionContext {
 
     // Fast interpreter: the pre-decoded form of the code, rebuilt after any change to it.
     DecodedProgram* decoded = nullptr;
+    // Fast interpreter: the block of a string a text function's integer result replaced in eax, kept for
+    // the next string result within the same run (freed when the run ends).
+    char16_t* spareText = nullptr;
     Interpreter interpreter = Interpreter::Fast;
 
     // Libraries loaded by DLL calls (dll/dll_cache.h): null until the first one; closed at Destroy.

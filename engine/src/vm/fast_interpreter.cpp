@@ -6,13 +6,14 @@
 // with ORVITEX_VM_SWITCH_DISPATCH defined, use a switch over the slot kinds instead.
 #include "vm/fast_interpreter.h"
 
+#include <algorithm>
 #include <cstring>
-#include <new>
-#include <vector>
 
 #include "core/arena.h"
 #include "core/engine_string.h"
 #include "core/value.h"
+#include "runtime/standard_functions.h"
+#include "vm/fast_program.h"
 #include "vm/instructions.h"
 #include "vm/opcodes.h"
 
@@ -34,66 +35,9 @@
 
 namespace orvitex::vm {
 
-// Handler kinds of decoded slots. Fused kinds cover two or more instructions; the others keep their
-// own slots, so a jump into the middle still works. A fused kind's fast path checks everything first
-// and changes nothing before it commits; otherwise the first instruction alone runs the shared code.
-#define ORVITEX_FAST_KINDS(X)                                                                       \
-    X(Slow) X(End) X(Nop) X(PushInt) X(PushGlobalNum) X(PushLocalNum) X(PopGlobal) X(PopLocal)      \
-    X(IncGlobal) X(IncLocal) X(IntAdd) X(IntSub) X(IntMul) X(Add) X(Sub) X(Mul) X(IntCompare)        \
-    X(Compare) X(Bra) X(BranchIf) X(PushEax) X(PopEax) X(EnterFrame) X(SetFrame) X(DeclareParam)     \
-    X(DropLocals) X(LeaveFrame) X(Ret) X(CallRt) X(CallDirect) X(PushGlobalNumPushInt)              \
-    X(IntCompareBranch) X(IncGlobalBra) X(IncLocalBra) X(PushLocalNumPushInt) X(EnterSetFrame)      \
-    X(DropLeaveFrame) X(IntAddPopEax) X(PushLocalNumPopEax) X(IncTop) X(PushLocalNumInc)              \
-    X(PushIntPushGlobalNum) X(PushIntPushLocalNum) X(PushLocalPair) X(PushGlobalPair) X(IntOpPopLocal)  \
-    X(IntOpPopGlobal) X(EaxToLocal) X(EaxToGlobal) X(ConstLocalBranch) X(LocalConstBranch)              \
-    X(ConstGlobalBranch) X(GlobalConstBranch) X(LocalLocalBranch) X(GlobalGlobalBranch)                 \
-    X(EnterFunction) X(DropLeaveRet) X(AppendLocal) X(AppendGlobal) X(IncLocalLoop) X(IncGlobalLoop)   \
-    X(PushStrCallRt)
-
-enum class Kind : uint8_t {
-#define ORVITEX_KIND(k) k,
-    ORVITEX_FAST_KINDS(ORVITEX_KIND)
-#undef ORVITEX_KIND
-};
-
-struct Slot {
-    const void* handler = nullptr;
-    union {
-        ValueRecord* record = nullptr;  // resolved global, when the slot has one
-        char16_t* text;                 // PushStrCallRt: its constant's text in the lent block
-    };
-    union {
-        const RuntimeFunctionDescriptor* descriptor = nullptr;  // !callrt: the registry is frozen meanwhile
-        ValueRecord* record2;       // a second resolved global of a fused kind
-    };
-    int32_t a = 0;                  // operand low 32 bits, or a resolved target slot
-    int32_t b = 0;                  // operand high 32 bits, or a second operand of a fused pair
-    int32_t c = 0;                  // a third operand of a fused kind (a branch target, a count)
-    uint16_t opcode = 0;
-    Kind kind = Kind::Slow;
-    uint8_t sub = 0;                // comparisons: truth mask by order (bit 0 <, 1 =, 2 >); bit 3 "!bnz";
-                                    // fused kinds: which operation or operand form
-};
-
-// Pushes never copy a string's pointer (the numeric forms of a string variable push a copy) and never
-// overwrite a record that still owns a string (one left above the top by a stack move or a store there):
-// both take the shared code, which copies and releases.
-struct DecodedProgram {
-    ~DecodedProgram() { arenaFree(lentTexts); }
-    std::vector<Slot> slots;  // one per instruction position, then the end slot
-    bool fused = false;       // built with fused pairs (no trace callback at the time)
-    void* lentTexts = nullptr;  // the texts PushStrCallRt slots lend, one arena block
-};
-
-void freeDecodedProgram(DecodedProgram* program) { delete program; }
-
 namespace {
 
-constexpr int32_t kNoTarget = -1;
-constexpr uint8_t kBranchOnTrue = 8;
-constexpr uint8_t kConstantFirst = 16;  // a loop's head compares its constant with the variable
 constexpr uint64_t kHigh32 = 0xFFFFFFFF00000000ull;
-constexpr uint8_t kLent = 1;  // PushStrCallRt: its text is lent to a call in progress
 
 bool isIntKind(int16_t t) { return uint16_t(t - VtByte) <= uint16_t(VtInteger - VtByte); }
 
@@ -111,340 +55,46 @@ void emptyRecord(ValueRecord* r) {
     setValue(r, 0);
     setRecordType(r, VtEmpty);
 }
-
-// Which orders make a comparison true: bit 0 less, bit 1 equal, bit 2 greater.
-uint8_t compareMask(uint16_t opcode) {
-    switch (Opcode(opcode)) {
-        case Opcode::IntEqu: case Opcode::Equ: return 2;
-        case Opcode::IntLt: case Opcode::Lt: return 1;
-        case Opcode::IntLte: case Opcode::Lte: return 3;
-        case Opcode::IntGte: case Opcode::Gte: return 6;
-        case Opcode::IntGt: case Opcode::Gt: return 4;
-        default: return 5;
+// A value leaving the stack: a string released, anything else cleared.
+void dropRecord(ValueRecord* r) {
+    if (typeOf(r) == VtString) {
+        releaseValue(r);
+    } else {
+        emptyRecord(r);
     }
 }
+// A push target made a copy of a string record (its text duplicated, as the shared code copies it);
+// false when memory runs out, the target then untouched.
+bool copyText(ValueRecord* to, const ValueRecord* from) {
+    ValueRecord copy{};
+    if (copyValue(&copy, from, false) != 0) return false;
+    std::memcpy(to, &copy, sizeof copy);
+    return true;
+}
+
+// Fuzz builds count a handler's work by the text it made (instructions.h); a text function computed in
+// place counts the same.
+inline void chargeTextResult([[maybe_unused]] const Context& c) {
+#if defined(ORVITEX_STEP_BUDGET)
+    if (recordType(&c.eax) == VtString) stepBudget -= sysStringLength(recordString(&c.eax)) / 16;
+#endif
+}
+
 inline bool compareTrue(uint8_t mask, int32_t x, int32_t y) {
     const int order = (x > y) - (x < y) + 1;  // 0 less, 1 equal, 2 greater
     return (mask >> order) & 1;
 }
 
-// Target slot of a relative branch at slot i, or kNoTarget when it is not an instruction.
-int32_t branchTarget(const Context& c, std::size_t i, int32_t n) {
-    const int64_t target = int64_t(i + 1) * int64_t(kInstructionSize) + n;
-    if (target < 0 || target % int64_t(kInstructionSize) != 0 || target + int64_t(kInstructionSize) > int64_t(c.codeSize))
-        return kNoTarget;
-    return int32_t(target / int64_t(kInstructionSize));
-}
-
-// A whole record of the context's own globals table, or null: that slot then runs the shared code.
-ValueRecord* fastGlobal(Context& c, int32_t slotOffset) {
-    const uint32_t offset = uint32_t(slotOffset);
-    if (offset % sizeof(ValueRecord) != 0 || offset / sizeof(ValueRecord) >= c.globalCount) return nullptr;
-    return c.globals + offset / sizeof(ValueRecord);
-}
-
-// Local slots run fast only with an offset of whole records inside the window the stack's guard covers
-// (context.h); the frame's own grid and range are checked where it changes.
-bool fastLocalOffset(int32_t offset) {
-    return offset >= 0 && offset < int32_t(kLocalWindowRecords * sizeof(ValueRecord)) &&
-           offset % int32_t(sizeof(ValueRecord)) == 0;
-}
-
-bool isIntOp(Kind k) { return k == Kind::IntAdd || k == Kind::IntSub || k == Kind::IntMul; }
-uint8_t intOpOf(Kind k) { return k == Kind::IntAdd ? 0 : k == Kind::IntSub ? 1 : 2; }
-
-// Operand forms of an appended piece.
-constexpr uint8_t kPieceConstant = 1;
-constexpr uint8_t kPieceLocal = 2;
-constexpr uint8_t kPieceGlobal = 3;
-
-// "s = s + piece" on a string variable: push s, push the piece (a constant or a variable), !con, pop s.
-// The text grows where it stands instead of being copied twice.
-void appendForm(Context& c, std::vector<Slot>& slots, std::size_t i) {
-    Slot& s = slots[i];
-    const Slot& piece = slots[i + 1];
-    if (slots[i + 2].opcode != uint16_t(Opcode::Con)) return;
-    const Slot& pop = slots[i + 3];
-    const bool local = s.opcode == uint16_t(Opcode::PushLocal);
-    if (!(local || s.opcode == uint16_t(Opcode::PushGlobal))) return;
-    if (pop.opcode != uint16_t(local ? Opcode::PopLocal : Opcode::PopGlobal) || pop.a != s.a) return;
-    uint8_t form = 0;
-    int32_t operand = piece.a;
-    ValueRecord* pieceGlobal = nullptr;
-    if (piece.opcode == uint16_t(Opcode::PushStr)) {
-        form = kPieceConstant;
-    } else if (piece.opcode == uint16_t(Opcode::PushLocal) && fastLocalOffset(piece.a)) {
-        form = kPieceLocal;
-    } else if (piece.opcode == uint16_t(Opcode::PushGlobal) && (pieceGlobal = fastGlobal(c, piece.a)) != nullptr) {
-        form = kPieceGlobal;
-    } else {
-        return;
+// The order of a text against a constant of n units, unit by unit. For = and <> (masks 2 and 5) only
+// equality matters: texts of other lengths differ, and equal ones compare as bytes.
+inline int textOrder(std::u16string_view text, const char16_t* constant, int32_t n, uint8_t mask) {
+    if (mask == 2 || mask == 5) {
+        if (text.size() != std::size_t(n)) return 1;
+        for (int32_t k = 0; k < n; ++k)
+            if (text[std::size_t(k)] != constant[k]) return 1;
+        return 0;
     }
-    if (local) {
-        if (!fastLocalOffset(s.a)) return;
-        s.kind = Kind::AppendLocal;
-    } else {
-        if ((s.record = fastGlobal(c, s.a)) == nullptr) return;
-        s.kind = Kind::AppendGlobal;
-    }
-    s.sub = form;
-    s.b = operand;
-    s.record2 = pieceGlobal;
-}
-
-// A lent text's place in the lent block: 8 unused bytes, the byte count, then the text and its zero
-// unit twice, each copy padded with zeros to whole 8-byte words: the lent one, and the one it is
-// restored from. Entries start 16-aligned, so the text's block address as an engine string is never
-// 16-aligned: releasing it as a string is refused at once, as for any pointer that is no arena block.
-constexpr std::size_t kLentTextOffset = 12;
-static_assert((kSysStringPrefixBytes - kLentTextOffset) % kArenaAlignment != 0);
-std::size_t lentCopyBytes(std::size_t units) { return (units * 2 + 2 + 7) / 8 * 8; }
-std::size_t lentBytes(std::size_t units) { return (kLentTextOffset + 2 * lentCopyBytes(units) + 15) / 16 * 16; }
-
-// Gives each PushStrCallRt slot with a non-empty constant its own copy of the text (text, and in c the
-// bytes to restore), in one arena block: engine strings must lie in the arena. Without the memory the
-// slots stay plain.
-void lendTexts(const Context& c, DecodedProgram& p) {
-    std::size_t total = 0;
-    for (const Slot& s : p.slots)
-        if (s.kind == Kind::PushStrCallRt) total += lentBytes(c.stringTexts[uint32_t(s.a)].size());
-    if (total == 0) return;
-    p.lentTexts = arenaAllocate(total);
-    auto* at = static_cast<uint8_t*>(p.lentTexts);
-    for (Slot& s : p.slots) {
-        if (s.kind != Kind::PushStrCallRt) continue;
-        const std::u16string& text = c.stringTexts[uint32_t(s.a)];
-        if (at == nullptr) {
-            s.kind = Kind::Slow;
-            continue;
-        }
-        if (text.empty()) {  // the null string: nothing to lend
-            s.text = nullptr;
-            continue;
-        }
-        const uint32_t bytes = uint32_t(text.size() * 2);
-        const std::size_t copy = lentCopyBytes(text.size());
-        std::memcpy(at + kLentTextOffset - 4, &bytes, 4);
-        s.text = reinterpret_cast<char16_t*>(at + kLentTextOffset);
-        std::memcpy(s.text, text.data(), bytes);
-        std::memcpy(reinterpret_cast<uint8_t*>(s.text) + copy, text.data(), bytes);
-        s.c = int32_t(copy);
-        at += lentBytes(text.size());
-    }
-}
-
-// Fills slots with kinds; handlers are attached by the interpreter, which owns the label addresses.
-DecodedProgram* decode(Context& c, bool fuse) {
-    auto* p = new (std::nothrow) DecodedProgram();
-    if (p == nullptr) return nullptr;
-    const std::size_t count = c.codeSize / kInstructionSize;
-    try {
-        p->slots.resize(count + 1);
-    } catch (const std::bad_alloc&) {
-        delete p;
-        return nullptr;
-    }
-    p->fused = fuse;
-    p->slots[count].kind = Kind::End;
-    for (std::size_t i = 0; i < count; ++i) {
-        const uint8_t* at = c.codeBase + i * kInstructionSize;
-        Slot& s = p->slots[i];
-        s.opcode = loadU16(at);
-        s.a = int32_t(loadU32(at + kOperandOffset));
-        s.b = int32_t(loadU32(at + kOperandOffset + 4));
-        switch (Opcode(s.opcode)) {
-            case Opcode::Nop: s.kind = Kind::Nop; break;
-            case Opcode::PushInt: s.kind = Kind::PushInt; break;
-            case Opcode::PushGlobalNum:
-                if ((s.record = fastGlobal(c, s.a)) != nullptr) s.kind = Kind::PushGlobalNum;
-                break;
-            case Opcode::PushLocalNum:
-                if (fastLocalOffset(s.a)) s.kind = Kind::PushLocalNum;
-                break;
-            case Opcode::PopGlobal:
-                if ((s.record = fastGlobal(c, s.a)) != nullptr) s.kind = Kind::PopGlobal;
-                break;
-            case Opcode::PopLocal:
-                if (fastLocalOffset(s.a)) s.kind = Kind::PopLocal;
-                break;
-            case Opcode::IncGlobal:
-                if ((s.record = fastGlobal(c, s.a)) != nullptr) s.kind = Kind::IncGlobal;
-                break;
-            case Opcode::IncLocal:
-                if (fastLocalOffset(s.a)) s.kind = Kind::IncLocal;
-                break;
-            case Opcode::IntAdd: s.kind = Kind::IntAdd; break;
-            case Opcode::IntSub: s.kind = Kind::IntSub; break;
-            case Opcode::IntMul: s.kind = Kind::IntMul; break;
-            case Opcode::Add: s.kind = Kind::Add; break;
-            case Opcode::Sub: s.kind = Kind::Sub; break;
-            case Opcode::Mul: s.kind = Kind::Mul; break;
-            case Opcode::IntEqu: case Opcode::IntLt: case Opcode::IntLte: case Opcode::IntGte: case Opcode::IntGt:
-            case Opcode::IntNeq:
-                s.kind = Kind::IntCompare;
-                s.sub = compareMask(s.opcode);
-                break;
-            case Opcode::Equ: case Opcode::Lt: case Opcode::Lte: case Opcode::Gte: case Opcode::Gt: case Opcode::Neq:
-                s.kind = Kind::Compare;
-                s.sub = compareMask(s.opcode);
-                break;
-            case Opcode::CallRt: {
-                const RuntimeFunctionDescriptor* d = nullptr;
-                if (Orvitex_GetRuntimeFunctionFromID(s.a, &d) == 0 && d != nullptr && d->handler != nullptr) {
-                    s.descriptor = d;
-                    s.kind = Kind::CallRt;
-                }
-                break;
-            }
-            case Opcode::Bra: case Opcode::Bnz: case Opcode::Bze:
-                s.a = branchTarget(c, i, s.a);
-                if (s.a != kNoTarget) s.kind = s.opcode == uint16_t(Opcode::Bra) ? Kind::Bra : Kind::BranchIf;
-                break;
-            case Opcode::PushEax: s.kind = Kind::PushEax; break;
-            case Opcode::Inc: s.kind = Kind::IncTop; break;
-            case Opcode::Dec:
-                s.kind = Kind::IncTop;
-                s.a = int32_t(0u - uint32_t(s.a));
-                break;
-            case Opcode::PopEax: s.kind = Kind::PopEax; break;
-            case Opcode::EnterFrame: s.kind = Kind::EnterFrame; break;
-            case Opcode::SetFrame: s.kind = Kind::SetFrame; break;
-            case Opcode::DeclareParam: s.kind = Kind::DeclareParam; break;
-            case Opcode::DropLocals: s.kind = Kind::DropLocals; break;
-            case Opcode::LeaveFrame: s.kind = Kind::LeaveFrame; break;
-            case Opcode::Ret: s.kind = Kind::Ret; break;
-            default: break;
-        }
-    }
-    if (!fuse) return p;
-    // Fused pairs; the first slot takes the pair, the second keeps its own meaning.
-    for (std::size_t i = 0; i + 1 < count; ++i) {
-        Slot& s = p->slots[i];
-        const Slot& n = p->slots[i + 1];
-        if (s.opcode == uint16_t(Opcode::PushLabel) && n.opcode == uint16_t(Opcode::Call)) {
-            const int64_t off = s.a;
-            // The target and the return are both instructions of the code.
-            if (off >= 0 && off % int64_t(kInstructionSize) == 0 && off + int64_t(kInstructionSize) <= int64_t(c.codeSize) &&
-                (i + 3) * kInstructionSize <= c.codeSize) {
-                s.kind = Kind::CallDirect;
-                s.b = int32_t(off / int64_t(kInstructionSize));
-                s.c = int32_t((i + 2) * kInstructionSize);  // the return address's code offset
-            }
-        } else if (s.kind == Kind::PushGlobalNum && n.kind == Kind::PushInt) {
-            s.kind = Kind::PushGlobalNumPushInt;
-            s.b = n.a;
-        } else if (s.kind == Kind::PushLocalNum && n.kind == Kind::PushInt) {
-            s.kind = Kind::PushLocalNumPushInt;
-            s.b = n.a;
-        } else if (s.kind == Kind::IntCompare && n.kind == Kind::BranchIf) {
-            s.kind = Kind::IntCompareBranch;
-            s.b = n.a;
-            if (n.opcode == uint16_t(Opcode::Bnz)) s.sub |= kBranchOnTrue;
-        } else if (s.kind == Kind::EnterFrame && n.kind == Kind::SetFrame) {
-            s.kind = Kind::EnterSetFrame;
-        } else if (s.kind == Kind::DropLocals && n.kind == Kind::LeaveFrame) {
-            s.kind = Kind::DropLeaveFrame;
-        } else if (s.kind == Kind::IntAdd && n.kind == Kind::PopEax) {
-            s.kind = Kind::IntAddPopEax;
-        } else if (s.kind == Kind::PushLocalNum && n.kind == Kind::PopEax) {
-            s.kind = Kind::PushLocalNumPopEax;
-        } else if (s.kind == Kind::PushLocalNum && n.kind == Kind::IncTop) {
-            s.kind = Kind::PushLocalNumInc;
-            s.b = n.a;
-        } else if (s.kind == Kind::PushInt && n.kind == Kind::PushGlobalNum) {
-            s.kind = Kind::PushIntPushGlobalNum;
-            s.record = n.record;
-        } else if (s.kind == Kind::PushInt && n.kind == Kind::PushLocalNum) {
-            s.kind = Kind::PushIntPushLocalNum;
-            s.b = n.a;
-        } else if (s.kind == Kind::IncGlobal && n.kind == Kind::Bra) {
-            s.kind = Kind::IncGlobalBra;
-        } else if (s.kind == Kind::IncLocal && n.kind == Kind::Bra) {
-            s.kind = Kind::IncLocalBra;
-        } else if (s.kind == Kind::PushLocalNum && n.kind == Kind::PushLocalNum) {
-            s.kind = Kind::PushLocalPair;
-            s.b = n.a;
-        } else if (s.kind == Kind::PushGlobalNum && n.kind == Kind::PushGlobalNum) {
-            s.kind = Kind::PushGlobalPair;
-            s.record2 = n.record;
-        } else if (isIntOp(s.kind) && n.kind == Kind::PopLocal) {
-            s.sub = intOpOf(s.kind);
-            s.kind = Kind::IntOpPopLocal;
-            s.b = n.a;
-        } else if (isIntOp(s.kind) && n.kind == Kind::PopGlobal) {
-            s.sub = intOpOf(s.kind);
-            s.kind = Kind::IntOpPopGlobal;
-            s.record = n.record;
-        } else if (s.kind == Kind::PushEax && n.kind == Kind::PopLocal) {
-            s.kind = Kind::EaxToLocal;
-            s.b = n.a;
-        } else if (s.kind == Kind::PushEax && n.kind == Kind::PopGlobal) {
-            s.kind = Kind::EaxToGlobal;
-            s.record = n.record;
-        } else if (s.opcode == uint16_t(Opcode::PushStr) && n.kind == Kind::CallRt &&
-                   uint32_t(s.a) < c.stringTexts.size()) {
-            // Only a call that takes the constant as its last argument: one that takes none leaves it.
-            const int32_t fixed = n.descriptor->argumentCount;
-            const int32_t takes = fixed >= 0 ? (n.b == 0 ? fixed : 0) : n.b;
-            if (takes >= 1) {
-                s.kind = Kind::PushStrCallRt;
-                s.b = takes;
-            }
-        }
-    }
-    lendTexts(c, *p);
-    // Longer runs, over the pairs just made.
-    for (std::size_t i = 0; i + 2 < count; ++i) {
-        Slot& s = p->slots[i];
-        const Slot& third = p->slots[i + 2];
-        if (third.kind == Kind::IntCompareBranch && i + 3 < count) {
-            // Two pushes, an integer comparison and a branch: a loop or If head.
-            Kind head = s.kind;
-            switch (s.kind) {
-                case Kind::PushIntPushLocalNum: head = Kind::ConstLocalBranch; break;
-                case Kind::PushLocalNumPushInt: head = Kind::LocalConstBranch; break;
-                case Kind::PushIntPushGlobalNum: head = Kind::ConstGlobalBranch; break;
-                case Kind::PushGlobalNumPushInt: head = Kind::GlobalConstBranch; break;
-                case Kind::PushLocalPair: head = Kind::LocalLocalBranch; break;
-                case Kind::PushGlobalPair: head = Kind::GlobalGlobalBranch; break;
-                default: break;
-            }
-            if (head != s.kind) {
-                s.kind = head;
-                s.sub = third.sub;
-                s.c = third.b;
-            }
-        } else if (s.kind == Kind::EnterSetFrame && p->slots[i + 2].kind == Kind::DeclareParam) {
-            // Entry of a function with parameters: all of them taken over in one step.
-            std::size_t k = 0;
-            while (i + 2 + k < count && p->slots[i + 2 + k].kind == Kind::DeclareParam) ++k;
-            s.kind = Kind::EnterFunction;
-            s.c = int32_t(k);
-        } else if (s.kind == Kind::DropLeaveFrame && third.kind == Kind::Ret) {
-            s.kind = Kind::DropLeaveRet;
-        } else if (i + 3 < count) {
-            appendForm(c, p->slots, i);
-        }
-    }
-    // The end of a loop: the increment and the branch back, with the head's comparison of the same
-    // variable with a constant, as one step.
-    for (std::size_t i = 0; i + 1 < count; ++i) {
-        Slot& s = p->slots[i];
-        if (s.kind != Kind::IncLocalBra && s.kind != Kind::IncGlobalBra) continue;
-        const int32_t target = p->slots[i + 1].a;
-        const Slot& head = p->slots[std::size_t(target)];
-        const bool local = s.kind == Kind::IncLocalBra;
-        uint8_t order = 0;
-        if (local && head.kind == Kind::ConstLocalBranch && head.b == s.a) order = kConstantFirst;
-        else if (local && head.kind == Kind::LocalConstBranch && head.a == s.a) order = 0;
-        else if (!local && head.kind == Kind::ConstGlobalBranch && head.record == s.record) order = kConstantFirst;
-        else if (!local && head.kind == Kind::GlobalConstBranch && head.record == s.record) order = 0;
-        else continue;
-        s.kind = local ? Kind::IncLocalLoop : Kind::IncGlobalLoop;
-        s.sub = order;
-        s.c = target;
-    }
-    return p;
+    return text.compare(std::u16string_view(constant, std::size_t(n)));
 }
 
 }  // namespace
@@ -575,6 +225,39 @@ int32_t runFast(Context& c) {
         return slots + off / kInstructionSize;
     };
 
+    // The variable or eax a lending push reads, or null (a constant, or a local not below the top).
+    auto lentSource = [&](const Slot& push) ORVITEX_INLINE -> const ValueRecord* {
+        switch (Opcode(push.opcode)) {
+            case Opcode::PushEax: return &c.eax;
+            case Opcode::PushLocal: case Opcode::PushLocalNum: return localBelow(push.a, 0);
+            case Opcode::PushGlobal: case Opcode::PushGlobalNum: return push.record;
+            default: return nullptr;
+        }
+    };
+    // The text a lending push would push (a text the engine did not make reads as the empty one); false
+    // when it pushes no string.
+    auto lentText = [&](const Slot& push, std::u16string_view& text) ORVITEX_INLINE {
+        if (push.opcode == uint16_t(Opcode::PushStr)) {
+            text = c.stringTexts[uint32_t(push.a)];
+            return true;
+        }
+        const ValueRecord* r = lentSource(push);
+        if (r == nullptr || typeOf(r) != VtString) return false;
+        text = sysStringView(recordEngineString(r));
+        return true;
+    };
+    // The integer a lending push would push; false when it pushes no VtInteger.
+    auto lentInteger = [&](const Slot& push, int32_t& value) ORVITEX_INLINE {
+        if (push.opcode == uint16_t(Opcode::PushInt)) {
+            value = push.a;
+            return true;
+        }
+        const ValueRecord* r = lentSource(push);
+        if (r == nullptr || typeOf(r) != VtInteger) return false;
+        value = recordInt(r);
+        return true;
+    };
+
     {
         // Slots cover the 10-byte grid; code off it (after raw data bytes) runs on the reference loop.
         const uint32_t off = c.ip - codeAddress;
@@ -658,8 +341,12 @@ op_PushInt: {
 }
 
 op_PushGlobalNum: {
-    if (sp >= limit || typeOf(sp) == VtString || typeOf(pc->record) == VtString) goto op_Slow;
-    std::memcpy(sp, pc->record, sizeof(ValueRecord));
+    if (sp >= limit || typeOf(sp) == VtString) goto op_Slow;
+    if (typeOf(pc->record) == VtString) {
+        if (!copyText(sp, pc->record)) goto op_Slow;
+    } else {
+        std::memcpy(sp, pc->record, sizeof(ValueRecord));
+    }
     ++sp;
     ++pc;
     DISPATCH();
@@ -670,17 +357,30 @@ op_PushLocalNum: {
     if (sp >= limit || typeOf(sp) == VtString) goto op_Slow;
     const uint64_t value = valueOf(v);
     const int16_t type = typeOf(v);
-    if (type == VtString) goto op_Slow;
-    setValue(sp, value);
-    setRecordType(sp, type);
+    if (type == VtString) {
+        // Not the guard after the stack (a local of the window past its end): the shared code decides.
+        if (localBelow(pc->a, 0) == nullptr || !copyText(sp, v)) goto op_Slow;
+    } else {
+        setValue(sp, value);
+        setRecordType(sp, type);
+    }
     ++sp;
+    ++pc;
+    DISPATCH();
+}
+
+op_Pop: {
+    // !pop n: strings released, the rest cleared.
+    const int32_t n = pc->a;
+    if (n > sp - base) goto op_Slow;
+    for (int32_t j = 0; j < n; ++j) dropRecord(--sp);
     ++pc;
     DISPATCH();
 }
 
 op_PushGlobalNumPushInt: {
     if (limit - sp < 2 || typeOf(sp) == VtString || typeOf(sp + 1) == VtString || typeOf(pc->record) == VtString)
-        goto op_Slow;
+        goto op_PushGlobalNum;
     std::memcpy(sp, pc->record, sizeof(ValueRecord));
     setValue(sp + 1, uint32_t(pc->b));
     setRecordType(sp + 1, VtInteger);
@@ -692,7 +392,7 @@ op_PushGlobalNumPushInt: {
 op_PushLocalNumPushInt: {
     ValueRecord* v = localAt(pc->a);
     if (limit - sp < 2 || typeOf(v) == VtString || typeOf(sp) == VtString || typeOf(sp + 1) == VtString)
-        goto op_Slow;
+        goto op_PushLocalNum;
     setValue(sp, valueOf(v));
     setRecordType(sp, typeOf(v));
     setValue(sp + 1, uint32_t(pc->b));
@@ -703,11 +403,13 @@ op_PushLocalNumPushInt: {
 }
 
 op_PopGlobal: {
-    // Same numeric type on both sides: the record's bytes move as they are.
+    // Same numeric type on both sides, or two strings: the record's bytes move as they are (the
+    // variable's own text released first).
     ValueRecord* v = pc->record;
     if (sp == base) goto op_Slow;
     const int16_t t = typeOf(v);
-    if (t != typeOf(sp - 1) || t < VtByte || t > VtDouble) goto op_Slow;
+    if (t != typeOf(sp - 1) || ((t < VtByte || t > VtDouble) && t != VtString)) goto op_Slow;
+    if (t == VtString) releaseValue(v, true);
     --sp;
     std::memcpy(v, sp, sizeof(ValueRecord));
     emptyRecord(sp);
@@ -719,7 +421,11 @@ op_PopLocal: {
     ValueRecord* v = localAt(pc->a);
     if (sp == base || v == sp - 1) goto op_Slow;
     const int16_t t = typeOf(v);
-    if (t != typeOf(sp - 1) || t < VtByte || t > VtDouble) goto op_Slow;
+    if (t != typeOf(sp - 1) || ((t < VtByte || t > VtDouble) && t != VtString)) goto op_Slow;
+    if (t == VtString) {
+        if (localBelow(pc->a, 1) == nullptr) goto op_Slow;  // the guard, or a record at the top
+        releaseValue(v, true);
+    }
     --sp;
     std::memcpy(v, sp, sizeof(ValueRecord));
     emptyRecord(sp);
@@ -789,10 +495,10 @@ op_IncLocalBra: {
 
 op_IntAddPopEax: {
     // !int_add then !popeax: the sum goes to eax, both values leave.
-    if (sp - base < 2) goto op_Slow;
+    if (sp - base < 2) goto op_IntAdd;
     ValueRecord* top = sp - 1;
     ValueRecord* lower = sp - 2;
-    if (typeOf(lower) == VtString || typeOf(top) == VtString || typeOf(&c.eax) == VtString) goto op_Slow;
+    if (typeOf(lower) == VtString || typeOf(top) == VtString || typeOf(&c.eax) == VtString) goto op_IntAdd;
     const uint64_t lv = valueOf(lower);
     setLow32(&c.eax, lv, int32_t(uint32_t(lv) + uint32_t(valueOf(top))));
     setRecordType(&c.eax, typeOf(lower));
@@ -834,6 +540,17 @@ op_Compare: {
     if (sp - base < 2) goto op_Slow;
     ValueRecord* top = sp - 1;
     ValueRecord* lower = sp - 2;
+    if (typeOf(lower) == VtString && typeOf(top) == VtString) {
+        // Two texts unit by unit (a null string is the empty text); both are released.
+        const int order = sysStringView(recordString(lower)).compare(sysStringView(recordString(top)));
+        releaseValue(lower);
+        releaseValue(top);
+        setValue(lower, uint32_t(compareTrue(pc->sub, order, 0)));
+        setRecordType(lower, VtInteger);
+        --sp;
+        ++pc;
+        DISPATCH();
+    }
     if (!isIntKind(typeOf(lower)) || !isIntKind(typeOf(top))) goto op_Slow;
     const uint64_t lv = valueOf(lower);
     setLow32(lower, lv, compareTrue(pc->sub, int32_t(lv), int32_t(valueOf(top))));
@@ -861,16 +578,21 @@ op_BranchIf: {
 }
 
 op_PushEax: {
-    if (sp >= limit || typeOf(&c.eax) == VtString || typeOf(sp) == VtString) goto op_Slow;
-    setValue(sp, valueOf(&c.eax));
-    setRecordType(sp, typeOf(&c.eax));
+    if (sp >= limit || typeOf(sp) == VtString) goto op_Slow;
+    if (typeOf(&c.eax) == VtString) {
+        if (!copyText(sp, &c.eax)) goto op_Slow;
+    } else {
+        setValue(sp, valueOf(&c.eax));
+        setRecordType(sp, typeOf(&c.eax));
+    }
     ++sp;
     ++pc;
     DISPATCH();
 }
 
 op_PopEax: {
-    if (sp == base || typeOf(&c.eax) == VtString) goto op_Slow;
+    if (sp == base) goto op_Slow;
+    if (typeOf(&c.eax) == VtString) releaseValue(&c.eax);
     --sp;
     setValue(&c.eax, valueOf(sp));
     setRecordType(&c.eax, typeOf(sp));
@@ -907,9 +629,7 @@ op_DropLocals: {
     // The common case: the frame lies on a record at or below the top; values above it go.
     if (frameRel < relativeTo(base) || frameRel > relativeTo(sp)) goto op_Slow;
     ValueRecord* f = reinterpret_cast<ValueRecord*>(stackLo + frameRel);
-    for (ValueRecord* r = f; r < sp; ++r)
-        if (typeOf(r) == VtString) goto op_Slow;
-    for (ValueRecord* r = f; r < sp; ++r) emptyRecord(r);
+    for (ValueRecord* r = f; r < sp; ++r) dropRecord(r);
     sp = f;
     ++pc;
     DISPATCH();
@@ -951,6 +671,48 @@ op_CallDirect: {
     DISPATCH();
 }
 
+op_CallEnter: {
+    // A direct call and the entry of its function (EnterFunction at the target): the return address and
+    // the caller's frame saved, the frame set below the arguments, each already of its parameter's type.
+    // Anything else: the call alone.
+    Slot* const entry = slots + pc->b;
+    const int32_t k = entry->c;
+    if (sp >= limit || typeOf(sp) == VtString || sp - base < k) goto op_CallDirect;
+    switch (k) {
+        default:
+            for (int32_t j = 3; j < k; ++j)
+                if (typeOf(sp - 1 - j) != entry[2 + j].a) goto op_CallDirect;
+            [[fallthrough]];
+        case 3: if (typeOf(sp - 3) != entry[4].a) goto op_CallDirect; [[fallthrough]];
+        case 2: if (typeOf(sp - 2) != entry[3].a) goto op_CallDirect; [[fallthrough]];
+        case 1: if (typeOf(sp - 1) != entry[2].a) goto op_CallDirect; [[fallthrough]];
+        case 0: break;
+    }
+    const uint32_t back = codeAddress + uint32_t(pc->c);
+    if (!returns.fixedStackPushPair(int32_t(back), saveFrame())) goto op_CallDirect;
+    emptyRecord(sp);
+    lastReturn = back;
+    lastReturnSlot = pc + 2;
+    frameRel = relativeTo(sp - k);
+    pc = entry + 2 + k;
+    DISPATCH();
+}
+
+op_DeclareLocal: {
+    // !declare of a local: an empty record of its type pushed, for each of the run's c declarations.
+    const int32_t k = pc->c;
+    if (limit - sp < k) goto op_Slow;
+    for (int32_t j = 0; j < k; ++j)
+        if (typeOf(sp + j) == VtString) goto op_Slow;
+    for (int32_t j = 0; j < k; ++j) {
+        setValue(sp + j, 0);
+        setRecordType(sp + j, pc[j].a);
+    }
+    sp += k;
+    pc += k;
+    DISPATCH();
+}
+
 op_EnterSetFrame: {
     if (!returns.fixedStackPush(saveFrame())) goto op_Slow;
     frameRel = relativeTo(sp);
@@ -961,10 +723,8 @@ op_EnterSetFrame: {
 op_DropLeaveFrame: {
     if (returns.fixedStackCount() == 0 || frameRel < relativeTo(base) || frameRel > relativeTo(sp)) goto op_Slow;
     ValueRecord* f = reinterpret_cast<ValueRecord*>(stackLo + frameRel);
-    for (ValueRecord* r = f; r < sp; ++r)
-        if (typeOf(r) == VtString) goto op_Slow;
     restoreFrame(uint32_t(returns.fixedStackPop()));  // before the stores below, as in op_Ret
-    for (ValueRecord* r = f; r < sp; ++r) emptyRecord(r);
+    for (ValueRecord* r = f; r < sp; ++r) dropRecord(r);
     sp = f;
     pc += 2;
     DISPATCH();
@@ -974,7 +734,7 @@ op_PushLocalNumPopEax: {
     // !pushvar of a numeric local then !popeax: the value goes straight to eax.
     ValueRecord* v = localAt(pc->a);
     if (sp >= limit || typeOf(&c.eax) == VtString || typeOf(v) == VtString || typeOf(sp) == VtString)
-        goto op_Slow;
+        goto op_PushLocalNum;
     setValue(&c.eax, valueOf(v));
     setRecordType(&c.eax, typeOf(v));
     emptyRecord(sp);  // the record the push and pop used
@@ -993,7 +753,7 @@ op_IncTop: {
 
 op_PushLocalNumInc: {
     ValueRecord* v = localAt(pc->a);
-    if (sp >= limit || !isIntKind(typeOf(v)) || typeOf(sp) == VtString) goto op_Slow;
+    if (sp >= limit || !isIntKind(typeOf(v)) || typeOf(sp) == VtString) goto op_PushLocalNum;
     const uint64_t value = valueOf(v);
     setValue(sp, (value & kHigh32) | uint32_t(uint32_t(value) + uint32_t(pc->b)));
     setRecordType(sp, typeOf(v));
@@ -1004,7 +764,7 @@ op_PushLocalNumInc: {
 
 op_PushIntPushGlobalNum: {
     if (limit - sp < 2 || typeOf(sp) == VtString || typeOf(sp + 1) == VtString || typeOf(pc->record) == VtString)
-        goto op_Slow;
+        goto op_PushInt;
     setValue(sp, uint32_t(pc->a));
     setRecordType(sp, VtInteger);
     setValue(sp + 1, valueOf(pc->record));
@@ -1016,10 +776,10 @@ op_PushIntPushGlobalNum: {
 
 op_PushIntPushLocalNum: {
     ValueRecord* v = localAt(pc->b);
-    if (limit - sp < 2 || typeOf(sp) == VtString || typeOf(sp + 1) == VtString) goto op_Slow;
+    if (limit - sp < 2 || typeOf(sp) == VtString || typeOf(sp + 1) == VtString) goto op_PushInt;
     const uint64_t value = valueOf(v);
     const int16_t type = typeOf(v);
-    if (type == VtString) goto op_Slow;
+    if (type == VtString) goto op_PushInt;
     setValue(sp, uint32_t(pc->a));
     setRecordType(sp, VtInteger);
     setValue(sp + 1, value);
@@ -1030,22 +790,20 @@ op_PushIntPushLocalNum: {
 }
 
     // The increment at the end of a loop, then the head's comparison of the variable with its constant
-    // and the branch out or back into the body. The head's pushed records end empty.
+    // and the branch into the body or out. The head's pushed records end empty.
 #define ORVITEX_LOOP(kind, VARIABLE)                                                                 \
     op_##kind: {                                                                                     \
         ValueRecord* v = VARIABLE;                                                                   \
         if (v == nullptr || limit - sp < 2 || !isIntKind(typeOf(v)) || typeOf(sp) == VtString ||    \
             typeOf(sp + 1) == VtString)                                                              \
             goto op_Slow;                                                                            \
-        Slot* head = slots + pc->c;                                                                  \
         const uint64_t old = valueOf(v);                                                             \
         const int32_t now = int32_t(uint32_t(old) + uint32_t(pc->b));                                \
         setLow32(v, old, now);                                                                       \
-        const bool truth = (pc->sub & kConstantFirst) ? compareTrue(head->sub, head->a, now)         \
-                                                      : compareTrue(head->sub, now, head->b);        \
         emptyRecord(sp);                                                                             \
         emptyRecord(sp + 1);                                                                         \
-        pc = (truth == ((head->sub & kBranchOnTrue) != 0)) ? slots + head->c : head + 4;             \
+        const int order = (now > pc->c) - (now < pc->c) + 1;                                         \
+        pc = ((pc->sub >> order) & 1) ? pc->next : slots + pc->next[-4].c;                           \
         DISPATCH();                                                                                  \
     }
     // A local the head reads lies below the top, as the head itself requires.
@@ -1059,7 +817,7 @@ op_PushLocalPair: {
     ValueRecord* w = localBelow(pc->b, 0);
     if (v == nullptr || w == nullptr || limit - sp < 2 || typeOf(v) == VtString ||
         typeOf(w) == VtString || typeOf(sp) == VtString || typeOf(sp + 1) == VtString)
-        goto op_Slow;
+        goto op_PushLocalNum;
     std::memcpy(sp, v, sizeof(ValueRecord));
     std::memcpy(sp + 1, w, sizeof(ValueRecord));
     sp += 2;
@@ -1070,7 +828,7 @@ op_PushLocalPair: {
 op_PushGlobalPair: {
     if (limit - sp < 2 || typeOf(pc->record) == VtString || typeOf(pc->record2) == VtString ||
         typeOf(sp) == VtString || typeOf(sp + 1) == VtString)
-        goto op_Slow;
+        goto op_PushGlobalNum;
     std::memcpy(sp, pc->record, sizeof(ValueRecord));
     std::memcpy(sp + 1, pc->record2, sizeof(ValueRecord));
     sp += 2;
@@ -1104,12 +862,35 @@ op_PushGlobalPair: {
     ORVITEX_INT_OP_STORE(IntOpPopGlobal, pc->record)
 #undef ORVITEX_INT_OP_STORE
 
+op_EaxIntOp: {
+    // !pusheax, then !int_add, !int_sub or !int_mul on the value below it: the value takes the result in
+    // its low 32 bits without eax being pushed; with a !popeax after them, the result goes on to eax.
+    if (sp == base || sp >= limit || typeOf(sp) == VtString || typeOf(&c.eax) == VtString ||
+        typeOf(sp - 1) == VtString)
+        goto op_PushEax;
+    ValueRecord* lower = sp - 1;
+    const uint64_t lv = valueOf(lower);
+    const uint32_t x = uint32_t(lv), y = uint32_t(valueOf(&c.eax));
+    const uint8_t op = pc->sub & 3;
+    setLow32(lower, lv, int32_t(op == 0 ? x + y : op == 1 ? x - y : x * y));
+    emptyRecord(sp);  // the record the push and the operation used
+    if ((pc->sub & kThenPopEax) == 0) {
+        pc += 2;
+        DISPATCH();
+    }
+    std::memcpy(&c.eax, lower, sizeof(ValueRecord));
+    emptyRecord(lower);
+    sp = lower;
+    pc += 3;
+    DISPATCH();
+}
+
 op_EaxToLocal: {
     // !pusheax then !popvar of a numeric local of eax's type.
     ValueRecord* v = localBelow(pc->b, 0);
-    if (v == nullptr || sp >= limit || typeOf(sp) == VtString) goto op_Slow;
+    if (v == nullptr || sp >= limit || typeOf(sp) == VtString) goto op_PushEax;
     const int16_t t = typeOf(&c.eax);
-    if (typeOf(v) != t || t < VtByte || t > VtDouble) goto op_Slow;
+    if (typeOf(v) != t || t < VtByte || t > VtDouble) goto op_PushEax;
     std::memcpy(v, &c.eax, sizeof(ValueRecord));
     emptyRecord(sp);  // the record the push and pop used
     pc += 2;
@@ -1119,7 +900,7 @@ op_EaxToLocal: {
 op_EaxToGlobal: {
     ValueRecord* v = pc->record;
     const int16_t t = typeOf(&c.eax);
-    if (sp >= limit || typeOf(v) != t || t < VtByte || t > VtDouble || typeOf(sp) == VtString) goto op_Slow;
+    if (sp >= limit || typeOf(v) != t || t < VtByte || t > VtDouble || typeOf(sp) == VtString) goto op_PushEax;
     std::memcpy(v, &c.eax, sizeof(ValueRecord));
     emptyRecord(sp);
     pc += 2;
@@ -1128,7 +909,7 @@ op_EaxToGlobal: {
 
     // Heads of loops and Ifs: two pushes, an integer comparison and a branch, as one step. The pushed
     // records end empty, as the comparison and the branch leave them.
-#define ORVITEX_HEAD(kind, LOWER, TOP)                                                               \
+#define ORVITEX_HEAD(kind, FIRST, LOWER, TOP)                                                         \
     op_##kind: {                                                                                     \
         ValueRecord* lowerRecord = nullptr;                                                          \
         ValueRecord* topRecord = nullptr;                                                            \
@@ -1140,28 +921,33 @@ op_EaxToGlobal: {
         (void)topRecord;                                                                             \
         if (limit - sp < 2 || !isIntKind(lt) || tt == VtString || typeOf(sp) == VtString ||         \
             typeOf(sp + 1) == VtString)                                                              \
-            goto op_Slow;                                                                            \
+            goto FIRST;                                                                              \
         emptyRecord(sp);                                                                             \
         emptyRecord(sp + 1);                                                                         \
         pc = (compareTrue(pc->sub, x, y) == ((pc->sub & kBranchOnTrue) != 0)) ? slots + pc->c : pc + 4; \
         DISPATCH();                                                                                  \
     }
 #define ORVITEX_CONST(operand, value, type) value = operand
-#define ORVITEX_LOCAL(operand, record, value, type)                                                  \
+#define ORVITEX_LOCAL(operand, record, value, type, first)                                           \
     record = localBelow(operand, 0);                                                                 \
-    if (record == nullptr) goto op_Slow;                                                             \
+    if (record == nullptr) goto first;                                                               \
     value = int32_t(valueOf(record));                                                                \
     type = typeOf(record)
 #define ORVITEX_GLOBAL(operand, record, value, type)                                                 \
     record = operand;                                                                                \
     value = int32_t(valueOf(record));                                                                \
     type = typeOf(record)
-    ORVITEX_HEAD(ConstLocalBranch, ORVITEX_CONST(pc->a, x, lt), ORVITEX_LOCAL(pc->b, topRecord, y, tt))
-    ORVITEX_HEAD(LocalConstBranch, ORVITEX_LOCAL(pc->a, lowerRecord, x, lt), ORVITEX_CONST(pc->b, y, tt))
-    ORVITEX_HEAD(ConstGlobalBranch, ORVITEX_CONST(pc->a, x, lt), ORVITEX_GLOBAL(pc->record, topRecord, y, tt))
-    ORVITEX_HEAD(GlobalConstBranch, ORVITEX_GLOBAL(pc->record, lowerRecord, x, lt), ORVITEX_CONST(pc->b, y, tt))
-    ORVITEX_HEAD(LocalLocalBranch, ORVITEX_LOCAL(pc->a, lowerRecord, x, lt), ORVITEX_LOCAL(pc->b, topRecord, y, tt))
-    ORVITEX_HEAD(GlobalGlobalBranch, ORVITEX_GLOBAL(pc->record, lowerRecord, x, lt),
+    ORVITEX_HEAD(ConstLocalBranch, op_PushInt, ORVITEX_CONST(pc->a, x, lt),
+                 ORVITEX_LOCAL(pc->b, topRecord, y, tt, op_PushInt))
+    ORVITEX_HEAD(LocalConstBranch, op_PushLocalNum, ORVITEX_LOCAL(pc->a, lowerRecord, x, lt, op_PushLocalNum),
+                 ORVITEX_CONST(pc->b, y, tt))
+    ORVITEX_HEAD(ConstGlobalBranch, op_PushInt, ORVITEX_CONST(pc->a, x, lt),
+                 ORVITEX_GLOBAL(pc->record, topRecord, y, tt))
+    ORVITEX_HEAD(GlobalConstBranch, op_PushGlobalNum, ORVITEX_GLOBAL(pc->record, lowerRecord, x, lt),
+                 ORVITEX_CONST(pc->b, y, tt))
+    ORVITEX_HEAD(LocalLocalBranch, op_PushLocalNum, ORVITEX_LOCAL(pc->a, lowerRecord, x, lt, op_PushLocalNum),
+                 ORVITEX_LOCAL(pc->b, topRecord, y, tt, op_PushLocalNum))
+    ORVITEX_HEAD(GlobalGlobalBranch, op_PushGlobalNum, ORVITEX_GLOBAL(pc->record, lowerRecord, x, lt),
                  ORVITEX_GLOBAL(pc->record2, topRecord, y, tt))
 #undef ORVITEX_HEAD
 #undef ORVITEX_CONST
@@ -1185,8 +971,6 @@ op_DropLeaveRet: {
     const int32_t held = returns.fixedStackCount();
     if (held < 2 || frameRel < relativeTo(base) || frameRel > relativeTo(sp)) goto op_Slow;
     ValueRecord* f = reinterpret_cast<ValueRecord*>(stackLo + frameRel);
-    for (ValueRecord* r = f; r < sp; ++r)
-        if (typeOf(r) == VtString) goto op_Slow;
     const uint32_t savedFrame = uint32_t(returns.entries()[held - 1]);
     const uint32_t entry = uint32_t(returns.entries()[held - 2]);
     Slot* next = entry == 0 ? nullptr : entry == lastReturn ? lastReturnSlot : slotOf(entry);
@@ -1194,7 +978,7 @@ op_DropLeaveRet: {
     (void)returns.fixedStackPop();
     (void)returns.fixedStackPop();
     restoreFrame(savedFrame);
-    for (ValueRecord* r = f; r < sp; ++r) emptyRecord(r);
+    for (ValueRecord* r = f; r < sp; ++r) dropRecord(r);
     sp = f;
     pc += 2;  // the !ret
     if (uint32_t(pc->a) != kNoResultConversion && typeOf(&c.eax) != int16_t(pc->a)) (void)changeType(&c.eax, pc->a);
@@ -1209,87 +993,7 @@ op_DropLeaveRet: {
     DISPATCH();
 }
 
-    // "s = s + piece": the string variable's text grows where it stands (amortised linear), where the
-    // four instructions would copy it onto the stack and back. Both pushed records end empty.
-#define ORVITEX_APPEND(kind, TARGET)                                                                 \
-    op_##kind: {                                                                                     \
-        ValueRecord* target = TARGET;                                                                \
-        if (target == nullptr || typeOf(target) != VtString || limit - sp < 2 ||                    \
-            recordEngineString(target) != recordString(target) || typeOf(sp) == VtString ||          \
-            typeOf(sp + 1) == VtString)                                                              \
-            goto op_Slow; /* a text the engine did not make is copied as the empty one */            \
-        std::u16string_view piece;                                                                   \
-        if (pc->sub == kPieceConstant) {                                                             \
-            if (uint32_t(pc->b) >= c.stringTexts.size()) goto op_Slow;                               \
-            piece = c.stringTexts[uint32_t(pc->b)];                                                  \
-        } else {                                                                                     \
-            ValueRecord* from = pc->sub == kPieceLocal ? localBelow(pc->b, 0) : pc->record2;         \
-            if (from == nullptr || typeOf(from) != VtString ||                                       \
-                recordEngineString(from) != recordString(from))                                      \
-                goto op_Slow;                                                                        \
-            piece = sysStringView(recordString(from));                                               \
-        }                                                                                            \
-        if (!piece.empty()) {                                                                        \
-            EngineString grown = appendSysString(recordString(target), piece.data(), int32_t(piece.size())); \
-            if (grown == nullptr) goto op_Slow;                                                      \
-            setRecordString(target, grown);                                                          \
-        }                                                                                            \
-        emptyRecord(sp);                                                                             \
-        emptyRecord(sp + 1);                                                                         \
-        pc += 4;                                                                                     \
-        DISPATCH();                                                                                  \
-    }
-    ORVITEX_APPEND(AppendLocal, localBelow(pc->a, 0))
-    ORVITEX_APPEND(AppendGlobal, pc->record)
-#undef ORVITEX_APPEND
-
-op_CallRt: {
-    // The descriptor was found at decode time; the call itself is the shared one.
-    const std::size_t i = index();
-    store();
-    c.ip = codeAddress + uint32_t((i + 1) * kInstructionSize);
-    c.currentOpcode = pc->opcode;
-    c.operandAddress = c.codeBase + i * kInstructionSize + kOperandOffset;
-    status = callDescriptor(c, pc->descriptor, pc->b);
-    load();
-    if (status != 0) goto leave;
-    ++pc;
-    DISPATCH();
-}
-
-op_PushStrCallRt: {
-    // A string constant as the last argument of a host call: the handler reads the slot's own copy of
-    // it, restored before each call (a handler may write into its text, as a library function given a
-    // buffer does), instead of a string made and freed for each call. While the copy is lent (the same
-    // code run again inside the call), or when a check fails, the two run one by one.
-    if (pc->sub == kLent || sp >= limit || typeOf(sp) == VtString || sp + 1 - base < pc->b) goto op_Slow;
-    char16_t* const text = pc->text;
-    if (text != nullptr) {
-        auto* to = reinterpret_cast<uint8_t*>(text);
-        const uint8_t* const from = to + pc->c;
-        for (int32_t k = 0, n = pc->c; k < n; k += 8) {
-            uint64_t word;
-            std::memcpy(&word, from + k, 8);
-            std::memcpy(to + k, &word, 8);
-        }
-    }
-    setValue(sp, uint64_t(reinterpret_cast<uintptr_t>(text)));
-    setRecordType(sp, VtString);
-    ++sp;
-    Slot* const lender = pc++;
-    const std::size_t i = index();
-    store();
-    c.ip = codeAddress + uint32_t((i + 1) * kInstructionSize);
-    c.currentOpcode = pc->opcode;
-    c.operandAddress = c.codeBase + i * kInstructionSize + kOperandOffset;
-    lender->sub = kLent;
-    status = invokeHandler(c, pc->descriptor, lender->b, text);
-    lender->sub = 0;
-    load();
-    if (status != 0) goto leave;
-    ++pc;
-    DISPATCH();
-}
+#include "vm/fast_text_handlers.inc"
 
 #if defined(ORVITEX_STEP_BUDGET)
 budgetSpent:

@@ -115,8 +115,10 @@ inline void endLoan(ValueRecord* argument, const char16_t* lent, bool argumentsS
 }
 
 // The call proper, once d has a handler and the stack holds its count records (at least one when
-// lent): lent is the text the last argument record borrows instead of owning, or null.
-inline int32_t invokeHandler(Context& c, const RuntimeFunctionDescriptor* d, int32_t count, const char16_t* lent) {
+// lent): lent is the text the last argument record borrows instead of owning, or null; lentEach, when
+// given, has one entry per argument record: the text it borrows, or null.
+inline int32_t invokeHandler(Context& c, const RuntimeFunctionDescriptor* d, int32_t count, const char16_t* lent,
+                             const char16_t* const* lentEach = nullptr) {
     ValueRecord* args = count == 0 ? nullptr : c.valueTop - count;
     const int32_t keep = c.valueCount - count;
     ValueRecord result{};
@@ -124,6 +126,10 @@ inline int32_t invokeHandler(Context& c, const RuntimeFunctionDescriptor* d, int
     if (rc == 0) rc = c.status;
     if (rc == 0 && recordType(&result) != d->resultType) rc = changeType(&result, d->resultType);
     if (lent != nullptr) endLoan(args + count - 1, lent, rc != 0);
+    if (lentEach != nullptr) {
+        for (int32_t j = 0; j < count; ++j)
+            if (lentEach[j] != nullptr) endLoan(args + j, lentEach[j], rc != 0);
+    }
     if (rc != 0) {
         releaseValue(&result);
         return rc;

@@ -1,4 +1,5 @@
 // The run loop and the plain switch interpreter that defines what the fast one must match.
+#include "core/engine_string.h"
 #include "core/value.h"
 #include "vm/instructions.h"
 #include "vm/opcodes.h"
@@ -64,6 +65,8 @@ int32_t vmRun(Context& c, uint32_t entry, bool resume) {
         c.ip = entry;
         c.status = c.interpreter == Interpreter::Reference ? runReference(c) : runFast(c);
     }
+    freeSysString(c.spareText);
+    c.spareText = nullptr;
     // Only a nested run goes back to the outer run's place; a stopped top-level run resumes where it stopped.
     if (c.runDepth > 1) c.ip = remembered;
     --c.runDepth;
