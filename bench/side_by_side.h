@@ -38,12 +38,12 @@ struct Row {
     MakeRun orvitex;
     MakeRun lua;
     double scale = 1;  // the "x_lua" counter is the time ratio times this (compile: Lua / Orvitex lines)
-    // Peak resident set of one run of a side ("orvitex" or "lua") in KiB, -1 when it failed; when unset,
-    // this binary is started again as the child.
-    std::function<long(const char* side)> peak = nullptr;
     // The memory counters show the growth of the peak over the resident set after the side's set-up
     // instead of the whole peak.
     bool rssGrowth = false;
+    // Peak resident set of one run of a side ("orvitex" or "lua") in KiB, -1 when it failed; when unset,
+    // this binary is started again as the child.
+    std::function<long(const char* side)> peak = nullptr;
 };
 
 inline std::vector<Row>& rows() {

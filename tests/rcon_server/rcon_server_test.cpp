@@ -155,7 +155,10 @@ TEST(RconServer, ChatterKeepsItsRateAndLogsEveryAcknowledgement) {
   }
   server.stop();
   EXPECT_EQ(lines.front(), "sent 0 " + texts[0]);
-  EXPECT_TRUE(lines[1].starts_with("ack 0 after ")) << lines[1];
+  // The acknowledgement of message 0 is logged after it was sent; later messages may come between.
+  const auto firstAck = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("ack "); });
+  ASSERT_NE(firstAck, lines.end());
+  EXPECT_TRUE(firstAck->starts_with("ack 0 after ")) << *firstAck;
   const auto count = [&](std::string_view prefix) {
     return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(prefix); });
   };
