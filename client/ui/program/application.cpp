@@ -14,6 +14,7 @@
 #include "program/first_run_window.h"
 #include "program/program.h"
 #include "program/quit_signals.h"
+#include "program/toolkit_environment.h"
 #include "resources/web_addresses.h"
 #include "screenshot.h"
 #include "script/run_process.h"
@@ -281,6 +282,8 @@ int runApplication(const char *argv0, ApplicationOptions options) {
   p.options.appData = withSlash(p.options.appData.empty() ? platform::appDataFolder() : p.options.appData);
   splitArguments(p);
 
+  // Before any thread exists; GDK reads it when the toolkit starts below.
+  auto withoutGl = std::make_unique<ToolkitWithoutGl>();
   // Platform services, before any thread exists: web calls, the database driver, sound, the engine.
   // The quit signals are the program's own (quit_signals.h), not the sound library's.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -294,7 +297,9 @@ int runApplication(const char *argv0, ApplicationOptions options) {
   wxApp::SetInstance(new ProgramApp());
   int wxArgc = 1;
   char *wxArgv[] = {const_cast<char *>(argv0), nullptr};
-  if (!wxEntryStart(wxArgc, wxArgv) || !wxTheApp->CallOnInit()) {
+  const bool started = wxEntryStart(wxArgc, wxArgv) && wxTheApp->CallOnInit();
+  withoutGl.reset();
+  if (!started) {
     std::fprintf(stderr, "korvane: cannot open the display; Korvane needs a graphical desktop\n");
     return 1;
   }
