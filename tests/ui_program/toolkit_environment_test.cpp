@@ -1,5 +1,6 @@
 // GL stays off in the running program unless the user's environment asks for it, and the program
-// leaves its environment as it found it for the programs it starts.
+// leaves its environment as it found it for the programs it starts; its checked box draws without
+// the SVG library.
 #include "program_test_support.h"
 
 #include "program/toolkit_environment.h"
@@ -55,8 +56,9 @@ TEST(ToolkitEnvironment, GlIsOffWhileTheToolkitStartsUnlessTheUserSetIt) {
   }
 }
 
-// The program as the user starts it, without GDK_GL: no GL library or driver in its memory.
-TEST(ToolkitEnvironment, TheRunningProgramLoadsNoGlLibrary) {
+// The program as the user starts it, without GDK_GL, its window shown with the checked "Autoscroll"
+// box: no GL library or driver and no SVG library in its memory.
+TEST(ToolkitEnvironment, TheRunningProgramLoadsNoGlOrSvgLibrary) {
   GdkGlVariable saved;
   GdkGlVariable::set(std::nullopt);
   ProgramRig rig;
@@ -70,7 +72,7 @@ TEST(ToolkitEnvironment, TheRunningProgramLoadsNoGlLibrary) {
   ASSERT_TRUE(waitForFile(rig.program.file("started.txt")));
   const std::string maps = readFile("/proc/" + std::to_string(process.pid()) + "/maps");
   ASSERT_NE(maps.find("libgtk-3"), std::string::npos) << "the maps of the running program";
-  for (const char *library : {"libGL.so", "libGLX", "libEGL", "_dri.so", "libLLVM"}) {
+  for (const char *library : {"libGL.so", "libGLX", "libEGL", "_dri.so", "libLLVM", "librsvg"}) {
     EXPECT_EQ(maps.find(library), std::string::npos) << library;
   }
   process.signal(SIGTERM);

@@ -4,6 +4,7 @@
 #include "app/app_core.h"
 #include "app/crash_report.h"
 #include "config/data_folder.h"
+#include "dark_theme.h"
 #include "database_view.h"
 #include "dialogs/dialogs.h"
 #include "dispatch.h"
@@ -14,6 +15,7 @@
 #include "program/first_run_window.h"
 #include "program/program.h"
 #include "program/quit_signals.h"
+#include "program/theme_marks.h"
 #include "program/toolkit_environment.h"
 #include "resources/web_addresses.h"
 #include "screenshot.h"
@@ -303,6 +305,9 @@ int runApplication(const char *argv0, ApplicationOptions options) {
     std::fprintf(stderr, "korvane: cannot open the display; Korvane needs a graphical desktop\n");
     return 1;
   }
+  // The dark theme before anything makes GTK's settings (which parses the theme).
+  preferDarkTheme();
+  auto marks = std::make_unique<PngMarks>();
   // A run starts from an empty window layer.
   clearDispatchRows();
   resetRegistry();
@@ -324,6 +329,7 @@ int runApplication(const char *argv0, ApplicationOptions options) {
     code = 0;
   }
   closeBox.reset();
+  marks.reset();
   signals.reset();
   g_program = nullptr;
   program.reset();
