@@ -117,6 +117,7 @@ bool initHttp() {
 
 HttpResponse httpFetch(const HttpRequest& request) {
   if (request.stop.stop_requested()) return failure(HttpResult::Stopped, "stopped before the request");
+  if (!initHttp()) return failure(HttpResult::Failed, "libcurl could not start");
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
   std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
   if (!easy || !multi) return failure(HttpResult::Failed, "libcurl could not start a transfer");

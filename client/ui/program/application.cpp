@@ -10,7 +10,6 @@
 #include "dispatch.h"
 #include "main_window.h"
 #include "main_window_utils.h"
-#include "net/http_client.h"
 #include "platform/paths.h"
 #include "program/first_run_window.h"
 #include "program/program.h"
@@ -286,11 +285,11 @@ int runApplication(const char *argv0, ApplicationOptions options) {
 
   // Before any thread exists; GDK reads it when the toolkit starts below.
   auto withoutGl = std::make_unique<ToolkitWithoutGl>();
-  // Platform services, before any thread exists: web calls, the database driver, sound, the engine.
-  // The quit signals are the program's own (quit_signals.h), not the sound library's.
+  // Platform services, before any thread exists: the database driver, sound, the engine (web
+  // calls start at the first request). The quit signals are the program's own (quit_signals.h),
+  // not the sound library's.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   auto signals = std::make_unique<QuitSignals>([] { requestQuit(); });
-  net::initHttp();
   sqlite3_initialize();
   p.soundOn = spy::initSound();
   script::bindEngine(p.options.programFolder);
