@@ -2,6 +2,8 @@
 // request can wake the wait at once. libcurl is loaded at the first request.
 #include "net/http_client.h"
 
+#include "platform/library_functions.h"
+
 #include <curl/curl.h>
 #include <dlfcn.h>
 
@@ -35,32 +37,29 @@ struct Curl {
   decltype(&curl_slist_free_all) slistFreeAll = nullptr;
 };
 
-template <typename Function> bool bind(void* library, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(::dlsym(library, name));
-  return function != nullptr;
-}
+using platform::bindFunction;
 
 // Loads, binds and starts libcurl; null when it cannot. The library stays loaded for the run.
 const Curl* loadCurl() {
   void* library = ::dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
   if (!library) return nullptr;
   static Curl curl;
-  const bool bound = bind(library, "curl_global_init", curl.globalInit) &&
-                     bind(library, "curl_easy_init", curl.easyInit) &&
-                     bind(library, "curl_easy_cleanup", curl.easyCleanup) &&
-                     bind(library, "curl_easy_setopt", curl.easySetopt) &&
-                     bind(library, "curl_easy_getinfo", curl.easyGetinfo) &&
-                     bind(library, "curl_easy_strerror", curl.easyStrerror) &&
-                     bind(library, "curl_multi_init", curl.multiInit) &&
-                     bind(library, "curl_multi_cleanup", curl.multiCleanup) &&
-                     bind(library, "curl_multi_add_handle", curl.multiAddHandle) &&
-                     bind(library, "curl_multi_remove_handle", curl.multiRemoveHandle) &&
-                     bind(library, "curl_multi_perform", curl.multiPerform) &&
-                     bind(library, "curl_multi_poll", curl.multiPoll) &&
-                     bind(library, "curl_multi_wakeup", curl.multiWakeup) &&
-                     bind(library, "curl_multi_info_read", curl.multiInfoRead) &&
-                     bind(library, "curl_slist_append", curl.slistAppend) &&
-                     bind(library, "curl_slist_free_all", curl.slistFreeAll);
+  const bool bound = bindFunction(library, "curl_global_init", curl.globalInit) &&
+                     bindFunction(library, "curl_easy_init", curl.easyInit) &&
+                     bindFunction(library, "curl_easy_cleanup", curl.easyCleanup) &&
+                     bindFunction(library, "curl_easy_setopt", curl.easySetopt) &&
+                     bindFunction(library, "curl_easy_getinfo", curl.easyGetinfo) &&
+                     bindFunction(library, "curl_easy_strerror", curl.easyStrerror) &&
+                     bindFunction(library, "curl_multi_init", curl.multiInit) &&
+                     bindFunction(library, "curl_multi_cleanup", curl.multiCleanup) &&
+                     bindFunction(library, "curl_multi_add_handle", curl.multiAddHandle) &&
+                     bindFunction(library, "curl_multi_remove_handle", curl.multiRemoveHandle) &&
+                     bindFunction(library, "curl_multi_perform", curl.multiPerform) &&
+                     bindFunction(library, "curl_multi_poll", curl.multiPoll) &&
+                     bindFunction(library, "curl_multi_wakeup", curl.multiWakeup) &&
+                     bindFunction(library, "curl_multi_info_read", curl.multiInfoRead) &&
+                     bindFunction(library, "curl_slist_append", curl.slistAppend) &&
+                     bindFunction(library, "curl_slist_free_all", curl.slistFreeAll);
   if (!bound || curl.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
   return &curl;
 }
