@@ -13,9 +13,10 @@ inline constexpr char kBuiltInTheme[] = "Adwaita";
 // Adwaita draws the marks of checked and mixed check boxes and radio buttons (menu items too) from
 // SVG files first, which loads the SVG library at the first checked box (about 6 MB resident, and
 // time at start-up); its fallback, the same marks pre-rendered as PNG files, draws the same pixels
-// at scale 1 (enabled marks; disabled ones stay with the SVG files). While this lives, the theme is Adwaita and every monitor is at scale 1, the marks
-// come from the PNG files; it follows later changes of theme and monitors. GUI thread, once the
-// toolkit started, after preferDarkTheme (it makes GTK's settings); a user's style sheet still wins.
+// at scale 1 (enabled marks; disabled ones stay with the SVG files). While this lives, the theme
+// is Adwaita and every monitor is at scale 1, the marks come from the PNG files; it follows later
+// changes of theme and monitors. GUI thread, once the toolkit started, after preferDarkTheme (this
+// makes GTK's settings, which parses the theme); a user's own style sheet still wins.
 class PngMarks {
 public:
   PngMarks();
