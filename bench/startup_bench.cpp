@@ -3,7 +3,9 @@
 // still busy after the window is mapped answers late). Korvane from a fresh data folder and with a
 // 100,000-row "db.db", side by side with a bare wx program with the same widgets (bare_wx_window,
 // with 100,000 virtual rows in the second row). Each row runs both sides interleaved and compares
-// their medians (target: Korvane <= 1.5x the bare program). Needs a display: xvfb-run -a.
+// their medians (target: Korvane <= 1.5x the bare program). Korvane turns GTK's GL off in its own
+// environment (GDK_GL=disable): the rows "AsByDefault" start both sides as they run by default,
+// the rows "GlOffBoth" start both with GDK_GL=disable set by the bench. Needs a display: xvfb-run -a.
 #include "players/players_database.h"
 
 #include <benchmark/benchmark.h>
@@ -23,6 +25,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -191,13 +194,23 @@ private:
   Atom m_protocols = 0, m_ping = 0, m_pid = 0;
 };
 
+// Variables set (or, without a value, removed) in both sides' environment.
+using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
+const Environment kAsByDefault = {{"GDK_GL", std::nullopt}};
+const Environment kGlOffBoth = {{"GDK_GL", "disable"}};
+
 // One start of `argv` with `appData` as its APPDATA; the process is killed once measured.
-std::optional<double> startOnce(Display &display, const std::vector<std::string> &argv, const std::string &appData) {
+std::optional<double> startOnce(Display &display, const std::vector<std::string> &argv, const std::string &appData,
+                                const Environment &environment) {
   const auto start = Clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::setenv("APPDATA", appData.c_str(), 1);
     ::setenv("NO_AT_BRIDGE", "1", 1);
+    for (const auto &[name, value] : environment) {
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
     std::vector<char *> args;
     for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
     args.push_back(nullptr);
@@ -212,7 +225,7 @@ std::optional<double> startOnce(Display &display, const std::vector<std::string>
   return ms;
 }
 
-void startUp(benchmark::State &state, bool largeDatabase) {
+void startUp(benchmark::State &state, bool largeDatabase, const Environment &environment) {
   Display display;
   if (!display.ok()) {
     state.SkipWithError("no display (xvfb-run -a)");
@@ -234,8 +247,8 @@ void startUp(benchmark::State &state, bool largeDatabase) {
       const std::string appData = tempFolder();
       fs::create_directories(appData + "/Korvane");
       if (largeDatabase) fs::copy_file(large.folder + "/db.db", appData + "/Korvane/db.db");
-      const std::optional<double> k = startOnce(display, korvaneArgs, appData + "/");
-      const std::optional<double> b = startOnce(display, bareArgs, appData + "/");
+      const std::optional<double> k = startOnce(display, korvaneArgs, appData + "/", environment);
+      const std::optional<double> b = startOnce(display, bareArgs, appData + "/", environment);
       std::error_code error;
       fs::remove_all(appData, error);
       if (!k || !b) {
@@ -253,11 +266,21 @@ void startUp(benchmark::State &state, bool largeDatabase) {
   state.counters["x_bare"] = b > 0 ? k / b : 0;
 }
 
-void BM_StartUpFreshDataFolder(benchmark::State &state) { startUp(state, false); }
-void BM_StartUpWithLargeDatabase(benchmark::State &state) { startUp(state, true); }
+void BM_StartUpFreshDataFolder(benchmark::State &state, const Environment &environment) {
+  startUp(state, false, environment);
+}
+void BM_StartUpWithLargeDatabase(benchmark::State &state, const Environment &environment) {
+  startUp(state, true, environment);
+}
 
-BENCHMARK(BM_StartUpFreshDataFolder)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartUpWithLargeDatabase)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartUpFreshDataFolder, AsByDefault, kAsByDefault)
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartUpWithLargeDatabase, AsByDefault, kAsByDefault)
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartUpFreshDataFolder, GlOffBoth, kGlOffBoth)
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartUpWithLargeDatabase, GlOffBoth, kGlOffBoth)
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

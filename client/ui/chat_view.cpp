@@ -260,7 +260,10 @@ void ChatView::restyle(int first, int last, int position) {
         rest.remove_prefix(token);
       }
     }
-    c->SetFoldLevel(line, level | (foldDelta > 0 ? wxSTC_FOLDLEVELHEADERFLAG : 0));
+    // A line the control has no level for reads as the base level: setting that would make the
+    // control keep a level for every line.
+    const int lineLevel = level | (foldDelta > 0 ? wxSTC_FOLDLEVELHEADERFLAG : 0);
+    if (c->GetFoldLevel(line) != lineLevel) c->SetFoldLevel(line, lineLevel);
     level = std::max(level + foldDelta, int{wxSTC_FOLDLEVELBASE});
   }
 }

@@ -11,6 +11,7 @@
 #include <wx/log.h>
 #include <wx/toplevel.h>
 
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -25,6 +26,13 @@
 extern char **environ;
 
 namespace korvane::ui::testing {
+
+namespace {
+
+// Long enough for a loaded machine; a program that works starts or ends well before.
+constexpr auto kProcessLimit = std::chrono::seconds(20);
+
+} // namespace
 
 TempFolder::TempFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "korvane-program-XXXXXX").string();
@@ -74,6 +82,56 @@ int ProgramRig::run(const std::function<void()> &driver) {
   const int code = runApplication("korvane", options);
   std::filesystem::current_path(cwd);
   return code;
+}
+
+std::string markScript(const std::string &file) {
+  return "Function Export Main(arg As String)\n  Dim f As Integer\n  f = CreateFile(\"" + file +
+         "\")\n  WriteString(f, \"ran\")\n  CloseFile(f)\nEndFunction\n";
+}
+
+void writeScriptSettings(ProgramRig &rig, const std::string &start, const std::string &exit) {
+  rig.writeProgramFile("kvscriptsettings.ini", "class kvScriptSettings{\r\n  StartScript = \"" + start +
+                                                   "\"\r\n  ExitScript = \"" + exit + "\"\r\n}\r\n");
+}
+
+bool waitForFile(const std::string &path) {
+  const auto end = std::chrono::steady_clock::now() + kProcessLimit;
+  while (!std::filesystem::exists(path)) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+ProgramProcess::ProgramProcess(ProgramRig &rig) {
+  const std::string program = rig.program.file("korvane");
+  std::error_code error;
+  std::filesystem::create_hard_link(std::string(KORVANE_BIN_DIR) + "/korvane", program, error);
+  if (error) std::filesystem::copy_file(std::string(KORVANE_BIN_DIR) + "/korvane", program);
+  ::setenv("APPDATA", rig.appData.path().c_str(), 1);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ::setenv("NO_AT_BRIDGE", "1", 1);
+  char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
+  if (posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv, environ) != 0) m_pid = -1;
+}
+
+ProgramProcess::~ProgramProcess() {
+  if (m_pid > 0 && !m_status) {
+    ::kill(m_pid, SIGKILL);
+    ::waitpid(m_pid, nullptr, 0);
+  }
+}
+
+void ProgramProcess::signal(int number) const { ::kill(m_pid, number); }
+
+std::optional<int> ProgramProcess::waitForEnd() {
+  const auto end = std::chrono::steady_clock::now() + kProcessLimit;
+  int status = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    if (::waitpid(m_pid, &status, WNOHANG) == m_pid) return m_status = status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return std::nullopt;
 }
 
 bool waitUntil(const std::function<bool()> &done, int timeoutMs) {

@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 class wxTopLevelWindow;
 
@@ -48,6 +51,33 @@ struct ProgramRig {
   // Runs the program with `driver` on its GUI thread once start-up is done. The driver ends the
   // run (quitOnTheDesktopsWay or requestQuit); a driver that fails an assertion quits as well.
   int run(const std::function<void()> &driver);
+};
+
+// A start or exit script that writes "ran" to `file` in the program folder.
+std::string markScript(const std::string &file);
+// "kvscriptsettings.ini" naming the start and exit scripts.
+void writeScriptSettings(ProgramRig &rig, const std::string &start, const std::string &exit);
+// Waits (without an event loop) until the file exists; false once the time is up.
+bool waitForFile(const std::string &path);
+
+// The built program as a process of its own, its files in `rig`, started in this process's
+// environment (plus its "APPDATA", no sound output and no accessibility bus). Killed at the end
+// unless it ended.
+class ProgramProcess {
+public:
+  explicit ProgramProcess(ProgramRig &rig);
+  ~ProgramProcess();
+  ProgramProcess(const ProgramProcess &) = delete;
+  ProgramProcess &operator=(const ProgramProcess &) = delete;
+  bool started() const { return m_pid > 0; }
+  pid_t pid() const { return m_pid; }
+  void signal(int number) const;
+  // The wait status once it ended within the limit.
+  std::optional<int> waitForEnd();
+
+private:
+  pid_t m_pid = -1;
+  std::optional<int> m_status;
 };
 
 // Keeps the event loop running until `done` holds or the time is up; false on time-out. The default

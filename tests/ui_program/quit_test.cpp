@@ -20,25 +20,18 @@
 #include <wx/timer.h>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <thread>
-
-extern char **environ;
 
 namespace korvane::ui::testing {
 namespace {
 
 constexpr char kSettings[] = "[General]\r\nAdminName=Tester\r\nCheckForUpdates=0\r\n"
                              "[GUI]\r\nWindowX=20\r\nWindowY=20\r\nWindowWidth=900\r\nWindowHeight=600\r\n";
-// Long enough for a loaded machine; a quit that works ends well before.
-constexpr auto kQuitLimit = std::chrono::seconds(20);
 constexpr int kLateAnswerMs = 15000;
 
 // A script that writes what its Input got (in brackets) to `file`.
@@ -46,16 +39,6 @@ std::string inputScript(const std::string &file) {
   return "Function Export Main(arg As String)\n  Dim answer As String\n  Dim f As Integer\n"
          "  answer = Input()\n  f = CreateFile(\"" + file + "\")\n  WriteString(f, \"[\" + answer + \"]\")\n"
          "  CloseFile(f)\nEndFunction\n";
-}
-
-std::string markScript(const std::string &file) {
-  return "Function Export Main(arg As String)\n  Dim f As Integer\n  f = CreateFile(\"" + file +
-         "\")\n  WriteString(f, \"ran\")\n  CloseFile(f)\nEndFunction\n";
-}
-
-void writeScriptSettings(ProgramRig &rig, const std::string &start, const std::string &exit) {
-  rig.writeProgramFile("kvscriptsettings.ini", "class kvScriptSettings{\r\n  StartScript = \"" + start +
-                                                   "\"\r\n  ExitScript = \"" + exit + "\"\r\n}\r\n");
 }
 
 // The window manager's close box: WM_DELETE_WINDOW sent to the window.
@@ -128,53 +111,6 @@ TEST(Quit, AskedWhileACommandBoxScriptWaitsInInputAnswersItAndQuits) {
     EXPECT_EQ(readFile(rig.program.file("exit-ran.txt")), "ran\r\n");
     EXPECT_NE(rig.settingsText().find("[GUI]"), std::string::npos);
   }
-}
-
-// The program as a process of its own, its files in `rig`.
-class ProgramProcess {
-public:
-  explicit ProgramProcess(ProgramRig &rig) {
-    const std::string program = rig.program.file("korvane");
-    std::error_code error;
-    std::filesystem::create_hard_link(std::string(KORVANE_BIN_DIR) + "/korvane", program, error);
-    if (error) std::filesystem::copy_file(std::string(KORVANE_BIN_DIR) + "/korvane", program);
-    ::setenv("APPDATA", rig.appData.path().c_str(), 1);
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    ::setenv("NO_AT_BRIDGE", "1", 1);
-    char *argv[] = {const_cast<char *>(program.c_str()), nullptr};
-    if (posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv, environ) != 0) m_pid = -1;
-  }
-  ~ProgramProcess() {
-    if (m_pid > 0 && !m_status) {
-      ::kill(m_pid, SIGKILL);
-      ::waitpid(m_pid, nullptr, 0);
-    }
-  }
-  bool started() const { return m_pid > 0; }
-  void signal(int number) const { ::kill(m_pid, number); }
-  // The wait status once it ended within the limit.
-  std::optional<int> waitForEnd() {
-    const auto end = std::chrono::steady_clock::now() + kQuitLimit;
-    int status = 0;
-    while (std::chrono::steady_clock::now() < end) {
-      if (::waitpid(m_pid, &status, WNOHANG) == m_pid) return m_status = status;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return std::nullopt;
-  }
-
-private:
-  pid_t m_pid = -1;
-  std::optional<int> m_status;
-};
-
-bool waitForFile(const std::string &path) {
-  const auto end = std::chrono::steady_clock::now() + kQuitLimit;
-  while (!std::filesystem::exists(path)) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
 }
 
 // Each signal ends the running program through the quit sequence: the exit script, the "GUI"

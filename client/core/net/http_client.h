@@ -61,8 +61,10 @@ struct HttpResponse {
   std::string error;   // libcurl's text for a failure, for logs
 };
 
-// Initialises libcurl once per process. Call it on the main thread before any other thread makes
-// a request (start-up and tests); later calls do nothing. False when libcurl cannot start.
+// Loads and starts libcurl once per process, at the first call from any thread (libcurl's start
+// is thread-safe since 7.84, and this runs it once); httpFetch calls it, so that a run without web
+// requests never loads libcurl and the libraries it needs. Later calls do nothing. False when
+// libcurl cannot be loaded or started.
 bool initHttp();
 
 // Proxies come from the environment (http_proxy, https_proxy, no_proxy), as libcurl reads them.

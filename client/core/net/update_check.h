@@ -43,7 +43,7 @@ struct UpdateCheckConfig {
 // Fetches the description once on its own thread (HTTPS only, redirects included) and calls
 // onUpdate once, on that thread, when an update exists. Every failure ends silently. Destroying
 // the checker stops a transfer at once and joins the thread. Start it only when "CheckForUpdates"
-// is 1, after initHttp().
+// is 1.
 class UpdateChecker {
  public:
   using Callback = std::function<void()>;

@@ -1,6 +1,8 @@
 // Loading and binding the script engine library.
 #include "script/engine_binding.h"
 
+#include "platform/library_functions.h"
+
 #include <dlfcn.h>
 
 #include <filesystem>
@@ -11,11 +13,7 @@ namespace {
 
 EngineBinding g_binding;
 
-template <typename Fn>
-bool bind(void* library, const char* name, Fn& slot) {
-  slot = reinterpret_cast<Fn>(dlsym(library, name));
-  return slot != nullptr;
-}
+using platform::bindFunction;
 
 } // namespace
 
@@ -30,19 +28,19 @@ EngineBinding loadEngine(const std::string& folder) {
   if (library == nullptr) return {};
 
   EngineBinding b;
-  const bool bound = bind(library, "___Orvitex_Init", b.init) &&
-                     bind(library, "Orvitex_NewExecutionContext", b.newExecutionContext) &&
-                     bind(library, "Orvitex_AddStandardRuntime", b.addStandardRuntime) &&
-                     bind(library, "Orvitex_AddRunTimeFunction", b.addRunTimeFunction) &&
-                     bind(library, "Orvitex_AddIntegerGlobalConstant", b.addIntegerGlobalConstant) &&
-                     bind(library, "Orvitex_AddStringGlobalConstant", b.addStringGlobalConstant) &&
-                     bind(library, "Orvitex_VarSetInteger", b.varSetInteger) &&
-                     bind(library, "Orvitex_VarSetFloat", b.varSetFloat) &&
-                     bind(library, "Orvitex_VarSetString", b.varSetString) &&
-                     bind(library, "Orvitex_VarGetInteger", b.varGetInteger) &&
-                     bind(library, "Orvitex_VarGetFloat", b.varGetFloat) &&
-                     bind(library, "Orvitex_VarClear", b.varClear) &&
-                     bind(library, "Orvitex_VarChangeType", b.varChangeType);
+  const bool bound = bindFunction(library, "___Orvitex_Init", b.init) &&
+                     bindFunction(library, "Orvitex_NewExecutionContext", b.newExecutionContext) &&
+                     bindFunction(library, "Orvitex_AddStandardRuntime", b.addStandardRuntime) &&
+                     bindFunction(library, "Orvitex_AddRunTimeFunction", b.addRunTimeFunction) &&
+                     bindFunction(library, "Orvitex_AddIntegerGlobalConstant", b.addIntegerGlobalConstant) &&
+                     bindFunction(library, "Orvitex_AddStringGlobalConstant", b.addStringGlobalConstant) &&
+                     bindFunction(library, "Orvitex_VarSetInteger", b.varSetInteger) &&
+                     bindFunction(library, "Orvitex_VarSetFloat", b.varSetFloat) &&
+                     bindFunction(library, "Orvitex_VarSetString", b.varSetString) &&
+                     bindFunction(library, "Orvitex_VarGetInteger", b.varGetInteger) &&
+                     bindFunction(library, "Orvitex_VarGetFloat", b.varGetFloat) &&
+                     bindFunction(library, "Orvitex_VarClear", b.varClear) &&
+                     bindFunction(library, "Orvitex_VarChangeType", b.varChangeType);
   if (!bound || b.init() == 0) {
     dlclose(library);
     return {};

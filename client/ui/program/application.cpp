@@ -4,16 +4,18 @@
 #include "app/app_core.h"
 #include "app/crash_report.h"
 #include "config/data_folder.h"
+#include "dark_theme.h"
 #include "database_view.h"
 #include "dialogs/dialogs.h"
 #include "dispatch.h"
 #include "main_window.h"
 #include "main_window_utils.h"
-#include "net/http_client.h"
 #include "platform/paths.h"
 #include "program/first_run_window.h"
 #include "program/program.h"
 #include "program/quit_signals.h"
+#include "program/theme_marks.h"
+#include "program/toolkit_environment.h"
 #include "resources/web_addresses.h"
 #include "screenshot.h"
 #include "script/run_process.h"
@@ -281,11 +283,13 @@ int runApplication(const char *argv0, ApplicationOptions options) {
   p.options.appData = withSlash(p.options.appData.empty() ? platform::appDataFolder() : p.options.appData);
   splitArguments(p);
 
-  // Platform services, before any thread exists: web calls, the database driver, sound, the engine.
-  // The quit signals are the program's own (quit_signals.h), not the sound library's.
+  // Before any thread exists; GDK reads it when the toolkit starts below.
+  auto withoutGl = std::make_unique<ToolkitWithoutGl>();
+  // Platform services, before any thread exists: the database driver, sound, the engine (web
+  // calls start at the first request). The quit signals are the program's own (quit_signals.h),
+  // not the sound library's.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   auto signals = std::make_unique<QuitSignals>([] { requestQuit(); });
-  net::initHttp();
   sqlite3_initialize();
   p.soundOn = spy::initSound();
   script::bindEngine(p.options.programFolder);
@@ -294,10 +298,15 @@ int runApplication(const char *argv0, ApplicationOptions options) {
   wxApp::SetInstance(new ProgramApp());
   int wxArgc = 1;
   char *wxArgv[] = {const_cast<char *>(argv0), nullptr};
-  if (!wxEntryStart(wxArgc, wxArgv) || !wxTheApp->CallOnInit()) {
+  const bool started = wxEntryStart(wxArgc, wxArgv) && wxTheApp->CallOnInit();
+  withoutGl.reset();
+  if (!started) {
     std::fprintf(stderr, "korvane: cannot open the display; Korvane needs a graphical desktop\n");
     return 1;
   }
+  // The dark theme before anything makes GTK's settings (which parses the theme).
+  preferDarkTheme();
+  auto marks = std::make_unique<PngMarks>();
   // A run starts from an empty window layer.
   clearDispatchRows();
   resetRegistry();
@@ -319,6 +328,7 @@ int runApplication(const char *argv0, ApplicationOptions options) {
     code = 0;
   }
   closeBox.reset();
+  marks.reset();
   signals.reset();
   g_program = nullptr;
   program.reset();

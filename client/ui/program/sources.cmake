@@ -8,6 +8,8 @@ list(APPEND KORVANE_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/menu_handlers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/program_font.cpp
   ${CMAKE_CURRENT_LIST_DIR}/quit_signals.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/theme_marks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/toolkit_environment.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window0_handlers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wx_app_ui.cpp
 )
