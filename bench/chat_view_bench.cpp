@@ -1,5 +1,6 @@
 // Chat lines per second through ChatView::appendLine (strip, append, restyle, caret, marker) into a
-// shown view that already holds 30,000 lines, with the eight channel colours in turn.
+// shown view that already holds 30,000 lines, with the eight channel colours in turn; once following
+// the end and once while the user holds a selection.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -77,14 +78,20 @@ void appendChatLine(benchmark::State& state) {
     state.SkipWithError("append produced the wrong line or marker");
     return;
   }
+  // With the argument 1 the user holds a selection in an early line while the lines arrive.
+  const bool held = state.range(0) == 1;
+  if (held) control->SetSelection(control->PositionFromLine(10), control->GetLineEndPosition(10));
+  const wxString selected = control->GetSelectedText();
   std::size_t i = 0;
   for (auto _ : state) {
     const auto& channel = f.channels[i++ % f.channels.size()];
     f.view->appendLine(f.line, channel.back, channel.fore);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+  if (held && control->GetSelectedText() != selected) state.SkipWithError("the held selection moved");
+  control->SetEmptySelection(control->GetLength());
 }
-BENCHMARK(appendChatLine)->Iterations(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(appendChatLine)->ArgName("selection_held")->Arg(0)->Arg(1)->Iterations(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

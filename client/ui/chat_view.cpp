@@ -155,13 +155,13 @@ void ChatView::appendLine(std::string_view utf8Line, session::Rgb back, session:
   } else if (text.empty()) {
     m_textPresent = true;
   }
-  // A selection the user holds stays (the insert would clear it), and so does the scroll position;
-  // else the view follows the end.
+  // A selection the user holds stays (appending leaves it where it is), and so does the scroll
+  // position; else the view follows the end.
   int anchor = c->GetAnchor();
   int caret = c->GetCurrentPos();
   bool keepPlace = anchor != caret;
   const int topLine = c->DocLineFromVisible(c->GetFirstVisibleLine());
-  c->InsertTextRaw(c->GetLength(), text.c_str());
+  c->AppendTextRaw(text.c_str(), static_cast<int>(text.size()));
   restyle(lineCount, lineCount, -1);
   c->MarkerAdd(c->GetLineCount() - 1, markerFor(back, fore));
   const int linesBefore = c->GetLineCount();
@@ -173,10 +173,14 @@ void ChatView::appendLine(std::string_view utf8Line, session::Rgb back, session:
     keepPlace = anchor > 0 || caret > 0;
   }
   if (keepPlace) {
-    c->SetAnchor(std::max(anchor, 0));
-    c->SetCurrentPos(std::max(caret, 0));
+    // The control moves the selection back over removed lines itself; setting it anyway would claim
+    // the display's selection again, a round trip to the X server for every line.
+    anchor = std::max(anchor, 0);
+    caret = std::max(caret, 0);
+    if (c->GetAnchor() != anchor || c->GetCurrentPos() != caret) c->SetSelection(anchor, caret);
     const int dropped = linesBefore - c->GetLineCount();
-    c->SetFirstVisibleLine(c->VisibleFromDocLine(std::max(0, topLine - dropped)));
+    const int top = c->VisibleFromDocLine(std::max(0, topLine - dropped));
+    if (c->GetFirstVisibleLine() != top) c->SetFirstVisibleLine(top);
   } else {
     c->GotoLine(c->GetLineCount() - 1);
     c->EnsureCaretVisible();
