@@ -188,17 +188,35 @@ public:
     void clearTypeStack() { m_typeStack->fixedStackClear(); }
 
 private:
-    // Precedence levels, lowest first. A level given `first` takes it as its first operand, already
-    // compiled from the type stack's depth `firstStart`, instead of compiling one.
-    std::int32_t compileOrXor(Operand& out, std::int32_t wantedType, Operand* first = nullptr, std::int32_t firstStart = 0);
-    std::int32_t compileAnd(Operand& out, std::int32_t wantedType, Operand* first = nullptr, std::int32_t firstStart = 0);
-    std::int32_t compileComparison(Operand& out, std::int32_t wantedType, Operand* first = nullptr,
-                                   std::int32_t firstStart = 0);
-    std::int32_t compileAdditive(Operand& out, std::int32_t wantedType, Operand* first = nullptr, std::int32_t firstStart = 0);
-    std::int32_t compileMultiplicative(Operand& out, std::int32_t wantedType, Operand* first = nullptr,
-                                       std::int32_t firstStart = 0);
-    // The levels' result for an operand that no operator follows.
-    std::int32_t finishLoneOperand(Operand& operand, Operand& out);
+    // The state of one operator level over its run of operands (levels 1 to 5, lowest priority first).
+    struct LevelRun {
+        std::int32_t start = 0;    // the type stack's depth where the run began
+        bool open = false;         // one of the level's operators was seen
+        bool pending = false;      // levels 1-3: a constant waits
+        bool negate = false;       // level 5: the exclusive or of the operands' negations
+        bool slashSeen = false;    // level 5: the first "/" has adapted to the wanted type
+        std::int32_t waiting = 0;  // the operator waiting for its right operand (0: none)
+        std::int32_t op = 0;       // level 3: the comparison
+        ValueRecord constant{};    // levels 1-3: the pending constant; 4: the sum; 5: the multiplier
+        ValueRecord divisor{};     // level 5
+    };
+    void openLevel(std::int32_t level, LevelRun& run);
+    std::int32_t acceptOperand(std::int32_t level, LevelRun& run, Operand& o);
+    std::int32_t takeOperator(std::int32_t level, LevelRun& run, std::int32_t wantedType);
+    std::int32_t finishLevel(std::int32_t level, LevelRun& run, Operand& out);
+    std::int32_t passThroughProduct(LevelRun& run, Operand& o);
+    std::int32_t passThroughSum(LevelRun& run, Operand& o);
+    std::int32_t acceptOrXor(LevelRun& run, Operand& o);
+    std::int32_t finishOrXorOrComparison(LevelRun& run, Operand& out);
+    std::int32_t acceptAnd(LevelRun& run, Operand& o);
+    std::int32_t finishAnd(LevelRun& run, Operand& out);
+    std::int32_t acceptComparison(LevelRun& run, Operand& o);
+    std::int32_t takeComparison(LevelRun& run);
+    std::int32_t acceptSum(LevelRun& run, Operand& o);
+    std::int32_t finishSum(LevelRun& run, Operand& out);
+    std::int32_t acceptProduct(LevelRun& run, Operand& o);
+    std::int32_t takeProductOperator(LevelRun& run, std::int32_t wantedType);
+    std::int32_t finishProduct(LevelRun& run, Operand& out);
     std::int32_t compilePrimary(Operand& out, std::int32_t wantedType);
     std::int32_t compilePrefixed();
     std::int32_t compileCall();
