@@ -166,7 +166,10 @@ std::int32_t priorityOf(const LexToken& t) {
 std::int32_t StatementCompiler::compileSubExpression(Operand& out, std::int32_t wantedType) {
     LevelRun runs[kLevelProduct + 1];
     const std::int32_t depth = typeStackDepth();
-    for (std::int32_t k = kLevelOrXor; k <= kLevelProduct; ++k) runs[k].start = depth;
+    for (std::int32_t k = kLevelOrXor; k <= kLevelProduct; ++k) {
+        runs[k].start = depth;
+        runs[k].open = false;
+    }
     for (;;) {
         Operand o;
         std::int32_t rc = compilePrimary(o, wantedType);

@@ -189,16 +189,17 @@ public:
 
 private:
     // The state of one operator level over its run of operands (levels 1 to 5, lowest priority first).
+    // Only `start` and `open` have meaning before openLevel(): an expression makes five of them.
     struct LevelRun {
-        std::int32_t start = 0;    // the type stack's depth where the run began
-        bool open = false;         // one of the level's operators was seen
-        bool pending = false;      // levels 1-3: a constant waits
-        bool negate = false;       // level 5: the exclusive or of the operands' negations
-        bool slashSeen = false;    // level 5: the first "/" has adapted to the wanted type
-        std::int32_t waiting = 0;  // the operator waiting for its right operand (0: none)
-        std::int32_t op = 0;       // level 3: the comparison
-        ValueRecord constant{};    // levels 1-3: the pending constant; 4: the sum; 5: the multiplier
-        ValueRecord divisor{};     // level 5
+        std::int32_t start;    // the type stack's depth where the run began
+        bool open;             // one of the level's operators was seen
+        bool pending;          // levels 1-3: a constant waits
+        bool negate;           // level 5: the exclusive or of the operands' negations
+        bool slashSeen;        // level 5: the first "/" has adapted to the wanted type
+        std::int32_t waiting;  // the operator waiting for its right operand (0: none)
+        std::int32_t op;       // level 3: the comparison
+        ValueRecord constant;  // levels 1-3: the pending constant; 4: the sum; 5: the multiplier
+        ValueRecord divisor;   // level 5
     };
     void openLevel(std::int32_t level, LevelRun& run);
     std::int32_t acceptOperand(std::int32_t level, LevelRun& run, Operand& o);
