@@ -294,12 +294,15 @@ int32_t ScriptAssembler::assembleGeneratedLine(const GeneratedLine& line) {
     case LineOp::Bze:
         return line.label.id >= 0 ? branchToGenerated(op(Opcode::Bze), line.label) : branchToLabel(op(Opcode::Bze), name, false);
     case LineOp::Call:
-        if (int32_t r = emitLabelAddress(name)) return r;
+        if (int32_t r = line.callee != nullptr ? emitLabelAddress(*line.callee) : emitLabelAddress(name)) return r;
         if (m_lastOpcode == op(Opcode::PushStr)) return kErrWrongKind;
         emitInstruction(uint16_t(op(Opcode::Call)), 0);
         return kOk;
     case LineOp::Label: return line.label.id >= 0 ? defineGenerated(line.label) : defineLabel(name, false);
-    case LineOp::CallRtName: return callRuntimeOperand(name);
+    case LineOp::CallRtName:
+        if (line.number <= 0) return callRuntimeOperand(name);
+        emitInstruction(uint16_t(op(Opcode::CallRt)), uint64_t(line.number - 1));
+        return kOk;
     case LineOp::PushInt: emitInstruction(uint16_t(op(Opcode::PushInt)), signExtend(n)); return kOk;
     case LineOp::Pop: emitInstruction(uint16_t(op(Opcode::Pop)), signExtend(n)); return kOk;
     case LineOp::Inc: emitInstruction(uint16_t(op(Opcode::Inc)), signExtend(n)); return kOk;
@@ -747,14 +750,19 @@ int32_t ScriptAssembler::emitLabelAddress(std::u16string_view name) {
     if (existing != m_labels.end() && !existing->second.dllName.empty()) return kErrJumpTarget;
     LabelEntry* entry = labelForUse(name, result);
     if (!entry) return result;
+    return emitLabelAddress(*entry);
+}
+
+int32_t ScriptAssembler::emitLabelAddress(LabelEntry& entry) {
+    if (!entry.dllName.empty()) return kErrJumpTarget;
     std::size_t operandPosition = m_state.code.position() + 2;
-    if (entry->codeOffset != -1) {
-        emitInstruction(uint16_t(op(Opcode::PushLabel)), signExtend(entry->codeOffset));
-        noteResolvedReference(operandPosition, entry->codeOffset, 0);
+    if (entry.codeOffset != -1) {
+        emitInstruction(uint16_t(op(Opcode::PushLabel)), signExtend(entry.codeOffset));
+        noteResolvedReference(operandPosition, entry.codeOffset, 0);
         return kOk;
     }
     emitInstruction(uint16_t(op(Opcode::PushLabel)), 0);
-    addFixup(*entry, operandPosition, 0);
+    addFixup(entry, operandPosition, 0);
     return kOk;
 }
 

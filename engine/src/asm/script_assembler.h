@@ -250,6 +250,8 @@ private:
     // The address forms take the name after their "@" or "?".
     int32_t emitVarAddress(std::u16string_view name);
     int32_t emitLabelAddress(std::u16string_view name);
+    // The same for an entry of the label map already found.
+    int32_t emitLabelAddress(LabelEntry& entry);
     // checkName false: the name is one the statement compiler made, an identifier by construction.
     int32_t branchToLabel(int32_t opcode, std::u16string_view name, bool checkName = true);
     int32_t defineLabel(std::u16string_view name, bool checkName = true);

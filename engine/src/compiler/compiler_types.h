@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -59,16 +60,20 @@ struct VariableInfo {
     assembler::VariableHint hint{};  // for the lines that name it; empty unless from the assembler's tables
 };
 
-// A label-map entry: a label, a script function, or a DLL function (non-empty dllName).
+// A label-map entry as the compiler sees it: a label, a script function, or a DLL function (non-empty
+// dllName). Its texts and types are views of the entry, valid as long as the sink's symbols.
 struct LabelInfo {
-    std::u16string dllName;
-    std::u16string exportedName;
+    std::u16string_view dllName;
+    std::u16string_view exportedName;
     std::int32_t convention = 0;  // 0 stdcall, 1 cdecl
     std::int32_t codeOffset = -1;
     bool isFunction = false;
     std::int32_t resultType = 0;
     std::int32_t argumentCount = -1;
-    std::vector<std::uint16_t> argumentTypes;
+    std::span<const std::uint16_t> argumentTypes;
+    // The assembler's own record, when the sink has one: a call line hands it over, so the assembler
+    // takes the function without looking its name up again.
+    assembler::LabelEntry* entry = nullptr;
 
     bool isDll() const { return !dllName.empty(); }
 };

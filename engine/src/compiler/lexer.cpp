@@ -159,7 +159,7 @@ std::int32_t StatementCompiler::classifyWord(LexToken& t, bool callFollows, cons
             t.runtime = runtime;
         } else {
             t.kind = TokenKind::ScriptCall;
-            if (std::optional<LabelInfo> label = m_sink.findLabel(t.text)) t.label = &m_lineLabels.emplace_back(std::move(*label));
+            if (std::optional<LabelInfo> label = m_sink.findLabel(t.text)) t.label = &m_lineLabels.emplace_back(*label);
         }
         return 0;
     }

@@ -105,6 +105,15 @@ public:
     assembler::GeneratedLabel newLabel(assembler::LabelStem stem, std::int32_t block, std::int32_t n = -1) {
         return assembler::GeneratedLabel{m_labelCount++, stem, block, n};
     }
+    // "!call ?name" of a script function, with the assembler's entry of it when the sink has one.
+    std::int32_t emitCall(std::u16string_view name, assembler::LabelEntry* entry) {
+        assembler::GeneratedLine line{LineOp::Call, name, 0, {}};
+        line.callee = entry;
+        return emitListingLine(line);
+    }
+    // "!callrt name" of a run-time function of fixed argument count, its id resolved (the listing shows the
+    // name in lower case).
+    std::int32_t emitCallRuntime(std::u16string_view name, std::uint32_t id);
     // A string push, carrying the string beside the line.
     std::int32_t emitPushString(std::u16string_view text) {
         return emitListingLine(assembler::GeneratedLine{LineOp::PushStr, {}, 0, text});

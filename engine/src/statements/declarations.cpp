@@ -278,9 +278,9 @@ int32_t StatementSet::compileCommandStatement() {
     const int32_t arguments = runtime ? descriptorArgumentCount(runtime) : label->argumentCount;
     const uint32_t dllCall = label && label->convention == 1 ? dll::kCallCId : dll::kCallStdId;
     const auto call = [&](int64_t dllCount) -> int32_t {
-        if (runtime) return m_compiler.emitLine(LineOp::CallRtName, name);
+        if (runtime) return m_compiler.emitCallRuntime(name, descriptorId(runtime));
         if (dll) return m_compiler.emitLine(LineOp::CallRtNumber, callRuntimeOperand(dllCount, dllCall));
-        return m_compiler.emitLine(LineOp::Call, name);
+        return m_compiler.emitCall(name, label->entry);
     };
     const auto dllNames = [&]() -> int32_t {
         if (!dll) return 0;
@@ -311,7 +311,7 @@ int32_t StatementSet::compileCommandStatement() {
     }
     case -1:
         if (!runtime) return ErrSyntax;
-        if (count == 1) return m_compiler.emitLine(LineOp::CallRtName, name);
+        if (count == 1) return m_compiler.emitCallRuntime(name, descriptorId(runtime));
         m_compiler.setCurrentIndex(1);
         if ((rc = m_compiler.compileExpression(nullptr, VtEmpty, u"")) != 0) return rc;
         return m_compiler.emitLine(LineOp::CallRtNumber, callRuntimeOperand(1, descriptorId(runtime)));
