@@ -56,6 +56,10 @@ bool mayBeNumber(std::u16string_view text) {
     return (c >= u'0' && c <= u'9') || c == u'.' || c == u'-';
 }
 
+bool allDigits(std::u16string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
 std::uint64_t load64(const char16_t* p) {
     std::uint64_t v;
     std::memcpy(&v, p, sizeof v);
@@ -299,6 +303,16 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
         if (t == nullptr) return ErrTooManyTokens;
         if (classified != 0) continue;
         const bool number = mayBeNumber(text);
+        // Digits alone read as an integer, wrapping around beyond 32 bits as the literal rule reads them.
+        if (number && allDigits(text)) {
+            std::uint32_t value = 0;
+            for (const char16_t d : text) value = value * 10u + std::uint32_t(d - u'0');
+            t->number = ValueRecord{};
+            setRecordInt(&t->number, std::int32_t(value));
+            setRecordType(&t->number, VtInteger);
+            t->kind = TokenKind::Number;
+            continue;
+        }
         Symbol* known = nullptr;
         if (!keepCase && !number) {
             known = findSymbol(text, hash);

@@ -72,10 +72,18 @@ public:
     // lines go to the line buffer (ErrTooManyTokens when it is full), else to the assembler. 0 or the
     // assembler's code.
     std::int32_t emitListingLine(const assembler::GeneratedLine& line) {
-        // Most lines: nothing pending, nothing captured, straight to the assembler.
-        if (m_direct != nullptr && !m_capturing && !m_pendingNegation && line.op != LineOp::Neg &&
-            line.op != LineOp::Text && line.op != LineOp::PushStr)
-            return m_direct->assembleGenerated(line);
+        // Most lines: nothing pending, nothing kept, straight to the assembler (a capture that keeps no
+        // line counts it and holds back its error, as deliver() does).
+        if (m_direct != nullptr && !m_pendingNegation && line.op != LineOp::Neg && line.op != LineOp::Text &&
+            line.op != LineOp::PushStr) {
+            if (!m_capturing) return m_direct->assembleGenerated(line);
+            if (m_captureHeld == 0 && m_capturedCount < static_cast<std::size_t>(kMaxCapturedLines)) {
+                ++m_capturedCount;
+                ++m_capturePassed;
+                if (m_deferredError == 0) m_deferredError = m_direct->assembleGenerated(line);
+                return 0;
+            }
+        }
         return emitPendingLine(line);
     }
     std::int32_t emitListingLine(std::u16string_view text);
