@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "asm/generated_line.h"
+#include "core/keywords.h"
 #include "orvitex.h"
 
 namespace orvitex {
@@ -103,6 +104,7 @@ enum class TokenKind : std::uint8_t {
 struct LexToken {
     std::u16string_view text;
     TokenKind kind = TokenKind::Word;
+    Keyword keyword = Keyword::None;                       // Keyword
     ValueRecord number{};                                  // Number
     const RuntimeFunctionDescriptor* runtime = nullptr;   // RuntimeCall
     const LabelInfo* label = nullptr;                      // ScriptCall, when declared or defined
@@ -111,6 +113,7 @@ struct LexToken {
     bool is(TokenKind k, std::u16string_view t) const { return kind == k && text == t; }
     bool isOperator(char16_t c) const { return kind == TokenKind::Operator && text[0] == c; }
     bool isKeyword(std::u16string_view word) const { return is(TokenKind::Keyword, word); }
+    bool isKeyword(Keyword k) const { return kind == TokenKind::Keyword && keyword == k; }
 };
 
 // ---- constants -------------------------------------------------------------------------------------------

@@ -152,8 +152,8 @@ constexpr OperatorPriorities kPriorities;
 std::int32_t priorityOf(const LexToken& t) {
     if (t.kind == TokenKind::Operator) return t.text[0] < 128 ? kPriorities.of[t.text[0]] : kNoOperator;
     if (t.kind != TokenKind::Keyword) return kNoOperator;
-    if (t.text == u"or" || t.text == u"xor") return kLevelOrXor;
-    return t.text == u"and" ? kLevelAnd : kNoOperator;
+    if (t.keyword == Keyword::Or || t.keyword == Keyword::XOr) return kLevelOrXor;
+    return t.keyword == Keyword::And ? kLevelAnd : kNoOperator;
 }
 
 }  // namespace
@@ -237,7 +237,7 @@ std::int32_t StatementCompiler::takeOperator(std::int32_t level, LevelRun& run, 
     const LexToken& t = token(m_current);
     switch (level) {
     case kLevelOrXor:
-        run.waiting = t.text == u"or" ? OpOr : OpXor;
+        run.waiting = t.keyword == Keyword::Or ? OpOr : OpXor;
         ++m_current;
         return 0;
     case kLevelAnd:

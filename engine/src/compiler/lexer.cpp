@@ -124,7 +124,7 @@ StatementCompiler::Symbol& StatementCompiler::addSymbol(std::u16string_view word
     Symbol& s = m_symbols.emplace_back();
     s.name = m_symbolNames.keep(word);
     s.hash = hash;
-    s.keyword = isKeyword(word);
+    s.keyword = keywordOf(word);
     s.identifier = checkIdentifier(word) == 0;
     m_symbolIndex[slot] = SymbolSlot{std::uint32_t(hash >> 32), std::uint32_t(m_symbols.size())};
     return s;
@@ -142,8 +142,9 @@ std::int32_t StatementCompiler::classifyWord(LexToken& t, bool callFollows, cons
         return 0;
     }
     t.number = ValueRecord{};
-    if (known ? known->keyword : isKeyword(t.text)) {
+    if (const Keyword keyword = known ? known->keyword : keywordOf(t.text); keyword != Keyword::None) {
         t.kind = TokenKind::Keyword;
+        t.keyword = keyword;
         return 0;
     }
     if (!(known ? known->identifier : checkIdentifier(t.text) == 0)) return ErrSyntax;
@@ -318,8 +319,9 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
             known = findSymbol(text, hash);
             if (known == nullptr) known = &addSymbol(text, hash);
             // The usual words settled here: a keyword, and a variable the tables still hold as before.
-            if (known->keyword) {
+            if (known->keyword != Keyword::None) {
                 t->kind = TokenKind::Keyword;
+                t->keyword = known->keyword;
                 continue;
             }
             if (known->identifier && known->variableLooked && state.tablesKnown && known->globals == state.tables.globals &&
@@ -345,7 +347,7 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
         }
         // The next token is "(" when the next character that is no blank is; only a name asks.
         bool callFollows = false;
-        if (known == nullptr || (!known->keyword && known->identifier)) {
+        if (known == nullptr || (known->keyword == Keyword::None && known->identifier)) {
             std::size_t next = end;
             while (next < size && classOf(in[next]) == kBlank) ++next;
             callFollows = next < size && in[next] == u'(';

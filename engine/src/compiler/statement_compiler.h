@@ -17,6 +17,7 @@
 #include "asm/text_pool.h"
 #include "compiler/compiler_types.h"
 #include "compiler/listing_sink.h"
+#include "core/keywords.h"
 #include "core/fixed_stack.h"
 #include "core/value.h"
 
@@ -270,7 +271,7 @@ private:
         std::int32_t slotOffset = 0;
         std::uint16_t type = 0;
         std::uint8_t scope = 0;  // 0 none found, 1 a local, 2 a global
-        bool keyword : 1 = false;
+        Keyword keyword = Keyword::None;
         bool identifier : 1 = false;
         bool runtimeLooked : 1 = false;
         bool variableLooked : 1 = false;

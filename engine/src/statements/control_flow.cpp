@@ -94,7 +94,7 @@ int32_t StatementSet::compileFor() {
 
     int32_t stepAt = -1;
     for (int32_t k = 0; k < count && stepAt < 0; ++k)
-        if (token(k).isKeyword(u"step")) stepAt = k;
+        if (token(k).isKeyword(Keyword::Step)) stepAt = k;
     int32_t step = 1;
     if (stepAt >= 0) {
         if (stepAt + 1 >= count) return ErrSyntax;
@@ -113,7 +113,7 @@ int32_t StatementSet::compileFor() {
 
     int32_t toAt = -1;
     for (int32_t k = 3; k < count && toAt < 0; ++k)
-        if (token(k).isKeyword(u"to")) toAt = k;
+        if (token(k).isKeyword(Keyword::To)) toAt = k;
     if (toAt < 0 || toAt + 1 >= count || toAt + 1 == stepAt) return ErrSyntax;
 
     int32_t typeClass = kClassNone;

@@ -113,7 +113,7 @@ int32_t StatementSet::compileFunction(bool declaration) {
     // Parameters: "name As type" groups separated by ",".
     if (!token(k).isOperator(u')')) {
         for (;;) {
-            if (k + 3 > count || !isWord(token(k)) || !token(k + 1).isKeyword(u"as") || !isWord(token(k + 2)))
+            if (k + 3 > count || !isWord(token(k)) || !token(k + 1).isKeyword(Keyword::As) || !isWord(token(k + 2)))
                 return ErrBadFunctionDeclaration;
             if (!declaration) m_operands.push_back(token(k).text);
             m_operands.push_back(wordText(token(k + 2)));
@@ -125,7 +125,7 @@ int32_t StatementSet::compileFunction(bool declaration) {
         }
     }
     ++k;
-    if (k + 2 == count && token(k).isKeyword(u"as") && isWord(token(k + 1))) {
+    if (k + 2 == count && token(k).isKeyword(Keyword::As) && isWord(token(k + 1))) {
         m_resultOperand = u"(";
         m_resultOperand += wordText(token(k + 1));
         m_resultOperand += u')';
@@ -169,7 +169,7 @@ int32_t StatementSet::compileReturn() {
 int32_t StatementSet::compileDim() {
     const int32_t count = tokenCount();
     if (count < 4) return ErrSyntax;
-    if (!token(count - 2).isKeyword(u"as") || token(count - 1).kind == TokenKind::Operator) return ErrSyntax;
+    if (!token(count - 2).isKeyword(Keyword::As) || token(count - 1).kind == TokenKind::Operator) return ErrSyntax;
     m_operands.clear();
     // Names at odd positions, "," between them.
     for (int32_t k = 1; k < count - 2; ++k) {
