@@ -50,12 +50,6 @@ bool endsWord(char16_t c) {
     return k != kWordChar && k != kQuote;
 }
 
-// Only a text that starts with a digit, a point or a minus can read as a number literal.
-bool mayBeNumber(std::u16string_view text) {
-    const char16_t c = text.empty() ? u'\0' : text.front();
-    return (c >= u'0' && c <= u'9') || c == u'.' || c == u'-';
-}
-
 bool allDigits(std::u16string_view text) {
     return std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
 }
@@ -240,40 +234,42 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
     std::size_t i = 0;
     while (i < size) {
         const char16_t c = in[i];
-        const std::uint8_t k = classOf(c);
-        if (k == kComment) break;
-        if (k == kBlank) {
-            ++i;
-            while (i < size && (in[i] == u' ' || in[i] == u'\t')) ++i;
-            continue;
-        }
-        if (k == kConstant) {
-            if (constantPending) return ErrSyntax;
-            constantPending = true;
-            ++i;
-            continue;
-        }
-        if (k == kQuote) {
-            const std::size_t close = line.find(u'"', i + 1);
-            if (constantPending) return ErrSyntax;
-            if (close == std::u16string_view::npos) return ErrStringExpected;
-            const std::size_t n = close - i - 1;
-            std::copy(in + i + 1, in + close, out);
-            if (!newToken(TokenKind::String, out, n)) return ErrTooManyTokens;
-            out += n;
-            i = close + 1;
-            continue;
-        }
-        if (k == kOperator) {
-            if (constantPending) return ErrSyntax;
-            *out = c;
-            if (!newToken(TokenKind::Operator, out, 1)) return ErrTooManyTokens;
-            ++out;
-            ++i;
-            continue;
+        if (const std::uint8_t k = classOf(c); k != kWordChar) {
+            switch (k) {
+            case kBlank:
+                ++i;
+                while (i < size && (in[i] == u' ' || in[i] == u'\t')) ++i;
+                continue;
+            case kOperator:
+                if (constantPending) return ErrSyntax;
+                *out = c;
+                if (!newToken(TokenKind::Operator, out, 1)) return ErrTooManyTokens;
+                ++out;
+                ++i;
+                continue;
+            case kConstant:
+                if (constantPending) return ErrSyntax;
+                constantPending = true;
+                ++i;
+                continue;
+            case kQuote: {
+                const std::size_t close = line.find(u'"', i + 1);
+                if (constantPending) return ErrSyntax;
+                if (close == std::u16string_view::npos) return ErrStringExpected;
+                const std::size_t n = close - i - 1;
+                std::copy(in + i + 1, in + close, out);
+                if (!newToken(TokenKind::String, out, n)) return ErrTooManyTokens;
+                out += n;
+                i = close + 1;
+                continue;
+            }
+            default:  // a comment: the rest of the line
+                i = size;
+                continue;
+            }
         }
         // A word: lower-cased into the buffer and hashed in the same pass.
-        const bool keepCase = !constantPending && keepFirstWordCase && m_tokenCount == 0;
+        const bool keepCase = keepFirstWordCase && m_tokenCount == 0 && !constantPending;
         std::uint64_t hash = kHashSeed;
         std::size_t end = i;
         char16_t* const word = out;
@@ -303,7 +299,8 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
         LexToken* t = newToken(TokenKind::Word, word, n);
         if (t == nullptr) return ErrTooManyTokens;
         if (classified != 0) continue;
-        const bool number = mayBeNumber(text);
+        // Only a word that starts with a digit, a point or a minus can read as a number literal.
+        const bool number = c <= u'9' && (c >= u'0' || c == u'.' || c == u'-');
         // Digits alone read as an integer, wrapping around beyond 32 bits as the literal rule reads them.
         if (number && allDigits(text)) {
             std::uint32_t value = 0;
