@@ -168,8 +168,7 @@ std::int32_t StatementCompiler::classifyWord(LexToken& t, bool callFollows, cons
     t.text = std::u16string_view(text, n + 2);
     const assembler::VariableHint& state = line.tables;
     const bool cacheable = known != nullptr && line.tablesKnown;
-    if (cacheable && known->variableLooked && known->globals == state.globals && known->locals == state.locals &&
-        known->function == state.function && known->inFunction == state.inFunction) {
+    if (cacheable && known->tables == line.stamp) {
         // What a lookup now would find, with the same hint for the assembler.
         if (known->scope != 0) {
             assembler::VariableHint hint = state;
@@ -183,11 +182,7 @@ std::int32_t StatementCompiler::classifyWord(LexToken& t, bool callFollows, cons
     VariableInfo found;
     if (m_sink.findVariable(t.text, line.inFunction, found)) t.variable = found;
     if (cacheable) {
-        known->variableLooked = true;
-        known->globals = state.globals;
-        known->locals = state.locals;
-        known->function = state.function;
-        known->inFunction = state.inFunction;
+        known->tables = line.stamp;
         known->slotOffset = t.variable ? t.variable->slotOffset : 0;
         known->type = t.variable ? std::uint16_t(t.variable->type) : 0;
         known->scope = t.variable ? t.variable->hint.scope : 0;
@@ -206,6 +201,7 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
     LineState state;
     state.inFunction = m_sink.inFunction();
     state.tablesKnown = m_sink.variableTablesState(state.tables);
+    if (state.tablesKnown) state.stamp = stampOf(state.tables);
 
     // Every token's text goes into the buffer, a word's with two characters of room after it: at most
     // three characters per character of the line.
@@ -321,9 +317,8 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
                 t->keyword = known->keyword;
                 continue;
             }
-            if (known->identifier && known->variableLooked && state.tablesKnown && known->globals == state.tables.globals &&
-                known->locals == state.tables.locals && known->function == state.tables.function &&
-                known->inFunction == state.tables.inFunction) {
+            // Only an identifier's lookups are kept, and a stamp of unknown tables matches none.
+            if (known->tables == state.stamp) {
                 std::size_t next = end;
                 while (next < size && (in[next] == u' ' || in[next] == u'\t')) ++next;
                 if (next >= size || in[next] != u'(') {

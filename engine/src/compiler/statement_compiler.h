@@ -260,22 +260,31 @@ private:
     // What the lexer knows of a lower-case word, found once per compile: whether it is a keyword or an
     // identifier, the run-time function of its name, and the variable it named when the tables last had
     // the state kept beside it.
+    // The variable tables' state in two numbers: their sizes, and the function count with whether inside a
+    // function.
+    struct TableStamp {
+        std::uint64_t sizes;
+        std::uint64_t function;
+        bool operator==(const TableStamp&) const = default;
+    };
+    static constexpr std::uint64_t kNotLooked = ~std::uint64_t(0);
+    static constexpr std::uint64_t kNotKnown = ~std::uint64_t(0) - 1;
+    static TableStamp stampOf(const assembler::VariableHint& h) {
+        return {h.globals | std::uint64_t(h.locals) << 32, h.function | std::uint64_t(h.inFunction) << 32};
+    }
     struct Symbol {
         std::u16string_view name;
         std::uint64_t hash = 0;
         const RuntimeFunctionDescriptor* runtime = nullptr;
-        // The variable tables' state at the last lookup (sizes and function count) and the variable found.
-        std::uint32_t globals = 0;
-        std::uint32_t locals = 0;
-        std::uint32_t function = 0;
+        // The variable tables' state at the last lookup (TableStamp; kNotLooked before the first) and the
+        // variable found.
+        TableStamp tables{kNotLooked, kNotLooked};
         std::int32_t slotOffset = 0;
         std::uint16_t type = 0;
         std::uint8_t scope = 0;  // 0 none found, 1 a local, 2 a global
         Keyword keyword = Keyword::None;
         bool identifier : 1 = false;
         bool runtimeLooked : 1 = false;
-        bool variableLooked : 1 = false;
-        bool inFunction : 1 = false;
     };
     Symbol* findSymbol(std::u16string_view word, std::uint64_t hash);
     Symbol& addSymbol(std::u16string_view word, std::uint64_t hash);
@@ -284,6 +293,7 @@ private:
         bool inFunction = false;
         bool tablesKnown = false;
         assembler::VariableHint tables{};
+        TableStamp stamp{kNotKnown, kNotKnown};  // stampOf(tables) when they are known
     };
     // Classifies a word token (lower case, with room for "_v" after its text); callFollows: "(" is next.
     std::int32_t classifyWord(LexToken& t, bool callFollows, const LineState& line, Symbol* known, bool mayBeNumber);
