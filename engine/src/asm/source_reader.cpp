@@ -26,29 +26,20 @@ bool statPath(std::u16string_view path, struct stat& st) {
     return ::stat(nativePath(path).c_str(), &st) == 0;
 }
 
-// The index of the first CR or LF from `from` on, or `size`; `zero` tells whether a zero character comes
-// before it. Eight characters are tested at a time: a line runs through a few dozen of them, and every
-// source line is read once.
-std::size_t lineEnd(const char16_t* text, std::size_t from, std::size_t size, bool& zero) {
+// The index of the first CR or LF from `from` on, or `size`. Eight characters are tested at a time: a
+// line runs through a few dozen of them, and every source line is read once.
+std::size_t lineEnd(const char16_t* text, std::size_t from, std::size_t size) {
     std::size_t i = from;
-    zero = false;
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi16(u'\r');
     const __m128i lf = _mm_set1_epi16(u'\n');
-    const __m128i nul = _mm_setzero_si128();
     for (; i + 8 <= size; i += 8) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(chunk, cr), _mm_cmpeq_epi16(chunk, lf))));
-        const unsigned zeros = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(chunk, nul)));
-        if (mask != 0) {
-            const unsigned at = unsigned(__builtin_ctz(mask));
-            zero = zero || (zeros & ((1u << at) - 1)) != 0;
-            return i + at / 2;
-        }
-        zero = zero || zeros != 0;
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(chunk, cr), _mm_cmpeq_epi16(chunk, lf)));
+        if (mask != 0) return i + std::size_t(__builtin_ctz(unsigned(mask))) / 2;
     }
 #endif
-    for (; i < size && text[i] != u'\r' && text[i] != u'\n'; ++i) zero = zero || text[i] == u'\0';
+    while (i < size && text[i] != u'\r' && text[i] != u'\n') ++i;
     return i;
 }
 
@@ -135,8 +126,7 @@ bool readRawLine(SourceRecord& source, std::u16string_view& line, std::u16string
     const std::u16string_view text = source.content();
     std::size_t pos = source.readPosition;
     if (pos >= text.size()) return false;
-    bool zero = false;
-    const std::size_t end = lineEnd(text.data(), pos, text.size(), zero);
+    const std::size_t end = lineEnd(text.data(), pos, text.size());
     std::size_t next = end;
     if (next < text.size()) {
         char16_t first = text[next++];
@@ -150,7 +140,7 @@ bool readRawLine(SourceRecord& source, std::u16string_view& line, std::u16string
     source.readPosition = next;
     ++source.lineNumber;
     std::u16string_view raw(text.data() + pos, end - pos);
-    if (source.kind == SourceKind::File && zero) {
+    if (source.kind == SourceKind::File && raw.find(u'\0') != std::u16string_view::npos) {
         scratch.clear();
         for (char16_t c : raw)
             if (c != 0) scratch.push_back(c);
