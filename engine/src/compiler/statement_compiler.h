@@ -3,6 +3,7 @@
 // The statements themselves build on these entry points.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -41,6 +42,15 @@ struct Operand {
     bool isConstant() const { return recordType(&constant) != VtEmpty; }
 };
 
+// The lines that may go to the assembler without the emission's full way: all but a negation (which is
+// deferred), a text line and a string push (which go through the sink).
+inline constexpr auto kStraightLines = [] {
+    std::array<bool, std::size(assembler::kLineForms)> straight{};
+    straight.fill(true);
+    straight[std::size_t(LineOp::Neg)] = straight[std::size_t(LineOp::Text)] = straight[std::size_t(LineOp::PushStr)] = false;
+    return straight;
+}();
+
 class StatementCompiler {
 public:
     // The sink is not owned and must outlive the compiler. Fills the constants map.
@@ -61,7 +71,10 @@ public:
     const LexToken& token(std::int32_t i) const { return m_tokens[static_cast<std::size_t>(i)]; }
     // The token at the current index, or null past the end.
     const LexToken* current() const {
-        return m_current >= 0 && m_current < m_tokenCount ? &m_tokens[static_cast<std::size_t>(m_current)] : nullptr;
+        // One comparison: a negative index is a large unsigned one.
+        return static_cast<std::uint32_t>(m_current) < static_cast<std::uint32_t>(m_tokenCount)
+                   ? &m_tokens[static_cast<std::size_t>(m_current)]
+                   : nullptr;
     }
     std::int32_t currentIndex() const { return m_current; }
     void setCurrentIndex(std::int32_t i) { m_current = i; }
@@ -75,8 +88,7 @@ public:
     std::int32_t emitListingLine(const assembler::GeneratedLine& line) {
         // Most lines: nothing pending, nothing kept, straight to the assembler (a capture that keeps no
         // line counts it and holds back its error, as deliver() does).
-        if (m_direct != nullptr && !m_pendingNegation && line.op != LineOp::Neg && line.op != LineOp::Text &&
-            line.op != LineOp::PushStr) {
+        if (kStraightLines[std::size_t(line.op)] && m_direct != nullptr && !m_pendingNegation) {
             if (!m_capturing) return m_direct->assembleGenerated(line);
             if (m_captureHeld == 0 && m_capturedCount < static_cast<std::size_t>(kMaxCapturedLines)) {
                 ++m_capturedCount;
