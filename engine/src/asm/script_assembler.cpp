@@ -313,7 +313,11 @@ int32_t ScriptAssembler::assembleGeneratedLine(const GeneratedLine& line) {
         return kOk;
     case LineOp::CType: emitInstruction(uint16_t(op(Opcode::CType)), uint64_t(n)); return kOk;
     case LineOp::IncVar: {
-        if (int32_t r = lookupVariable(name, entry, local)) return r;
+        VariableEntry hinted;
+        if (takeHint(line.variable, hinted, local))
+            entry = &hinted;
+        else if (int32_t r = lookupVariable(name, entry, local))
+            return r;
         const uint64_t operand = uint64_t(uint32_t(entry->slotOffset)) | (uint64_t(uint32_t(n)) << 32);
         emitInstruction(uint16_t(local ? op(Opcode::IncLocal) : op(Opcode::IncGlobal)), operand);
         return kOk;

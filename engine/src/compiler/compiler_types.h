@@ -137,6 +137,7 @@ struct BlockRecord {
     std::int32_t caseCount = 0;
     std::int32_t valueType = 0;  // of a Select value
     std::u16string name;         // For variable "name_v", or the DLL name
+    assembler::VariableHint variable{};  // For: the variable as the lexer found it
     // The block's labels: where a loop starts again, where an If's test or a Select's case branches to
     // (or a Function's skip), and where the block is left (If's end after Else, Next, Wend, Until, endSelect).
     assembler::GeneratedLabel top;

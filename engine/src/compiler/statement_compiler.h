@@ -113,8 +113,9 @@ public:
     std::int32_t emitLine(LineOp op, std::int64_t number) {
         return emitListingLine(assembler::GeneratedLine{op, {}, number, {}});
     }
-    std::int32_t emitLine(LineOp op, std::u16string_view name, std::int64_t number) {
-        return emitListingLine(assembler::GeneratedLine{op, name, number, {}});
+    std::int32_t emitLine(LineOp op, std::u16string_view name, std::int64_t number,
+                          const assembler::VariableHint& variable = {}) {
+        return emitListingLine(assembler::GeneratedLine{op, name, number, {}, variable});
     }
     // A branch to, or the definition of, a label the compiler made.
     std::int32_t emitLine(LineOp op, const assembler::GeneratedLabel& label) {

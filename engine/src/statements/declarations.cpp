@@ -233,7 +233,7 @@ int32_t StatementSet::compileLet(bool direct) {
         if (lines.size() == 3 && isOwnPush(lines[0]) && lines[1].is(LineOp::Inc)) {
             const int64_t n = lines[1].number;
             if (n > std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max())
-                return m_compiler.emitLine(LineOp::IncVar, name, n);
+                return m_compiler.emitLine(LineOp::IncVar, name, n, target.variable->hint);
         }
         if (lines.size() == 2 && isOwnPush(lines[0])) return 0;
     }
