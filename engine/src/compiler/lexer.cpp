@@ -242,6 +242,8 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
                 if (!newToken(TokenKind::Operator, out, 1)) return ErrTooManyTokens;
                 ++out;
                 ++i;
+                // Tokens are mostly one blank apart: it is passed here, without a round of the loop.
+                if (i < size && in[i] == u' ') ++i;
                 continue;
             case kConstant:
                 if (constantPending) return ErrSyntax;
@@ -283,6 +285,7 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
         hash ^= hash >> 29;
         const std::size_t n = end - i;
         i = end;
+        if (i < size && in[i] == u' ') ++i;
         const std::u16string_view text(word, n);
         out += 2;  // room for "_v"
         if (constantPending) {
