@@ -165,6 +165,7 @@ std::int32_t priorityOf(const LexToken& t) {
 // above it start again from the type stack's depth at that point.
 std::int32_t StatementCompiler::compileSubExpression(Operand& out, std::int32_t wantedType) {
     LevelRun runs[kLevelProduct + 1];
+    std::uint32_t open = 0;  // bit k: level k is open
     const std::int32_t depth = typeStackDepth();
     for (std::int32_t k = kLevelOrXor; k <= kLevelProduct; ++k) {
         runs[k].start = depth;
@@ -176,16 +177,21 @@ std::int32_t StatementCompiler::compileSubExpression(Operand& out, std::int32_t 
         if (rc != 0) return rc;
         const LexToken* t = current();
         const std::int32_t level = t != nullptr ? priorityOf(*t) : kNoOperator;
-        // The levels above the operator's end with this operand.
+        // The levels above the operator's end with this operand. Below the sum level, one that is not open
+        // passes it on unchanged, so the walk stops where no open level is left.
         for (std::int32_t k = kLevelProduct; k > level; --k) {
             LevelRun& run = runs[k];
             if (run.open) {
                 if ((rc = acceptOperand(k, run, o)) != 0 || (rc = finishLevel(k, run, o)) != 0) return rc;
                 run.open = false;
+                open &= ~(1u << k);
             } else if (k == kLevelProduct) {
-                if ((rc = passThroughProduct(run, o)) != 0) return rc;
+                // Code of one value passes as it is.
+                if ((o.isConstant() || typeStackDepth() != run.start + 1) && (rc = passThroughProduct(run, o)) != 0) return rc;
             } else if (k == kLevelSum) {
                 if ((rc = passThroughSum(run, o)) != 0) return rc;
+            } else if ((open & ((2u << k) - 1)) == 0) {
+                break;
             }
         }
         if (level == kNoOperator) {
@@ -193,7 +199,10 @@ std::int32_t StatementCompiler::compileSubExpression(Operand& out, std::int32_t 
             return 0;
         }
         LevelRun& run = runs[level];
-        if (!run.open) openLevel(level, run);
+        if (!run.open) {
+            openLevel(level, run);
+            open |= 1u << level;
+        }
         if ((rc = acceptOperand(level, run, o)) != 0 || (rc = takeOperator(level, run, wantedType)) != 0) return rc;
         const std::int32_t now = typeStackDepth();
         for (std::int32_t k = level + 1; k <= kLevelProduct; ++k) runs[k].start = now;
