@@ -79,19 +79,37 @@ public:
     // read in another way (a blank inside a name, a number outside 32 bits) go through the text.
     int32_t assembleGenerated(const GeneratedLine& line) {
         // The lines most code is made of, inline: a variable the compiler looked up (an identifier by the
-        // lexer's rule, so one token) while the tables are as they were then, and an instruction without
-        // operand. The listing file and every other line take the full way.
+        // lexer's rule, so one token) while the tables are as they were then, an instruction without
+        // operand, a 32-bit number, and a run-time function the compiler resolved. The listing file and
+        // every other line take the full way.
         if (m_state.listing == nullptr) {
-            if (line.op == LineOp::PushVar || line.op == LineOp::PopVar) {
+            switch (line.op) {
+            case LineOp::PushVar:
+            case LineOp::PopVar: {
                 VariableEntry entry;
                 bool local = false;
                 if (takeHint(line.variable, entry, local)) {
                     emitVariableInstruction(line.op == LineOp::PushVar, entry, local);
                     return 0;
                 }
-            } else if (const uint16_t opcode = kPlainOpcodes[std::size_t(line.op)]; opcode != 0) {
-                emitInstruction(opcode, 0);
+                break;
+            }
+            case LineOp::PushInt:
+            case LineOp::Inc:
+                if (line.number < INT32_MIN || line.number > INT32_MAX) break;
+                emitInstruction(uint16_t(line.op == LineOp::PushInt ? vm::Opcode::PushInt : vm::Opcode::Inc),
+                                uint64_t(line.number));
                 return 0;
+            case LineOp::CallRtName:
+                if (line.number <= 0) break;
+                emitInstruction(uint16_t(vm::Opcode::CallRt), uint64_t(line.number - 1));
+                return 0;
+            default:
+                if (const uint16_t opcode = kPlainOpcodes[std::size_t(line.op)]; opcode != 0) {
+                    emitInstruction(opcode, 0);
+                    return 0;
+                }
+                break;
             }
         }
         return assembleGeneratedLine(line);
