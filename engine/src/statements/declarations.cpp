@@ -190,6 +190,14 @@ int32_t StatementSet::compileDim() {
 
 // ---- assignments -------------------------------------------------------------------------------------------
 
+namespace {
+
+// The largest n of "v = v + n" that compileLet turns into an increment without compiling the expression:
+// its negation and its currency units need no care for overflow.
+constexpr int32_t kLargestCountedStep = 1 << 20;
+
+}  // namespace
+
 int32_t StatementSet::compileLet(bool direct) {
     const int32_t count = tokenCount();
     if (count < (direct ? 3 : 4)) return ErrSyntax;
@@ -208,6 +216,22 @@ int32_t StatementSet::compileLet(bool direct) {
     const std::u16string_view name = target.text;
     const int32_t wanted = pointer ? type / 256 : type;
     const bool capture = !pointer && type >= VtByte && type <= VtCurrency;
+    if (capture && count == k + 5) {
+        // "v = v + n" and "v = v - n" with a whole number n: the increment the capture below would find,
+        // without compiling the expression.
+        const LexToken& same = token(k + 2);
+        const LexToken& sign = token(k + 3);
+        const LexToken& number = token(k + 4);
+        if (same.kind == TokenKind::Variable && same.text == name && (sign.isOperator(u'+') || sign.isOperator(u'-')) &&
+            number.kind == TokenKind::Number && recordType(&number.number) == VtInteger &&
+            recordInt(&number.number) >= 0 && recordInt(&number.number) <= kLargestCountedStep) {
+            int64_t n = sign.isOperator(u'-') ? -int64_t(recordInt(&number.number)) : int64_t(recordInt(&number.number));
+            if (n == 0) return 0;  // "v = v"
+            if (type == VtCurrency) n *= kCurrencyScale;
+            if (n >= std::numeric_limits<int32_t>::min() + 1 && n <= std::numeric_limits<int32_t>::max())
+                return m_compiler.emitLine(LineOp::IncVar, name, n, target.variable->hint);
+        }
+    }
 
     m_compiler.setCurrentIndex(k + 2);
     // The forms below have at most three lines and push the target itself: lines before the last three go
