@@ -285,6 +285,8 @@ std::int32_t StatementCompiler::passThroughProduct(LevelRun& run, Operand& o) {
 // The sum level's result for its one operand: a constant gets its sign and is added to zero; code gets
 // its negation.
 std::int32_t StatementCompiler::passThroughSum(LevelRun& run, Operand& o) {
+    // Zero plus an integer is that integer.
+    if (!o.negate && recordType(&o.constant) == VtInteger) return 0;
     if (!o.isConstant() && typeStackDepth() == run.start + 1) {
         const bool negate = o.negate;
         o = Operand{};
