@@ -85,6 +85,10 @@ std::int32_t StatementCompiler::pushClass(std::int32_t typeClass) {
 std::int32_t StatementCompiler::popClass() { return m_typeStack->fixedStackPop(); }
 
 std::int32_t StatementCompiler::emitPushConstant(const ValueRecord& constant, bool narrow) {
+    if (isIntegerKind(recordType(&constant))) {
+        const std::int32_t rc = emitLine(LineOp::PushInt, std::int64_t(recordInt(&constant)));
+        return rc != 0 ? rc : kClassInteger;
+    }
     const std::int32_t typeClass = formatPushConstant(constant, narrow, m_constantLine);
     if (typeClass == kClassNone) return kClassNone;
     const std::int32_t rc = emitListingLine(m_constantLine.view());
