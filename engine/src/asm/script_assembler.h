@@ -120,8 +120,11 @@ public:
     // A declaration the compiler made, given as the operands its line would have ("$var", "!function",
     // "!declarefunction"), each one token as the text entry would read it: the same checks and result
     // as the line, without its text (the caller echoes it to the listing file).
+    // namesChecked: the names are identifiers that are neither keywords nor run-time functions (the
+    // lexer found them so), which the checks may take as settled.
     enum class Declaration { Var, Function, DeclareFunction };
-    int32_t assembleDeclaration(Declaration kind, std::span<const std::u16string_view> operands);
+    int32_t assembleDeclaration(Declaration kind, std::span<const std::u16string_view> operands,
+                                bool namesChecked = false);
     bool inFunction() const { return m_inFunction; }
     // The return at the end of a function or of the main code; fromLine reads the rest of the line.
     int32_t assembleRet(bool fromLine);
@@ -316,6 +319,8 @@ private:
     std::vector<LabelReference> m_firstReferences;
     // Code offsets of the labels the compiler made, by id (-1 while undefined), with their names' parts.
     std::vector<int32_t> m_generatedOffsets;
+    // Set while a declaration whose names the compiler has checked is assembled.
+    bool m_namesChecked = false;
     std::vector<GeneratedLabel> m_generatedLabels;
     // Branches to made labels not yet defined; each is patched when its label is.
     std::vector<LabelFixup> m_pendingGenerated;

@@ -77,12 +77,13 @@ bool isOneToken(std::u16string_view text) {
 
 // ---- functions ---------------------------------------------------------------------------------------------
 
-int32_t StatementSet::emitDeclaration(assembler::ScriptAssembler::Declaration kind, std::u16string_view head) {
+int32_t StatementSet::emitDeclaration(assembler::ScriptAssembler::Declaration kind, std::u16string_view head,
+                                      bool namesChecked) {
     const assembler::CompileState& state = m_assembler.state();
     bool direct = state.listing == nullptr && !state.generatedLinesAsText && !m_compiler.capturing() &&
                   !m_compiler.negationPending();
     for (std::size_t k = 0; direct && k < m_operands.size(); ++k) direct = isOneToken(m_operands[k]);
-    if (direct) return m_assembler.assembleDeclaration(kind, m_operands);
+    if (direct) return m_assembler.assembleDeclaration(kind, m_operands, namesChecked);
     std::u16string& line = m_declaration;
     line = head;
     for (std::u16string_view operand : m_operands) {
@@ -109,6 +110,9 @@ int32_t StatementSet::compileFunction(bool declaration) {
     int32_t k = 1;
     for (; k < count && !token(k).isOperator(u'('); ++k) m_operands.push_back(token(k).text);
     if (k >= count - 1) return ErrBadFunctionDeclaration;
+    // A name the lexer took for a script function's is an identifier, no keyword and no run-time
+    // function; so is a parameter it took for a variable.
+    bool namesChecked = token(k - 1).kind == TokenKind::ScriptCall && (k == 2 || (k == 3 && token(1).isKeyword(Keyword::Export)));
     ++k;
     // Parameters: "name As type" groups separated by ",".
     if (!token(k).isOperator(u')')) {
@@ -116,6 +120,7 @@ int32_t StatementSet::compileFunction(bool declaration) {
             if (k + 3 > count || !isWord(token(k)) || !token(k + 1).isKeyword(Keyword::As) || !isWord(token(k + 2)))
                 return ErrBadFunctionDeclaration;
             if (!declaration) m_operands.push_back(token(k).text);
+            namesChecked = namesChecked && token(k).kind == TokenKind::Variable;
             m_operands.push_back(wordText(token(k + 2)));
             k += 3;
             if (k >= count) return ErrBadFunctionDeclaration;
@@ -135,7 +140,7 @@ int32_t StatementSet::compileFunction(bool declaration) {
     }
     using Declaration = assembler::ScriptAssembler::Declaration;
     return declaration ? emitDeclaration(Declaration::DeclareFunction, u"!declarefunction")
-                       : emitDeclaration(Declaration::Function, u"!function");
+                       : emitDeclaration(Declaration::Function, u"!function", namesChecked);
 }
 
 int32_t StatementSet::compileEndFunction() {
@@ -171,13 +176,15 @@ int32_t StatementSet::compileDim() {
     if (count < 4) return ErrSyntax;
     if (!token(count - 2).isKeyword(Keyword::As) || token(count - 1).kind == TokenKind::Operator) return ErrSyntax;
     m_operands.clear();
-    // Names at odd positions, "," between them.
+    // Names at odd positions, "," between them. A variable's name is an identifier and no keyword.
+    bool variables = true;
     for (int32_t k = 1; k < count - 2; ++k) {
         const LexToken& t = token(k);
         const bool nameSlot = (k % 2) == 1;
         if (nameSlot) {
             if (t.kind == TokenKind::Operator || t.kind == TokenKind::String || t.kind == TokenKind::Constant)
                 return ErrSyntax;
+            variables = variables && t.kind == TokenKind::Variable;
             m_operands.push_back(t.text);
         } else if (!t.isOperator(u',')) {
             return ErrSyntax;
@@ -185,7 +192,7 @@ int32_t StatementSet::compileDim() {
     }
     if ((count - 3) % 2 == 0) return ErrSyntax;  // the list ends with ","
     m_operands.push_back(wordText(token(count - 1)));
-    return emitDeclaration(assembler::ScriptAssembler::Declaration::Var, u"$var");
+    return emitDeclaration(assembler::ScriptAssembler::Declaration::Var, u"$var", variables);
 }
 
 // ---- assignments -------------------------------------------------------------------------------------------
