@@ -322,7 +322,8 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
             }
             // Only an identifier's lookups are kept, and a stamp of unknown tables matches none.
             if (known->tables == state.stamp) {
-                std::size_t next = end;
+                // i is past the word and the one blank after it.
+                std::size_t next = i;
                 while (next < size && (in[next] == u' ' || in[next] == u'\t')) ++next;
                 if (next >= size || in[next] != u'(') {
                     word[n] = u'_';
@@ -330,11 +331,13 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
                     t->text = std::u16string_view(word, n + 2);
                     t->kind = TokenKind::Variable;
                     if (known->scope != 0) {
-                        assembler::VariableHint hint = state.tables;
-                        hint.slotOffset = known->slotOffset;
-                        hint.type = known->type;
-                        hint.scope = known->scope;
-                        t->variable.emplace(VariableInfo{known->slotOffset, known->type, hint});
+                        VariableInfo& v = t->variable.emplace();
+                        v.slotOffset = known->slotOffset;
+                        v.type = known->type;
+                        v.hint = state.tables;
+                        v.hint.slotOffset = known->slotOffset;
+                        v.hint.type = known->type;
+                        v.hint.scope = known->scope;
                     }
                     continue;
                 }
