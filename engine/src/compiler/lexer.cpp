@@ -199,8 +199,16 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
     const BlockRecord* block = m_blocks.empty() ? nullptr : &m_blocks.back();
     const bool keepFirstWordCase = block != nullptr && block->kind == BlockKind::DyLibImport;
     LineState state;
-    state.inFunction = m_sink.inFunction();
-    state.tablesKnown = m_sink.variableTablesState(state.tables);
+    if (m_direct != nullptr) {
+        // The sink's answers, from its assembler without a call through the sink.
+        state.inFunction = m_direct->inFunction();
+        state.tables = m_direct->variableHint(assembler::VariableEntry{}, false);
+        state.tables.scope = 0;
+        state.tablesKnown = true;
+    } else {
+        state.inFunction = m_sink.inFunction();
+        state.tablesKnown = m_sink.variableTablesState(state.tables);
+    }
     if (state.tablesKnown) state.stamp = stampOf(state.tables);
 
     // Every token's text goes into the buffer, a word's with two characters of room after it: at most
