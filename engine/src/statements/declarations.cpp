@@ -242,11 +242,20 @@ int32_t StatementSet::compileLet(bool direct) {
 
     m_compiler.setCurrentIndex(k + 2);
     // The forms below have at most three lines and push the target itself: lines before the last three go
-    // on as they come, and all of them when the value does not name the target.
+    // on as they come, and all of them when the value does not name the target once as its one operand
+    // that makes code (another variable, a call or a string pushes more).
     if (capture) {
-        bool named = false;
-        for (int32_t j = k + 2; j < count && !named; ++j) named = token(j).kind == TokenKind::Variable && token(j).text == name;
-        m_compiler.beginCapture(named ? 3 : 0);
+        int32_t named = 0;
+        bool other = false;
+        for (int32_t j = k + 2; j < count && !other; ++j) {
+            const LexToken& t = token(j);
+            if (t.kind == TokenKind::Variable && t.text == name)
+                ++named;
+            else
+                other = t.kind == TokenKind::Variable || t.kind == TokenKind::RuntimeCall ||
+                        t.kind == TokenKind::ScriptCall || t.kind == TokenKind::String;
+        }
+        m_compiler.beginCapture(named == 1 && !other ? 3 : 0);
     }
     int32_t typeClass = kClassNone;
     int32_t rc = m_compiler.compileExpression(&typeClass, wanted, u"");
