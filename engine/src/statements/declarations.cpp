@@ -82,7 +82,8 @@ int32_t StatementSet::emitDeclaration(assembler::ScriptAssembler::Declaration ki
     const assembler::CompileState& state = m_assembler.state();
     bool direct = state.listing == nullptr && !state.generatedLinesAsText && !m_compiler.capturing() &&
                   !m_compiler.negationPending();
-    for (std::size_t k = 0; direct && k < m_operands.size(); ++k) direct = isOneToken(m_operands[k]);
+    // Checked names come with operands of words alone, each one token.
+    for (std::size_t k = 0; direct && !namesChecked && k < m_operands.size(); ++k) direct = isOneToken(m_operands[k]);
     if (direct) return m_assembler.assembleDeclaration(kind, m_operands, namesChecked);
     std::u16string& line = m_declaration;
     line = head;
@@ -192,7 +193,8 @@ int32_t StatementSet::compileDim() {
     }
     if ((count - 3) % 2 == 0) return ErrSyntax;  // the list ends with ","
     m_operands.push_back(wordText(token(count - 1)));
-    return emitDeclaration(assembler::ScriptAssembler::Declaration::Var, u"$var", variables);
+    return emitDeclaration(assembler::ScriptAssembler::Declaration::Var, u"$var",
+                           variables && token(count - 1).kind != TokenKind::String);
 }
 
 // ---- assignments -------------------------------------------------------------------------------------------
