@@ -361,13 +361,17 @@ std::int32_t StatementCompiler::compileConstantString(std::u16string& text) {
 
 // ---- level 1: or, xor --------------------------------------------------------------------------------------
 
-std::int32_t StatementCompiler::acceptOrXor(LevelRun& run, Operand& o) {
+// Levels 1 and 3 take an operand alike: a constant is pushed when the run has code, folded into the pending
+// constant by `fold` (which uses up the waiting operator), or kept as the pending constant; code has a
+// pending constant pushed after it, and `swapped` then tells that the operands changed places.
+template <typename Fold>
+std::int32_t StatementCompiler::takePendingOperand(LevelRun& run, Operand& o, Fold fold, bool& swapped) {
     std::int32_t rc;
+    swapped = false;
     if (o.isConstant()) {
-        if (typeStackDepth() > run.start) {
-            if ((rc = pushConstantOperand(o.constant)) != 0) return rc;
-        } else if (run.pending) {
-            if ((rc = valueLogic(&run.constant, &o.constant, run.waiting)) != 0) return rc;
+        if (typeStackDepth() > run.start) return pushConstantOperand(o.constant);
+        if (run.pending) {
+            if ((rc = fold(o.constant)) != 0) return rc;
             run.waiting = 0;
         } else {
             run.pending = true;
@@ -376,7 +380,16 @@ std::int32_t StatementCompiler::acceptOrXor(LevelRun& run, Operand& o) {
     } else if (run.pending) {
         if ((rc = pushConstantOperand(run.constant)) != 0) return rc;
         run.pending = false;
+        swapped = true;
     }
+    return 0;
+}
+
+std::int32_t StatementCompiler::acceptOrXor(LevelRun& run, Operand& o) {
+    bool swapped;
+    std::int32_t rc = takePendingOperand(
+        run, o, [&](ValueRecord& constant) { return valueLogic(&run.constant, &constant, run.waiting); }, swapped);
+    if (rc != 0) return rc;
     if (run.waiting != 0) {
         popClass();
         popClass();
@@ -438,23 +451,20 @@ std::int32_t StatementCompiler::finishAnd(LevelRun& run, Operand& out) {
 // ---- level 3: comparisons ----------------------------------------------------------------------------------
 
 std::int32_t StatementCompiler::acceptComparison(LevelRun& run, Operand& o) {
-    std::int32_t rc;
     Comparison op = static_cast<Comparison>(run.op);
-    if (o.isConstant()) {
-        if (typeStackDepth() > run.start) {
-            if ((rc = pushConstantOperand(o.constant)) != 0) return rc;
-        } else if (run.pending) {
-            if ((rc = valueCompare(&run.constant, &o.constant, compareOperation(op))) != 0) return rc;
+    bool swapped;
+    std::int32_t rc = takePendingOperand(
+        run, o,
+        [&](ValueRecord& constant) {
+            const std::int32_t compared = valueCompare(&run.constant, &constant, compareOperation(op));
             // The comparison writes only the low four bytes: the truth value is a whole integer.
-            run.constant = integerRecord(recordInt(&run.constant));
-            run.waiting = 0;
-        } else {
-            run.pending = true;
-            run.constant = o.constant;
-        }
-    } else if (run.pending) {
-        if ((rc = pushConstantOperand(run.constant)) != 0) return rc;
-        run.pending = false;
+            if (compared == 0) run.constant = integerRecord(recordInt(&run.constant));
+            return compared;
+        },
+        swapped);
+    if (rc != 0) return rc;
+    if (swapped) {
+        // The pending constant came after the code: the operator that keeps the result.
         op = mirrored(op);
         run.op = static_cast<std::int32_t>(op);
     }

@@ -238,6 +238,8 @@ private:
     std::int32_t finishLevel(std::int32_t level, LevelRun& run, Operand& out);
     std::int32_t passThroughProduct(LevelRun& run, Operand& o);
     std::int32_t passThroughSum(LevelRun& run, Operand& o);
+    template <typename Fold>
+    std::int32_t takePendingOperand(LevelRun& run, Operand& o, Fold fold, bool& swapped);
     std::int32_t acceptOrXor(LevelRun& run, Operand& o);
     std::int32_t finishOrXorOrComparison(LevelRun& run, Operand& out);
     std::int32_t acceptAnd(LevelRun& run, Operand& o);
