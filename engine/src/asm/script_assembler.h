@@ -319,11 +319,11 @@ private:
     std::vector<LabelReference> m_firstReferences;
     // Code offsets of the labels the compiler made, by id (-1 while undefined), with their names' parts.
     std::vector<int32_t> m_generatedOffsets;
-    // Set while a declaration whose names the compiler has checked is assembled.
-    bool m_namesChecked = false;
     std::vector<GeneratedLabel> m_generatedLabels;
     // Branches to made labels not yet defined; each is patched when its label is.
     std::vector<LabelFixup> m_pendingGenerated;
+    // Set while a declaration whose names the compiler has checked is assembled.
+    bool m_namesChecked = false;
     bool m_generatedByName = false;
     std::u16string m_labelName;
     StringConstants m_strings;

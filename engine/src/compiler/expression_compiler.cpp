@@ -191,7 +191,8 @@ std::int32_t StatementCompiler::compileSubExpression(Operand& out, std::int32_t 
                 open &= ~(1u << k);
             } else if (k == kLevelProduct) {
                 // Code of one value passes as it is.
-                if ((o.isConstant() || typeStackDepth() != run.start + 1) && (rc = passThroughProduct(run, o)) != 0) return rc;
+                const bool oneCodeValue = !o.isConstant() && typeStackDepth() == run.start + 1;
+                if (!oneCodeValue && (rc = passThroughProduct(run, o)) != 0) return rc;
             } else if (k == kLevelSum) {
                 if ((rc = passThroughSum(run, o)) != 0) return rc;
             } else if ((open & ((2u << k) - 1)) == 0) {

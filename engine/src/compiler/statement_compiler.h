@@ -47,7 +47,7 @@ struct Operand {
 inline constexpr auto kStraightLines = [] {
     std::array<bool, std::size(assembler::kLineForms)> straight{};
     straight.fill(true);
-    straight[std::size_t(LineOp::Neg)] = straight[std::size_t(LineOp::Text)] = straight[std::size_t(LineOp::PushStr)] = false;
+    for (const LineOp op : {LineOp::Neg, LineOp::Text, LineOp::PushStr}) straight[std::size_t(op)] = false;
     return straight;
 }();
 

@@ -113,7 +113,8 @@ int32_t StatementSet::compileFunction(bool declaration) {
     if (k >= count - 1) return ErrBadFunctionDeclaration;
     // A name the lexer took for a script function's is an identifier, no keyword and no run-time
     // function; so is a parameter it took for a variable.
-    bool namesChecked = token(k - 1).kind == TokenKind::ScriptCall && (k == 2 || (k == 3 && token(1).isKeyword(Keyword::Export)));
+    bool namesChecked =
+        token(k - 1).kind == TokenKind::ScriptCall && (k == 2 || (k == 3 && token(1).isKeyword(Keyword::Export)));
     ++k;
     // Parameters: "name As type" groups separated by ",".
     if (!token(k).isOperator(u')')) {
@@ -234,7 +235,8 @@ int32_t StatementSet::compileLet(bool direct) {
         if (same.kind == TokenKind::Variable && same.text == name && (sign.isOperator(u'+') || sign.isOperator(u'-')) &&
             number.kind == TokenKind::Number && recordType(&number.number) == VtInteger &&
             recordInt(&number.number) >= 0 && recordInt(&number.number) <= kLargestCountedStep) {
-            int64_t n = sign.isOperator(u'-') ? -int64_t(recordInt(&number.number)) : int64_t(recordInt(&number.number));
+            const int64_t step = recordInt(&number.number);
+            int64_t n = sign.isOperator(u'-') ? -step : step;
             if (n == 0) return 0;  // "v = v"
             if (type == VtCurrency) n *= kCurrencyScale;
             if (n >= std::numeric_limits<int32_t>::min() + 1 && n <= std::numeric_limits<int32_t>::max())

@@ -55,7 +55,8 @@ int32_t StatementSet::compileStatement(std::u16string_view line) {
     }
 
     if (m_compiler.afterSelect()) {
-        if (!(first.isKeyword(Keyword::Case) || first.isKeyword(Keyword::Default) || first.isKeyword(Keyword::EndSelect)))
+        if (!(first.isKeyword(Keyword::Case) || first.isKeyword(Keyword::Default) ||
+              first.isKeyword(Keyword::EndSelect)))
             return ErrSelectBody;
         m_compiler.setAfterSelect(false);
     } else if (first.isKeyword(Keyword::Select)) {
