@@ -826,7 +826,11 @@ int32_t ScriptAssembler::defineLabel(std::u16string_view name, bool checkName) {
 
 int32_t& ScriptAssembler::generatedOffset(int32_t id) {
     if (std::size_t(id) >= m_generatedOffsets.size()) [[unlikely]] {
-        const std::size_t size = std::max<std::size_t>({std::size_t(id) + 1, m_generatedOffsets.size() * 2, 64});
+        // Within the room made, a step of 256 entries; beyond it, twice the size.
+        const std::size_t room = m_generatedOffsets.capacity();
+        const std::size_t step = m_generatedOffsets.size() + 256 <= room ? m_generatedOffsets.size() + 256
+                                                                       : m_generatedOffsets.size() * 2;
+        const std::size_t size = std::max<std::size_t>({std::size_t(id) + 1, step, 64});
         m_generatedOffsets.resize(size, -1);
         m_generatedLabels.resize(size);
     }

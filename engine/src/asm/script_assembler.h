@@ -126,6 +126,11 @@ public:
     int32_t assembleDeclaration(Declaration kind, std::span<const std::u16string_view> operands,
                                 bool namesChecked = false);
     bool inFunction() const { return m_inFunction; }
+    // Makes room for that many labels of the compiler before the first.
+    void expectMadeLabels(std::size_t count) {
+        m_generatedOffsets.reserve(count);
+        m_generatedLabels.reserve(count);
+    }
     // The return at the end of a function or of the main code; fromLine reads the rest of the line.
     int32_t assembleRet(bool fromLine);
     // Fills the header and resolves the label fixups (ErrUndefinedLabel, error record set).
