@@ -35,7 +35,16 @@ public:
     std::optional<LabelInfo> findLabel(std::u16string_view name) const override {
         auto it = labels.find(std::u16string(name));
         if (it == labels.end()) return std::nullopt;
-        return it->second;
+        const Label& label = it->second;
+        LabelInfo info;
+        info.dllName = label.dllName;
+        info.exportedName = label.exportedName;
+        info.convention = label.convention;
+        info.isFunction = true;
+        info.resultType = label.resultType;
+        info.argumentCount = static_cast<std::int32_t>(label.argumentTypes.size());
+        info.argumentTypes = label.argumentTypes;
+        return info;
     }
 
     // Declares a global the way "$var name_v type" would.
@@ -46,17 +55,15 @@ public:
         locals[utf8ToUtf16(name + "_v")] = VariableInfo{static_cast<std::int32_t>(locals.size()) * 10, type};
     }
     void declareFunction(const std::string& name, std::int32_t result, std::vector<std::uint16_t> arguments) {
-        LabelInfo label;
-        label.isFunction = true;
+        Label label;
         label.resultType = result;
-        label.argumentCount = static_cast<std::int32_t>(arguments.size());
         label.argumentTypes = std::move(arguments);
         labels[utf8ToUtf16(name)] = std::move(label);
     }
     void declareDll(const std::string& name, const std::string& dll, const std::string& exported,
                      std::int32_t convention, std::vector<std::uint16_t> arguments) {
         declareFunction(name, VtInteger, std::move(arguments));
-        LabelInfo& label = labels[utf8ToUtf16(name)];
+        Label& label = labels[utf8ToUtf16(name)];
         label.dllName = utf8ToUtf16(dll);
         label.exportedName = utf8ToUtf16(exported);
         label.convention = convention;
@@ -68,7 +75,15 @@ public:
     std::int32_t resultType = 0;
     std::map<std::u16string, VariableInfo> globals;
     std::map<std::u16string, VariableInfo> locals;
-    std::map<std::u16string, LabelInfo> labels;
+    // A declared script or DLL function (a DLL one has a DLL name).
+    struct Label {
+        std::u16string dllName;
+        std::u16string exportedName;
+        std::int32_t convention = 0;
+        std::int32_t resultType = 0;
+        std::vector<std::uint16_t> argumentTypes;
+    };
+    std::map<std::u16string, Label> labels;
     // When set, the refuseAt-th line (1-based) is refused with this code.
     std::int32_t refuse = 0;
     std::size_t refuseAt = 0;

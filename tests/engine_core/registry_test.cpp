@@ -244,16 +244,26 @@ TEST(EngineLists, KeywordsAndVersion) {
     EXPECT_EQ(orvitex::keywordAsWritten(u"createimportfile"), u"CreateImportFile");
     // Every keyword is found; one character short, longer or changed at either end, it is none
     // (unless that is a keyword too: "dylibimport" and "dylibimportc").
+    // keywordOf gives each its place in the list, which the Keyword names follow.
+    std::size_t place = 0;
     for (std::u16string_view written : orvitex::keywordList()) {
         std::u16string lower(written);
         for (char16_t& c : lower) c = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
         EXPECT_TRUE(orvitex::isKeyword(lower)) << std::string(lower.begin(), lower.end());
+        EXPECT_EQ(orvitex::keywordOf(lower), orvitex::Keyword(place++)) << std::string(lower.begin(), lower.end());
         const std::u16string nearMisses[] = {lower.substr(0, lower.size() - 1), lower + u"x", u"q" + lower.substr(1),
                                              lower.substr(0, lower.size() - 1) + u"q"};
-        for (const std::u16string& miss : nearMisses)
+        for (const std::u16string& miss : nearMisses) {
             EXPECT_EQ(orvitex::isKeyword(miss), !orvitex::keywordAsWritten(miss).empty())
                 << std::string(miss.begin(), miss.end());
+            EXPECT_EQ(orvitex::keywordOf(miss) != orvitex::Keyword::None, orvitex::isKeyword(miss));
+        }
     }
+    EXPECT_EQ(place, std::size_t(orvitex::Keyword::None));
+    EXPECT_EQ(orvitex::keywordOf(u"if"), orvitex::Keyword::If);
+    EXPECT_EQ(orvitex::keywordOf(u"endselect"), orvitex::Keyword::EndSelect);
+    EXPECT_EQ(orvitex::keywordOf(u"xor"), orvitex::Keyword::XOr);
+    EXPECT_EQ(orvitex::keywordOf(u"If"), orvitex::Keyword::None);
 
     EXPECT_EQ(Orvitex_GetVersionString(nullptr), 3);
     char version[4] = {1, 1, 1, 1};

@@ -71,6 +71,11 @@ const Case kCases[] = {
      {"$var a_v b_v integer", "$var c_v currency", "$var s_v string", "!incvar a_v 5", "!incvar a_v 5",
       "!incvar a_v -1", "!incvar c_v 10000", "!pushvar c_v", "!pushint 300000", "!add", "!popvar c_v",
       "!pushvar s_v", "!popvar s_v", "!pushvar a_v", "!inc 1", "!popvar b_v"}},
+    {"the increment forms of the other counting types, up to the largest 32-bit step",
+     "Dim b As Byte\nDim l As Long\nDim c As Currency\nb = b + 7\nl = l - 1048576\nl = l - 1048577\nb = b - 0\n"
+     "c = c - 2\nl = l + 2147483647",
+     {"$var b_v byte", "$var l_v long", "$var c_v currency", "!incvar b_v 7", "!incvar l_v -1048576",
+      "!incvar l_v -1048577", "!incvar c_v -20000", "!incvar l_v 2147483647"}},
     {"assignment through a pointer",
      "Dim p As IntegerPtr\nDim n As Integer\np = @n\n*p = 7\nLet *p = 8",
      {"$var p_v integerptr", "$var n_v integer", "!pushint @n_v", "!popvar p_v", "!pushint 7", "!pop *p_v",

@@ -36,14 +36,18 @@ int32_t ScriptAssembler::assembleVar(int32_t) {
     return declareVariables();
 }
 
-int32_t ScriptAssembler::assembleDeclaration(Declaration kind, std::span<const std::u16string_view> operands) {
+int32_t ScriptAssembler::assembleDeclaration(Declaration kind, std::span<const std::u16string_view> operands,
+                                             bool namesChecked) {
     m_operands.assign(operands.begin(), operands.end());
+    m_namesChecked = namesChecked;
+    int32_t result = kErrSyntax;
     switch (kind) {
-    case Declaration::Var: return declareVariables();
-    case Declaration::Function: return defineFunction();
-    case Declaration::DeclareFunction: return declareFunction();
+    case Declaration::Var: result = declareVariables(); break;
+    case Declaration::Function: result = defineFunction(); break;
+    case Declaration::DeclareFunction: result = declareFunction(); break;
     }
-    return kErrSyntax;
+    m_namesChecked = false;
+    return result;
 }
 
 int32_t ScriptAssembler::declareVariables() {
@@ -56,13 +60,13 @@ int32_t ScriptAssembler::declareVariables() {
     int32_t& slots = m_inFunction ? m_localCount : m_globalCount;
     for (int32_t i = 0; i + 1 < count; ++i) {
         const std::u16string_view name = m_operands[std::size_t(i)];
-        if (isKeyword(name)) return kErrKeywordAsName;
+        if (!m_namesChecked && isKeyword(name)) return kErrKeywordAsName;
         auto found = map.find(name);
         if (found != map.end()) {
             if (found->second.type != type) return kErrTypeRedeclared;
             continue;
         }
-        if (!isIdentifier(name)) return kErrInvalidIdentifier;
+        if (!m_namesChecked && !isIdentifier(name)) return kErrInvalidIdentifier;
         VariableEntry entry{slots * 10, uint16_t(type)};
         map.emplace(name, entry);
         ++slots;
@@ -188,8 +192,8 @@ int32_t ScriptAssembler::defineFunction() {
         if (name.empty()) return kErrBadFunctionDeclaration;
     }
     uint32_t runtimeId = 0;
-    if (findRuntimeFunction(name, runtimeId)) return kErrAlreadyDefined;
-    if (isKeyword(name)) return kErrKeywordAsName;
+    if (!m_namesChecked && findRuntimeFunction(name, runtimeId)) return kErrAlreadyDefined;
+    if (!m_namesChecked && isKeyword(name)) return kErrKeywordAsName;
     if (m_inFunction) return kErrNestedFunction;
 
     auto found = m_labels.find(name);
@@ -202,7 +206,7 @@ int32_t ScriptAssembler::defineFunction() {
         entry = &found->second;
         key = found->first;
     } else {
-        if (!isIdentifier(name)) return kErrInvalidIdentifier;
+        if (!m_namesChecked && !isIdentifier(name)) return kErrInvalidIdentifier;
         auto inserted = m_labels.emplace(name).first;
         entry = &inserted->second;
         key = inserted->first;
@@ -259,7 +263,7 @@ int32_t ScriptAssembler::defineFunction() {
     // Parameters from the last to the first: the machine takes the arguments over in that order.
     for (int32_t k = pairs - 1; k >= 0; --k) {
         const std::u16string_view parameter = m_operands[std::size_t(2 * k)];
-        if (isKeyword(parameter)) return kErrKeywordAsName;
+        if (!m_namesChecked && isKeyword(parameter)) return kErrKeywordAsName;
         int32_t type = typeCodeFromName(m_operands[std::size_t(2 * k + 1)]);
         if (type < 0) return kErrUnknownType;
         if (declared) {
@@ -268,7 +272,7 @@ int32_t ScriptAssembler::defineFunction() {
             entry->argumentTypes[std::size_t(k)] = uint16_t(type);
         }
         if (m_locals.count(parameter)) return kErrAlreadyDefined;
-        if (!isIdentifier(parameter)) return kErrInvalidIdentifier;
+        if (!m_namesChecked && !isIdentifier(parameter)) return kErrInvalidIdentifier;
         m_locals.emplace(parameter, VariableEntry{k * 10, uint16_t(type)});
         ++m_localCount;
         emitInstruction(op(Opcode::DeclareParam), uint64_t(type & 0xFF));

@@ -30,6 +30,10 @@ constexpr std::size_t kCodeBytesPerSourceUnit = 4;
 constexpr std::size_t kLargestFirstCodeStream = std::size_t(16) << 20;
 constexpr int32_t kDebugStreamSize = 4096;
 constexpr int32_t kStreamGrowthStep = 1024;
+// Room made at once for the labels the compiler makes: one per 32 source characters (blocks make about one
+// per 50), so that their tables do not move as they grow. Room that is not used is not touched.
+constexpr std::size_t kSourceUnitsPerMadeLabel = 32;
+constexpr std::size_t kMostMadeLabelsExpected = std::size_t(1) << 20;
 
 // The next line that is neither empty nor a comment, following included files; false at the end.
 bool readSourceLine(CompileState& state, std::u16string_view& line, std::u16string& scratch) {
@@ -62,7 +66,8 @@ int32_t runCompile(SourceRecord& mainSource, const CompileOptions& options, Comp
     state.flags = options.flags;
     state.generatedLinesAsText = linesAsText;
     state.clientSignature = options.clientSignature;
-    const std::size_t expected = std::min(mainSource.content().size() * kCodeBytesPerSourceUnit, kLargestFirstCodeStream);
+    const std::size_t sourceUnits = mainSource.content().size();
+    const std::size_t expected = std::min(sourceUnits * kCodeBytesPerSourceUnit, kLargestFirstCodeStream);
     state.code = ByteStream(std::max<int32_t>(kCodeStreamSize, int32_t(expected)), kStreamGrowthStep);
     if (state.code.failed() && expected > std::size_t(kCodeStreamSize)) state.code = ByteStream(kCodeStreamSize, kStreamGrowthStep);
     if (state.debugInfo()) state.debug = ByteStream(kDebugStreamSize, kStreamGrowthStep);
@@ -76,6 +81,7 @@ int32_t runCompile(SourceRecord& mainSource, const CompileOptions& options, Comp
     state.includeList.push_back(std::make_unique<SourceRecord>(std::move(mainSource)));
 
     ScriptAssembler assembler(state);
+    assembler.expectMadeLabels(std::min(sourceUnits / kSourceUnitsPerMadeLabel, kMostMadeLabelsExpected));
     std::unique_ptr<StatementHandler> statements = newStatementHandler(assembler);
     if (!statements) return kErrOutOfMemory;
 

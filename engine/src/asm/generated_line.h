@@ -10,6 +10,8 @@
 
 namespace orvitex::assembler {
 
+struct LabelEntry;
+
 // Operand shapes, as rendered: Plain "!add"; Name head + name ("!pushvar x_v", "!bra ?If_1", ".If_1");
 // Number head + decimal ("!pushint 5"); Type head + type name ("!ctype integer"); NameNumber head + name
 // + " " + decimal ("!incvar i_v 1"); Literal "!pushstr" and the quoted string.
@@ -70,10 +72,13 @@ struct GeneratedLabel {
 struct GeneratedLine {
     LineOp op = LineOp::Text;
     std::u16string_view text;  // LineOp::Text: the whole line; otherwise the name operand
-    std::int64_t number = 0;   // the numeric operand; a type code for CType
+    // The numeric operand; a type code for CType; for CallRtName the run-time function's id plus one when
+    // the compiler resolved the name (0: the assembler looks it up).
+    std::int64_t number = 0;
     std::u16string_view literal;  // PushStr: the string
     VariableHint variable{};   // the variable a name operand names, when the compiler looked it up
     GeneratedLabel label{};    // Bra, Bnz, Bze, Label: a label the compiler made (then `text` is empty)
+    LabelEntry* callee = nullptr;  // Call: the function's entry, when the compiler resolved the name
 };
 
 // Appends a made label's name ("If_3") to out.

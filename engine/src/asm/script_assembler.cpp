@@ -294,12 +294,15 @@ int32_t ScriptAssembler::assembleGeneratedLine(const GeneratedLine& line) {
     case LineOp::Bze:
         return line.label.id >= 0 ? branchToGenerated(op(Opcode::Bze), line.label) : branchToLabel(op(Opcode::Bze), name, false);
     case LineOp::Call:
-        if (int32_t r = emitLabelAddress(name)) return r;
+        if (int32_t r = line.callee != nullptr ? emitLabelAddress(*line.callee) : emitLabelAddress(name)) return r;
         if (m_lastOpcode == op(Opcode::PushStr)) return kErrWrongKind;
         emitInstruction(uint16_t(op(Opcode::Call)), 0);
         return kOk;
     case LineOp::Label: return line.label.id >= 0 ? defineGenerated(line.label) : defineLabel(name, false);
-    case LineOp::CallRtName: return callRuntimeOperand(name);
+    case LineOp::CallRtName:
+        if (line.number <= 0) return callRuntimeOperand(name);
+        emitInstruction(uint16_t(op(Opcode::CallRt)), uint64_t(line.number - 1));
+        return kOk;
     case LineOp::PushInt: emitInstruction(uint16_t(op(Opcode::PushInt)), signExtend(n)); return kOk;
     case LineOp::Pop: emitInstruction(uint16_t(op(Opcode::Pop)), signExtend(n)); return kOk;
     case LineOp::Inc: emitInstruction(uint16_t(op(Opcode::Inc)), signExtend(n)); return kOk;
@@ -310,7 +313,11 @@ int32_t ScriptAssembler::assembleGeneratedLine(const GeneratedLine& line) {
         return kOk;
     case LineOp::CType: emitInstruction(uint16_t(op(Opcode::CType)), uint64_t(n)); return kOk;
     case LineOp::IncVar: {
-        if (int32_t r = lookupVariable(name, entry, local)) return r;
+        VariableEntry hinted;
+        if (takeHint(line.variable, hinted, local))
+            entry = &hinted;
+        else if (int32_t r = lookupVariable(name, entry, local))
+            return r;
         const uint64_t operand = uint64_t(uint32_t(entry->slotOffset)) | (uint64_t(uint32_t(n)) << 32);
         emitInstruction(uint16_t(local ? op(Opcode::IncLocal) : op(Opcode::IncGlobal)), operand);
         return kOk;
@@ -747,14 +754,19 @@ int32_t ScriptAssembler::emitLabelAddress(std::u16string_view name) {
     if (existing != m_labels.end() && !existing->second.dllName.empty()) return kErrJumpTarget;
     LabelEntry* entry = labelForUse(name, result);
     if (!entry) return result;
+    return emitLabelAddress(*entry);
+}
+
+int32_t ScriptAssembler::emitLabelAddress(LabelEntry& entry) {
+    if (!entry.dllName.empty()) return kErrJumpTarget;
     std::size_t operandPosition = m_state.code.position() + 2;
-    if (entry->codeOffset != -1) {
-        emitInstruction(uint16_t(op(Opcode::PushLabel)), signExtend(entry->codeOffset));
-        noteResolvedReference(operandPosition, entry->codeOffset, 0);
+    if (entry.codeOffset != -1) {
+        emitInstruction(uint16_t(op(Opcode::PushLabel)), signExtend(entry.codeOffset));
+        noteResolvedReference(operandPosition, entry.codeOffset, 0);
         return kOk;
     }
     emitInstruction(uint16_t(op(Opcode::PushLabel)), 0);
-    addFixup(*entry, operandPosition, 0);
+    addFixup(entry, operandPosition, 0);
     return kOk;
 }
 
@@ -814,7 +826,11 @@ int32_t ScriptAssembler::defineLabel(std::u16string_view name, bool checkName) {
 
 int32_t& ScriptAssembler::generatedOffset(int32_t id) {
     if (std::size_t(id) >= m_generatedOffsets.size()) [[unlikely]] {
-        const std::size_t size = std::max<std::size_t>({std::size_t(id) + 1, m_generatedOffsets.size() * 2, 64});
+        // Within the room made, a step of 256 entries; beyond it, twice the size.
+        const std::size_t room = m_generatedOffsets.capacity();
+        const std::size_t step = m_generatedOffsets.size() + 256 <= room ? m_generatedOffsets.size() + 256
+                                                                       : m_generatedOffsets.size() * 2;
+        const std::size_t size = std::max<std::size_t>({std::size_t(id) + 1, step, 64});
         m_generatedOffsets.resize(size, -1);
         m_generatedLabels.resize(size);
     }

@@ -79,19 +79,37 @@ public:
     // read in another way (a blank inside a name, a number outside 32 bits) go through the text.
     int32_t assembleGenerated(const GeneratedLine& line) {
         // The lines most code is made of, inline: a variable the compiler looked up (an identifier by the
-        // lexer's rule, so one token) while the tables are as they were then, and an instruction without
-        // operand. The listing file and every other line take the full way.
+        // lexer's rule, so one token) while the tables are as they were then, an instruction without
+        // operand, a 32-bit number, and a run-time function the compiler resolved. The listing file and
+        // every other line take the full way.
         if (m_state.listing == nullptr) {
-            if (line.op == LineOp::PushVar || line.op == LineOp::PopVar) {
+            switch (line.op) {
+            case LineOp::PushVar:
+            case LineOp::PopVar: {
                 VariableEntry entry;
                 bool local = false;
                 if (takeHint(line.variable, entry, local)) {
                     emitVariableInstruction(line.op == LineOp::PushVar, entry, local);
                     return 0;
                 }
-            } else if (const uint16_t opcode = kPlainOpcodes[std::size_t(line.op)]; opcode != 0) {
-                emitInstruction(opcode, 0);
+                break;
+            }
+            case LineOp::PushInt:
+            case LineOp::Inc:
+                if (line.number < INT32_MIN || line.number > INT32_MAX) break;
+                emitInstruction(uint16_t(line.op == LineOp::PushInt ? vm::Opcode::PushInt : vm::Opcode::Inc),
+                                uint64_t(line.number));
                 return 0;
+            case LineOp::CallRtName:
+                if (line.number <= 0) break;
+                emitInstruction(uint16_t(vm::Opcode::CallRt), uint64_t(line.number - 1));
+                return 0;
+            default:
+                if (const uint16_t opcode = kPlainOpcodes[std::size_t(line.op)]; opcode != 0) {
+                    emitInstruction(opcode, 0);
+                    return 0;
+                }
+                break;
             }
         }
         return assembleGeneratedLine(line);
@@ -102,9 +120,17 @@ public:
     // A declaration the compiler made, given as the operands its line would have ("$var", "!function",
     // "!declarefunction"), each one token as the text entry would read it: the same checks and result
     // as the line, without its text (the caller echoes it to the listing file).
+    // namesChecked: the names are identifiers that are neither keywords nor run-time functions (the
+    // lexer found them so), which the checks may take as settled.
     enum class Declaration { Var, Function, DeclareFunction };
-    int32_t assembleDeclaration(Declaration kind, std::span<const std::u16string_view> operands);
+    int32_t assembleDeclaration(Declaration kind, std::span<const std::u16string_view> operands,
+                                bool namesChecked = false);
     bool inFunction() const { return m_inFunction; }
+    // Makes room for that many labels of the compiler before the first.
+    void expectMadeLabels(std::size_t count) {
+        m_generatedOffsets.reserve(count);
+        m_generatedLabels.reserve(count);
+    }
     // The return at the end of a function or of the main code; fromLine reads the rest of the line.
     int32_t assembleRet(bool fromLine);
     // Fills the header and resolves the label fixups (ErrUndefinedLabel, error record set).
@@ -250,6 +276,8 @@ private:
     // The address forms take the name after their "@" or "?".
     int32_t emitVarAddress(std::u16string_view name);
     int32_t emitLabelAddress(std::u16string_view name);
+    // The same for an entry of the label map already found.
+    int32_t emitLabelAddress(LabelEntry& entry);
     // checkName false: the name is one the statement compiler made, an identifier by construction.
     int32_t branchToLabel(int32_t opcode, std::u16string_view name, bool checkName = true);
     int32_t defineLabel(std::u16string_view name, bool checkName = true);
@@ -299,6 +327,8 @@ private:
     std::vector<GeneratedLabel> m_generatedLabels;
     // Branches to made labels not yet defined; each is patched when its label is.
     std::vector<LabelFixup> m_pendingGenerated;
+    // Set while a declaration whose names the compiler has checked is assembled.
+    bool m_namesChecked = false;
     bool m_generatedByName = false;
     std::u16string m_labelName;
     StringConstants m_strings;

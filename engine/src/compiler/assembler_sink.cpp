@@ -70,11 +70,11 @@ bool AssemblerSink::variableTablesState(assembler::VariableHint& state) const {
 }
 
 std::optional<LabelInfo> AssemblerSink::findLabel(std::u16string_view name) const {
-    const auto& labels = m_assembler.labels();
-    auto it = labels.find(name);
-    if (it == labels.end()) return std::nullopt;
-    const assembler::LabelEntry& entry = it->second;
+    assembler::LabelEntry* found = m_assembler.labels().get(name);
+    if (found == nullptr) return std::nullopt;
+    const assembler::LabelEntry& entry = *found;
     LabelInfo info;
+    info.entry = found;
     info.dllName = entry.dllName;
     info.exportedName = entry.exportedName;
     info.convention = static_cast<std::int32_t>(entry.callConvention);

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "asm/generated_line.h"
+#include "core/keywords.h"
 #include "orvitex.h"
 
 namespace orvitex {
@@ -59,16 +61,20 @@ struct VariableInfo {
     assembler::VariableHint hint{};  // for the lines that name it; empty unless from the assembler's tables
 };
 
-// A label-map entry: a label, a script function, or a DLL function (non-empty dllName).
+// A label-map entry as the compiler sees it: a label, a script function, or a DLL function (non-empty
+// dllName). Its texts and types are views of the entry, valid as long as the sink's symbols.
 struct LabelInfo {
-    std::u16string dllName;
-    std::u16string exportedName;
+    std::u16string_view dllName;
+    std::u16string_view exportedName;
     std::int32_t convention = 0;  // 0 stdcall, 1 cdecl
     std::int32_t codeOffset = -1;
     bool isFunction = false;
     std::int32_t resultType = 0;
     std::int32_t argumentCount = -1;
-    std::vector<std::uint16_t> argumentTypes;
+    std::span<const std::uint16_t> argumentTypes;
+    // The assembler's own record, when the sink has one: a call line hands it over, so the assembler
+    // takes the function without looking its name up again.
+    assembler::LabelEntry* entry = nullptr;
 
     bool isDll() const { return !dllName.empty(); }
 };
@@ -98,6 +104,7 @@ enum class TokenKind : std::uint8_t {
 struct LexToken {
     std::u16string_view text;
     TokenKind kind = TokenKind::Word;
+    Keyword keyword = Keyword::None;                       // Keyword
     ValueRecord number{};                                  // Number
     const RuntimeFunctionDescriptor* runtime = nullptr;   // RuntimeCall
     const LabelInfo* label = nullptr;                      // ScriptCall, when declared or defined
@@ -106,6 +113,7 @@ struct LexToken {
     bool is(TokenKind k, std::u16string_view t) const { return kind == k && text == t; }
     bool isOperator(char16_t c) const { return kind == TokenKind::Operator && text[0] == c; }
     bool isKeyword(std::u16string_view word) const { return is(TokenKind::Keyword, word); }
+    bool isKeyword(Keyword k) const { return kind == TokenKind::Keyword && keyword == k; }
 };
 
 // ---- constants -------------------------------------------------------------------------------------------
@@ -129,6 +137,7 @@ struct BlockRecord {
     std::int32_t caseCount = 0;
     std::int32_t valueType = 0;  // of a Select value
     std::u16string name;         // For variable "name_v", or the DLL name
+    assembler::VariableHint variable{};  // For: the variable as the lexer found it
     // The block's labels: where a loop starts again, where an If's test or a Select's case branches to
     // (or a Function's skip), and where the block is left (If's end after Else, Next, Wend, Until, endSelect).
     assembler::GeneratedLabel top;

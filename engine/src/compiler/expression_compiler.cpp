@@ -1,5 +1,6 @@
-// The expression compiler: six precedence levels that fold constants, track the class of every pushed
-// value on the type stack, and emit the integer forms of instructions when both operands are integers.
+// The expression compiler: precedence climbing over five operator levels above the operands; each level
+// folds constants, the type stack tracks the class of every pushed value, and the integer forms of
+// instructions are emitted when both operands are integers.
 #include <limits>
 #include <utility>
 
@@ -84,6 +85,10 @@ std::int32_t StatementCompiler::pushClass(std::int32_t typeClass) {
 std::int32_t StatementCompiler::popClass() { return m_typeStack->fixedStackPop(); }
 
 std::int32_t StatementCompiler::emitPushConstant(const ValueRecord& constant, bool narrow) {
+    if (isIntegerKind(recordType(&constant))) {
+        const std::int32_t rc = emitLine(LineOp::PushInt, std::int64_t(recordInt(&constant)));
+        return rc != 0 ? rc : kClassInteger;
+    }
     const std::int32_t typeClass = formatPushConstant(constant, narrow, m_constantLine);
     if (typeClass == kClassNone) return kClassNone;
     const std::int32_t rc = emitListingLine(m_constantLine.view());
@@ -128,55 +133,175 @@ std::int32_t StatementCompiler::compileExpression(std::int32_t* outClass, std::i
 
 namespace {
 
-// A token that continues an expression at one of the levels: or, xor, and, a comparison, + - * /.
-bool isBinaryOperator(const LexToken& t) {
-    if (t.kind == TokenKind::Operator) {
-        switch (t.text[0]) {
-        case u'=': case u'<': case u'>': case u'+': case u'-': case u'*': case u'/': return true;
-        default: return false;
-        }
+// Binding priority of a token that continues an expression, lowest first: 1 or and xor, 2 and, 3 the
+// comparisons, 4 + and -, 5 * and /; 0 for any other token. Every level is left-associative, so an
+// operator binds its left and its right operand alike.
+constexpr std::int32_t kNoOperator = 0;
+constexpr std::int32_t kLevelOrXor = 1;
+constexpr std::int32_t kLevelAnd = 2;
+constexpr std::int32_t kLevelComparison = 3;
+constexpr std::int32_t kLevelSum = 4;
+constexpr std::int32_t kLevelProduct = 5;
+
+struct OperatorPriorities {
+    std::uint8_t of[128] = {};
+    constexpr OperatorPriorities() {
+        of[u'='] = of[u'<'] = of[u'>'] = kLevelComparison;
+        of[u'+'] = of[u'-'] = kLevelSum;
+        of[u'*'] = of[u'/'] = kLevelProduct;
     }
-    return t.kind == TokenKind::Keyword && (t.text == u"or" || t.text == u"xor" || t.text == u"and");
+};
+constexpr OperatorPriorities kPriorities;
+
+std::int32_t priorityOf(const LexToken& t) {
+    if (t.kind == TokenKind::Operator) return t.text[0] < 128 ? kPriorities.of[t.text[0]] : kNoOperator;
+    if (t.kind != TokenKind::Keyword) return kNoOperator;
+    if (t.keyword == Keyword::Or || t.keyword == Keyword::XOr) return kLevelOrXor;
+    return t.keyword == Keyword::And ? kLevelAnd : kNoOperator;
 }
 
 }  // namespace
 
-// The operand first: most expressions are one operand, which needs none of the levels' loops; with an
-// operator after it the levels take it over as their first operand.
+// Precedence climbing with one state per level: each operand is compiled once and handed to the level of
+// the operator after it; the levels above that one end there, each passing its result down as the next
+// level's operand. A level that saw none of its operators passes its one operand on as it is, but for the
+// sum and product levels' treatment of a sign and of a constant. After an operator of a level, the levels
+// above it start again from the type stack's depth at that point.
 std::int32_t StatementCompiler::compileSubExpression(Operand& out, std::int32_t wantedType) {
-    const std::int32_t start = typeStackDepth();
-    Operand first;
-    std::int32_t rc = compilePrimary(first, wantedType);
-    if (rc != 0) return rc;
-    const LexToken* t = current();
-    if (t != nullptr && isBinaryOperator(*t)) return compileOrXor(out, wantedType, &first, start);
-    return finishLoneOperand(first, out);
+    LevelRun runs[kLevelProduct + 1];
+    std::uint32_t open = 0;  // bit k: level k is open
+    const std::int32_t depth = typeStackDepth();
+    for (std::int32_t k = kLevelOrXor; k <= kLevelProduct; ++k) {
+        runs[k].start = depth;
+        runs[k].open = false;
+    }
+    for (;;) {
+        Operand o;
+        std::int32_t rc = compilePrimary(o, wantedType);
+        if (rc != 0) return rc;
+        const LexToken* t = current();
+        const std::int32_t level = t != nullptr ? priorityOf(*t) : kNoOperator;
+        // The levels above the operator's end with this operand. Below the sum level, one that is not open
+        // passes it on unchanged, so the walk stops where no open level is left.
+        for (std::int32_t k = kLevelProduct; k > level; --k) {
+            LevelRun& run = runs[k];
+            if (run.open) {
+                if ((rc = acceptOperand(k, run, o)) != 0 || (rc = finishLevel(k, run, o)) != 0) return rc;
+                run.open = false;
+                open &= ~(1u << k);
+            } else if (k == kLevelProduct) {
+                // Code of one value passes as it is.
+                const bool oneCodeValue = !o.isConstant() && typeStackDepth() == run.start + 1;
+                if (!oneCodeValue && (rc = passThroughProduct(run, o)) != 0) return rc;
+            } else if (k == kLevelSum) {
+                if ((rc = passThroughSum(run, o)) != 0) return rc;
+            } else if ((open & ((2u << k) - 1)) == 0) {
+                break;
+            }
+        }
+        if (level == kNoOperator) {
+            out = o;
+            return 0;
+        }
+        LevelRun& run = runs[level];
+        if (!run.open) {
+            openLevel(level, run);
+            open |= 1u << level;
+        }
+        if ((rc = acceptOperand(level, run, o)) != 0 || (rc = takeOperator(level, run, wantedType)) != 0) return rc;
+        const std::int32_t now = typeStackDepth();
+        for (std::int32_t k = level + 1; k <= kLevelProduct; ++k) runs[k].start = now;
+    }
 }
 
-// What the levels make of one operand: the product level turns an integer constant into a whole
-// integer and any other constant into itself times one over one; the sum level applies the sign to a
-// constant and adds it to zero, or emits the negation of code; the lower levels pass it on.
-std::int32_t StatementCompiler::finishLoneOperand(Operand& operand, Operand& out) {
-    std::int32_t rc;
-    if (!operand.isConstant()) {
-        out = Operand{};
-        return operand.negate ? emitLine(LineOp::Neg) : 0;
+void StatementCompiler::openLevel(std::int32_t level, LevelRun& run) {
+    run.open = true;
+    run.pending = false;
+    run.negate = false;
+    run.slashSeen = false;
+    run.waiting = 0;
+    run.op = 0;
+    // The sum starts from 0, the product from 1 over 1.
+    run.constant = level == kLevelSum ? integerRecord(0) : level == kLevelProduct ? integerRecord(1) : ValueRecord{};
+    run.divisor = integerRecord(1);
+}
+
+std::int32_t StatementCompiler::acceptOperand(std::int32_t level, LevelRun& run, Operand& o) {
+    switch (level) {
+    case kLevelOrXor: return acceptOrXor(run, o);
+    case kLevelAnd: return acceptAnd(run, o);
+    case kLevelComparison: return acceptComparison(run, o);
+    case kLevelSum: return acceptSum(run, o);
+    default: return acceptProduct(run, o);
     }
-    ValueRecord value;
-    if (isIntegerKind(recordType(&operand.constant))) {
-        value = integerRecord(recordInt(&operand.constant));
-    } else {
-        value = integerRecord(1);
-        ValueRecord divisor = integerRecord(1);
-        if ((rc = valueArithmetic(&value, &operand.constant, OpMul)) != 0) return rc;
-        if ((rc = valueArithmetic(&value, &divisor, OpDiv)) != 0) return rc;
+}
+
+std::int32_t StatementCompiler::finishLevel(std::int32_t level, LevelRun& run, Operand& out) {
+    switch (level) {
+    case kLevelOrXor:
+    case kLevelComparison: return finishOrXorOrComparison(run, out);
+    case kLevelAnd: return finishAnd(run, out);
+    case kLevelSum: return finishSum(run, out);
+    default: return finishProduct(run, out);
     }
-    if (operand.negate && (rc = valueNegate(&value)) != 0) return rc;
-    ValueRecord sum = integerRecord(0);
-    if ((rc = valueArithmetic(&sum, &value, OpAdd)) != 0) return rc;
-    out = Operand{};
-    out.constant = sum;
-    return 0;
+}
+
+// The operator at the current token, of the level's kind.
+std::int32_t StatementCompiler::takeOperator(std::int32_t level, LevelRun& run, std::int32_t wantedType) {
+    const LexToken& t = token(m_current);
+    switch (level) {
+    case kLevelOrXor:
+        run.waiting = t.keyword == Keyword::Or ? OpOr : OpXor;
+        ++m_current;
+        return 0;
+    case kLevelAnd:
+        ++m_current;
+        return 0;
+    case kLevelComparison: return takeComparison(run);
+    case kLevelSum:
+        // Without code yet the sign stays for the next operand, which takes it as a unary sign.
+        if (typeStackDepth() > run.start) {
+            run.waiting = t.text[0];
+            ++m_current;
+        }
+        return 0;
+    default: return takeProductOperator(run, wantedType);
+    }
+}
+
+// The product level's result for its one operand: an integer constant is a whole integer (times and
+// over the integer 1), another constant itself times one over one; code passes with its sign.
+std::int32_t StatementCompiler::passThroughProduct(LevelRun& run, Operand& o) {
+    if (o.isConstant()) {
+        if (isIntegerKind(recordType(&o.constant))) {
+            o.constant = integerRecord(recordInt(&o.constant));
+            return 0;
+        }
+    } else if (typeStackDepth() == run.start + 1) {
+        return 0;
+    }
+    openLevel(kLevelProduct, run);
+    std::int32_t rc = acceptProduct(run, o);
+    if (rc == 0) rc = finishProduct(run, o);
+    run.open = false;
+    return rc;
+}
+
+// The sum level's result for its one operand: a constant gets its sign and is added to zero; code gets
+// its negation.
+std::int32_t StatementCompiler::passThroughSum(LevelRun& run, Operand& o) {
+    // Zero plus an integer is that integer.
+    if (!o.negate && recordType(&o.constant) == VtInteger) return 0;
+    if (!o.isConstant() && typeStackDepth() == run.start + 1) {
+        const bool negate = o.negate;
+        o = Operand{};
+        return negate ? emitLine(LineOp::Neg) : 0;
+    }
+    openLevel(kLevelSum, run);
+    std::int32_t rc = acceptSum(run, o);
+    if (rc == 0) rc = finishSum(run, o);
+    run.open = false;
+    return rc;
 }
 
 std::int32_t StatementCompiler::constantExpressionType(std::u16string_view endWord, std::int32_t* outType) {
@@ -237,92 +362,84 @@ std::int32_t StatementCompiler::compileConstantString(std::u16string& text) {
 
 // ---- level 1: or, xor --------------------------------------------------------------------------------------
 
-std::int32_t StatementCompiler::compileOrXor(Operand& out, std::int32_t wantedType, Operand* first,
-                                             std::int32_t firstStart) {
-    const std::int32_t start = first ? firstStart : typeStackDepth();
-    bool pending = false;
-    ValueRecord constant{};
-    std::int32_t waiting = 0;  // OpOr or OpXor
-    for (;;) {
-        Operand o;
-        std::int32_t rc = compileAnd(o, wantedType, std::exchange(first, nullptr), firstStart);
-        if (rc != 0) return rc;
-        if (o.isConstant()) {
-            if (typeStackDepth() > start) {
-                if ((rc = pushConstantOperand(o.constant)) != 0) return rc;
-            } else if (pending) {
-                if ((rc = valueLogic(&constant, &o.constant, waiting)) != 0) return rc;
-                waiting = 0;
-            } else {
-                pending = true;
-                constant = o.constant;
-            }
-        } else if (pending) {
-            if ((rc = pushConstantOperand(constant)) != 0) return rc;
-            pending = false;
+// Levels 1 and 3 take an operand alike: a constant is pushed when the run has code, folded into the pending
+// constant by `fold` (which uses up the waiting operator), or kept as the pending constant; code has a
+// pending constant pushed after it, and `swapped` then tells that the operands changed places.
+template <typename Fold>
+std::int32_t StatementCompiler::takePendingOperand(LevelRun& run, Operand& o, Fold fold, bool& swapped) {
+    std::int32_t rc;
+    swapped = false;
+    if (o.isConstant()) {
+        if (typeStackDepth() > run.start) return pushConstantOperand(o.constant);
+        if (run.pending) {
+            if ((rc = fold(o.constant)) != 0) return rc;
+            run.waiting = 0;
+        } else {
+            run.pending = true;
+            run.constant = o.constant;
         }
-        if (waiting != 0) {
-            popClass();
-            popClass();
-            if ((rc = emitLine(waiting == OpOr ? LineOp::Or : LineOp::Xor)) != 0) return rc;
-            if ((rc = pushClass(kClassInteger)) != 0) return rc;
-            waiting = 0;
-        }
-        const LexToken* t = current();
-        if (t != nullptr && (t->isKeyword(u"or") || t->isKeyword(u"xor"))) {
-            waiting = t->text == u"or" ? OpOr : OpXor;
-            ++m_current;
-            continue;
-        }
-        break;
+    } else if (run.pending) {
+        if ((rc = pushConstantOperand(run.constant)) != 0) return rc;
+        run.pending = false;
+        swapped = true;
     }
+    return 0;
+}
+
+std::int32_t StatementCompiler::acceptOrXor(LevelRun& run, Operand& o) {
+    bool swapped;
+    std::int32_t rc = takePendingOperand(
+        run, o, [&](ValueRecord& constant) { return valueLogic(&run.constant, &constant, run.waiting); }, swapped);
+    if (rc != 0) return rc;
+    if (run.waiting != 0) {
+        popClass();
+        popClass();
+        if ((rc = emitLine(run.waiting == OpOr ? LineOp::Or : LineOp::Xor)) != 0) return rc;
+        if ((rc = pushClass(kClassInteger)) != 0) return rc;
+        run.waiting = 0;
+    }
+    return 0;
+}
+
+// Levels 1 and 3 end alike: their pending constant, or one code value.
+std::int32_t StatementCompiler::finishOrXorOrComparison(LevelRun& run, Operand& out) {
     out = Operand{};
-    if (typeStackDepth() == start) {
-        out.constant = constant;
+    if (typeStackDepth() == run.start) {
+        out.constant = run.constant;
         return 0;
     }
-    return typeStackDepth() == start + 1 ? 0 : ErrSyntax;
+    return typeStackDepth() == run.start + 1 ? 0 : ErrSyntax;
 }
 
 // ---- level 2: and ------------------------------------------------------------------------------------------
 
-std::int32_t StatementCompiler::compileAnd(Operand& out, std::int32_t wantedType, Operand* first,
-                                           std::int32_t firstStart) {
-    const std::int32_t start = first ? firstStart : typeStackDepth();
-    bool pending = false;
-    ValueRecord constant{};
-    for (;;) {
-        Operand o;
-        std::int32_t rc = compileComparison(o, wantedType, std::exchange(first, nullptr), firstStart);
-        if (rc != 0) return rc;
-        if (o.isConstant()) {
-            if (pending) {
-                if ((rc = valueLogic(&constant, &o.constant, OpAnd)) != 0) return rc;
-            } else {
-                pending = true;
-                constant = o.constant;
-            }
-        } else if (typeStackDepth() == start + 2) {
-            popClass();
-            popClass();
-            if ((rc = emitLine(LineOp::And)) != 0) return rc;
-            if ((rc = pushClass(kClassInteger)) != 0) return rc;
+std::int32_t StatementCompiler::acceptAnd(LevelRun& run, Operand& o) {
+    std::int32_t rc;
+    if (o.isConstant()) {
+        if (run.pending) {
+            if ((rc = valueLogic(&run.constant, &o.constant, OpAnd)) != 0) return rc;
+        } else {
+            run.pending = true;
+            run.constant = o.constant;
         }
-        const LexToken* t = current();
-        if (t != nullptr && t->isKeyword(u"and")) {
-            ++m_current;
-            continue;
-        }
-        break;
+    } else if (typeStackDepth() == run.start + 2) {
+        popClass();
+        popClass();
+        if ((rc = emitLine(LineOp::And)) != 0) return rc;
+        if ((rc = pushClass(kClassInteger)) != 0) return rc;
     }
+    return 0;
+}
+
+std::int32_t StatementCompiler::finishAnd(LevelRun& run, Operand& out) {
     out = Operand{};
-    if (typeStackDepth() == start) {
-        out.constant = constant;
+    if (typeStackDepth() == run.start) {
+        out.constant = run.constant;
         return 0;
     }
-    if (typeStackDepth() != start + 1) return ErrSyntax;
-    if (pending) {
-        std::int32_t rc = pushConstantOperand(constant);
+    if (typeStackDepth() != run.start + 1) return ErrSyntax;
+    if (run.pending) {
+        std::int32_t rc = pushConstantOperand(run.constant);
         if (rc != 0) return rc;
         popClass();
         popClass();
@@ -334,133 +451,113 @@ std::int32_t StatementCompiler::compileAnd(Operand& out, std::int32_t wantedType
 
 // ---- level 3: comparisons ----------------------------------------------------------------------------------
 
-std::int32_t StatementCompiler::compileComparison(Operand& out, std::int32_t wantedType, Operand* first,
-                                                  std::int32_t firstStart) {
-    const std::int32_t start = first ? firstStart : typeStackDepth();
-    bool pending = false;
-    ValueRecord constant{};
-    bool waiting = false;
-    Comparison op = Comparison::Equal;
-    for (;;) {
-        Operand o;
-        std::int32_t rc = compileAdditive(o, wantedType, std::exchange(first, nullptr), firstStart);
-        if (rc != 0) return rc;
-        if (o.isConstant()) {
-            if (typeStackDepth() > start) {
-                if ((rc = pushConstantOperand(o.constant)) != 0) return rc;
-            } else if (pending) {
-                if ((rc = valueCompare(&constant, &o.constant, compareOperation(op))) != 0) return rc;
-                // The comparison writes only the low four bytes: the truth value is a whole integer.
-                constant = integerRecord(recordInt(&constant));
-                waiting = false;
-            } else {
-                pending = true;
-                constant = o.constant;
-            }
-        } else if (pending) {
-            if ((rc = pushConstantOperand(constant)) != 0) return rc;
-            pending = false;
-            op = mirrored(op);
-        }
-        if (waiting) {
-            const std::int32_t right = popClass();
-            const std::int32_t left = popClass();
-            const bool integer = left == kClassInteger && right == kClassInteger;
-            if (!integer && !sameKind(left, right)) return ErrTypeMismatch;
-            if (!integer && isOrdering(op) && left == kClassNone) return ErrInvalidValueType;
-            if ((rc = emitLine(compareLine(op, integer))) != 0) return rc;
-            if ((rc = pushClass(kClassInteger)) != 0) return rc;
-            waiting = false;
-        }
-        const LexToken* t = current();
-        if (t == nullptr) break;
-        if (t->isOperator(u'=')) {
-            op = Comparison::Equal;
-            ++m_current;
-        } else if (t->isOperator(u'<') || t->isOperator(u'>')) {
-            const bool less = t->isOperator(u'<');
-            if (m_current + 1 >= m_tokenCount) return ErrSyntax;
-            const LexToken& next = token(m_current + 1);
-            if (less && next.isOperator(u'>')) {
-                op = Comparison::NotEqual;
-                m_current += 2;
-            } else if (next.isOperator(u'=')) {
-                op = less ? Comparison::LessEqual : Comparison::GreaterEqual;
-                m_current += 2;
-            } else {
-                op = less ? Comparison::Less : Comparison::Greater;
-                ++m_current;
-            }
+std::int32_t StatementCompiler::acceptComparison(LevelRun& run, Operand& o) {
+    Comparison op = static_cast<Comparison>(run.op);
+    bool swapped;
+    std::int32_t rc = takePendingOperand(
+        run, o,
+        [&](ValueRecord& constant) {
+            const std::int32_t compared = valueCompare(&run.constant, &constant, compareOperation(op));
+            // The comparison writes only the low four bytes: the truth value is a whole integer.
+            if (compared == 0) run.constant = integerRecord(recordInt(&run.constant));
+            return compared;
+        },
+        swapped);
+    if (rc != 0) return rc;
+    if (swapped) {
+        // The pending constant came after the code: the operator that keeps the result.
+        op = mirrored(op);
+        run.op = static_cast<std::int32_t>(op);
+    }
+    if (run.waiting != 0) {
+        const std::int32_t right = popClass();
+        const std::int32_t left = popClass();
+        const bool integer = left == kClassInteger && right == kClassInteger;
+        if (!integer && !sameKind(left, right)) return ErrTypeMismatch;
+        if (!integer && isOrdering(op) && left == kClassNone) return ErrInvalidValueType;
+        if ((rc = emitLine(compareLine(op, integer))) != 0) return rc;
+        if ((rc = pushClass(kClassInteger)) != 0) return rc;
+        run.waiting = 0;
+    }
+    return 0;
+}
+
+// "=", "<>", "<=", "<", ">=" or ">": the last two of one character need a token after them.
+std::int32_t StatementCompiler::takeComparison(LevelRun& run) {
+    const LexToken& t = token(m_current);
+    Comparison op;
+    if (t.text[0] == u'=') {
+        op = Comparison::Equal;
+        ++m_current;
+    } else {
+        const bool less = t.text[0] == u'<';
+        if (m_current + 1 >= m_tokenCount) return ErrSyntax;
+        const LexToken& next = token(m_current + 1);
+        if (less && next.isOperator(u'>')) {
+            op = Comparison::NotEqual;
+            m_current += 2;
+        } else if (next.isOperator(u'=')) {
+            op = less ? Comparison::LessEqual : Comparison::GreaterEqual;
+            m_current += 2;
         } else {
-            break;
+            op = less ? Comparison::Less : Comparison::Greater;
+            ++m_current;
         }
-        waiting = true;
     }
-    out = Operand{};
-    if (typeStackDepth() == start) {
-        out.constant = constant;
-        return 0;
-    }
-    return typeStackDepth() == start + 1 ? 0 : ErrSyntax;
+    run.op = static_cast<std::int32_t>(op);
+    run.waiting = 1;
+    return 0;
 }
 
 // ---- level 4: + and - ----------------------------------------------------------------------------------
 
-std::int32_t StatementCompiler::compileAdditive(Operand& out, std::int32_t wantedType, Operand* first,
-                                                std::int32_t firstStart) {
-    const std::int32_t start = first ? firstStart : typeStackDepth();
-    ValueRecord accumulator = integerRecord(0);
-    char16_t waiting = 0;
-    for (;;) {
-        Operand o;
-        std::int32_t rc = compileMultiplicative(o, wantedType, std::exchange(first, nullptr), firstStart);
-        if (rc != 0) return rc;
-        if (waiting != 0 && o.negate) {
-            waiting = waiting == u'+' ? u'-' : u'+';
-            o.negate = false;
-        }
-        if (o.isConstant()) {
-            if (waiting == u'-' || o.negate) {
-                if ((rc = valueNegate(&o.constant)) != 0) return rc;
-            }
-            if ((rc = valueArithmetic(&accumulator, &o.constant, OpAdd)) != 0) return rc;
-        } else if (waiting != 0) {
-            const std::int32_t right = popClass();
-            const std::int32_t left = popClass();
-            LineOp line;
-            std::int32_t result;
-            if (left == kClassInteger && right == kClassInteger) {
-                line = waiting == u'+' ? LineOp::IntAdd : LineOp::IntSub;
-                result = kClassInteger;
-            } else if (isNumericClass(left) && isNumericClass(right)) {
-                line = waiting == u'+' ? LineOp::Add : LineOp::Sub;
-                result = widerClass(left, right);
-            } else if (waiting == u'+' && left == kClassString && right == kClassString) {
-                line = LineOp::Con;
-                result = kClassString;
-            } else {
-                return ErrTypeMismatch;
-            }
-            if ((rc = emitLine(line)) != 0) return rc;
-            if ((rc = pushClass(result)) != 0) return rc;
-        } else if (o.negate) {
-            if ((rc = emitLine(LineOp::Neg)) != 0) return rc;
-        }
-        waiting = 0;
-        const LexToken* t = current();
-        if (t == nullptr || !(t->isOperator(u'+') || t->isOperator(u'-'))) break;
-        // Without code yet the sign stays for the next operand, which takes it as a unary sign.
-        if (typeStackDepth() > start) {
-            waiting = t->text[0];
-            ++m_current;
-        }
+// The run's constant is the sum of its constant operands.
+std::int32_t StatementCompiler::acceptSum(LevelRun& run, Operand& o) {
+    std::int32_t rc;
+    char16_t waiting = static_cast<char16_t>(run.waiting);
+    if (waiting != 0 && o.negate) {
+        waiting = waiting == u'+' ? u'-' : u'+';
+        o.negate = false;
     }
+    if (o.isConstant()) {
+        if (waiting == u'-' || o.negate) {
+            if ((rc = valueNegate(&o.constant)) != 0) return rc;
+        }
+        if ((rc = valueArithmetic(&run.constant, &o.constant, OpAdd)) != 0) return rc;
+    } else if (waiting != 0) {
+        const std::int32_t right = popClass();
+        const std::int32_t left = popClass();
+        LineOp line;
+        std::int32_t result;
+        if (left == kClassInteger && right == kClassInteger) {
+            line = waiting == u'+' ? LineOp::IntAdd : LineOp::IntSub;
+            result = kClassInteger;
+        } else if (isNumericClass(left) && isNumericClass(right)) {
+            line = waiting == u'+' ? LineOp::Add : LineOp::Sub;
+            result = widerClass(left, right);
+        } else if (waiting == u'+' && left == kClassString && right == kClassString) {
+            line = LineOp::Con;
+            result = kClassString;
+        } else {
+            return ErrTypeMismatch;
+        }
+        if ((rc = emitLine(line)) != 0) return rc;
+        if ((rc = pushClass(result)) != 0) return rc;
+    } else if (o.negate) {
+        if ((rc = emitLine(LineOp::Neg)) != 0) return rc;
+    }
+    run.waiting = 0;
+    return 0;
+}
+
+std::int32_t StatementCompiler::finishSum(LevelRun& run, Operand& out) {
+    const ValueRecord& accumulator = run.constant;
     out = Operand{};
-    if (typeStackDepth() == start) {
+    if (typeStackDepth() == run.start) {
         out.constant = accumulator;
         return 0;
     }
-    if (typeStackDepth() != start + 1) return ErrSyntax;
+    if (typeStackDepth() != run.start + 1) return ErrSyntax;
     if (isZero(accumulator)) return 0;
 
     const std::int32_t codeClass = topClass();
@@ -489,121 +586,106 @@ std::int32_t StatementCompiler::compileAdditive(Operand& out, std::int32_t wante
 
 // ---- level 5: * and / ----------------------------------------------------------------------------------
 
-std::int32_t StatementCompiler::compileMultiplicative(Operand& out, std::int32_t wantedType, Operand* given,
-                                                      std::int32_t givenStart) {
-    const std::int32_t start = given ? givenStart : typeStackDepth();
-    ValueRecord multiplier = integerRecord(1);
-    ValueRecord divisor = integerRecord(1);
-    bool negate = false;
-    char16_t waiting = 0;
-    bool slashSeen = false;
-    for (bool first = true;; first = false) {
-        Operand o;
-        std::int32_t rc = 0;
-        if (given != nullptr)
-            o = *std::exchange(given, nullptr);
-        else
-            rc = compilePrimary(o, wantedType);
-        if (rc != 0) return rc;
-        // An integer constant on its own: times and over the integer 1 leave it an integer of its value.
-        if (first && o.isConstant() && isIntegerKind(recordType(&o.constant)) && typeStackDepth() == start) {
-            const LexToken* t = current();
-            if (t == nullptr || !(t->isOperator(u'*') || t->isOperator(u'/'))) {
-                out = Operand{};
-                out.constant = integerRecord(recordInt(&o.constant));
-                out.negate = o.negate;
-                return 0;
-            }
+// The run's constant is the multiplier.
+std::int32_t StatementCompiler::acceptProduct(LevelRun& run, Operand& o) {
+    std::int32_t rc;
+    run.negate = run.negate != o.negate;
+    if (o.isConstant()) {
+        if (run.waiting == u'/') {
+            if (isZero(o.constant)) return ErrDivisionByZero;
+            if ((rc = valueArithmetic(&run.divisor, &o.constant, OpMul)) != 0) return rc;
+        } else {
+            if ((rc = valueArithmetic(&run.constant, &o.constant, OpMul)) != 0) return rc;
         }
-        negate = negate != o.negate;
-        if (o.isConstant()) {
-            if (waiting == u'/') {
-                if (isZero(o.constant)) return ErrDivisionByZero;
-                if ((rc = valueArithmetic(&divisor, &o.constant, OpMul)) != 0) return rc;
-            } else {
-                if ((rc = valueArithmetic(&multiplier, &o.constant, OpMul)) != 0) return rc;
-            }
-        } else if (typeStackDepth() == start + 2) {
-            const std::int32_t right = popClass();
-            const std::int32_t left = popClass();
-            LineOp line;
-            std::int32_t result;
-            if (left == kClassInteger && right == kClassInteger) {
-                line = waiting == u'/' ? LineOp::IntDiv : LineOp::IntMul;
-                result = kClassInteger;
-            } else if (isNumericClass(left) && isNumericClass(right)) {
-                line = waiting == u'/' ? LineOp::Div : LineOp::Mul;
-                result = widerClass(left, right);
-            } else {
-                return ErrTypeMismatch;
-            }
-            if ((rc = emitLine(line)) != 0) return rc;
-            if ((rc = pushClass(result)) != 0) return rc;
-        } else if (waiting == u'/') {
-            // The constants before the first code value are the dividend.
-            const std::int32_t pushed = emitPushConstant(multiplier, false);
-            if (pushed < 0) return pushed;
-            const std::int32_t code = popClass();
-            LineOp line;
-            std::int32_t result;
-            if (code == kClassInteger && pushed == kClassInteger) {
-                line = LineOp::IntDivR;
-                result = kClassInteger;
-            } else if (isNumericClass(code)) {
-                line = LineOp::DivR;
-                result = widerClass(code, pushed);
-            } else {
-                return ErrTypeMismatch;
-            }
-            if ((rc = emitLine(line)) != 0) return rc;
-            if ((rc = pushClass(result)) != 0) return rc;
-            multiplier = integerRecord(1);
+    } else if (typeStackDepth() == run.start + 2) {
+        const std::int32_t right = popClass();
+        const std::int32_t left = popClass();
+        LineOp line;
+        std::int32_t result;
+        if (left == kClassInteger && right == kClassInteger) {
+            line = run.waiting == u'/' ? LineOp::IntDiv : LineOp::IntMul;
+            result = kClassInteger;
+        } else if (isNumericClass(left) && isNumericClass(right)) {
+            line = run.waiting == u'/' ? LineOp::Div : LineOp::Mul;
+            result = widerClass(left, right);
+        } else {
+            return ErrTypeMismatch;
         }
-        waiting = 0;
-        const LexToken* t = current();
-        if (t == nullptr || !(t->isOperator(u'*') || t->isOperator(u'/'))) break;
-        waiting = t->text[0];
-        ++m_current;
-        if (waiting == u'/' && !slashSeen) {
-            slashSeen = true;
-            // The first division adapts to the wanted type, so that it does not divide as integers.
-            if (typeStackDepth() == start) {
-                if ((wantedType == VtCurrency || wantedType == VtFloat || wantedType == VtDouble) &&
-                    recordType(&multiplier) < wantedType) {
-                    if ((rc = changeType(&multiplier, wantedType)) != 0) return rc;
-                }
-            } else {
-                const std::int32_t top = topClass();
-                if (!isNumericClass(top)) return ErrTypeMismatch;
-                std::int32_t type = 0;
-                std::int32_t raised = top;
-                if (wantedType == VtDouble && top < kClassDouble) {
-                    type = VtDouble;
-                    raised = kClassDouble;
-                } else if (wantedType == VtFloat && top < kClassFloat) {
-                    type = VtFloat;
-                    raised = kClassFloat;
-                } else if (wantedType == VtCurrency && top < kClassCurrency) {
-                    type = VtCurrency;
-                    raised = kClassCurrency;
-                }
-                if (type != 0) {
-                    if ((rc = emitLine(LineOp::CType, type)) != 0) return rc;
-                    popClass();
-                    if ((rc = pushClass(raised)) != 0) return rc;
-                }
-            }
+        if ((rc = emitLine(line)) != 0) return rc;
+        if ((rc = pushClass(result)) != 0) return rc;
+    } else if (run.waiting == u'/') {
+        // The constants before the first code value are the dividend.
+        const std::int32_t pushed = emitPushConstant(run.constant, false);
+        if (pushed < 0) return pushed;
+        const std::int32_t code = popClass();
+        LineOp line;
+        std::int32_t result;
+        if (code == kClassInteger && pushed == kClassInteger) {
+            line = LineOp::IntDivR;
+            result = kClassInteger;
+        } else if (isNumericClass(code)) {
+            line = LineOp::DivR;
+            result = widerClass(code, pushed);
+        } else {
+            return ErrTypeMismatch;
         }
+        if ((rc = emitLine(line)) != 0) return rc;
+        if ((rc = pushClass(result)) != 0) return rc;
+        run.constant = integerRecord(1);
     }
+    run.waiting = 0;
+    return 0;
+}
+
+std::int32_t StatementCompiler::takeProductOperator(LevelRun& run, std::int32_t wantedType) {
+    run.waiting = token(m_current).text[0];
+    ++m_current;
+    if (run.waiting != u'/' || run.slashSeen) return 0;
+    run.slashSeen = true;
+    std::int32_t rc;
+    // The first division adapts to the wanted type, so that it does not divide as integers.
+    if (typeStackDepth() == run.start) {
+        if ((wantedType == VtCurrency || wantedType == VtFloat || wantedType == VtDouble) &&
+            recordType(&run.constant) < wantedType) {
+            if ((rc = changeType(&run.constant, wantedType)) != 0) return rc;
+        }
+        return 0;
+    }
+    const std::int32_t top = topClass();
+    if (!isNumericClass(top)) return ErrTypeMismatch;
+    std::int32_t type = 0;
+    std::int32_t raised = top;
+    if (wantedType == VtDouble && top < kClassDouble) {
+        type = VtDouble;
+        raised = kClassDouble;
+    } else if (wantedType == VtFloat && top < kClassFloat) {
+        type = VtFloat;
+        raised = kClassFloat;
+    } else if (wantedType == VtCurrency && top < kClassCurrency) {
+        type = VtCurrency;
+        raised = kClassCurrency;
+    }
+    if (type != 0) {
+        if ((rc = emitLine(LineOp::CType, type)) != 0) return rc;
+        popClass();
+        if ((rc = pushClass(raised)) != 0) return rc;
+    }
+    return 0;
+}
+
+std::int32_t StatementCompiler::finishProduct(LevelRun& run, Operand& out) {
+    ValueRecord& multiplier = run.constant;
+    ValueRecord& divisor = run.divisor;
+    bool negate = run.negate;
     out = Operand{};
-    if (typeStackDepth() == start) {
+    if (typeStackDepth() == run.start) {
         std::int32_t rc = valueArithmetic(&multiplier, &divisor, OpDiv);
         if (rc != 0) return rc;
         out.constant = multiplier;
         out.negate = negate;
         return 0;
     }
-    if (typeStackDepth() != start + 1) return ErrSyntax;
+    if (typeStackDepth() != run.start + 1) return ErrSyntax;
     if (!isNumericClass(topClass())) {
         if (isIntegerOne(multiplier) && isIntegerOne(divisor)) {
             out.negate = negate;

@@ -50,10 +50,8 @@ bool endsWord(char16_t c) {
     return k != kWordChar && k != kQuote;
 }
 
-// Only a text that starts with a digit, a point or a minus can read as a number literal.
-bool mayBeNumber(std::u16string_view text) {
-    const char16_t c = text.empty() ? u'\0' : text.front();
-    return (c >= u'0' && c <= u'9') || c == u'.' || c == u'-';
+bool allDigits(std::u16string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
 }
 
 std::uint64_t load64(const char16_t* p) {
@@ -120,7 +118,7 @@ StatementCompiler::Symbol& StatementCompiler::addSymbol(std::u16string_view word
     Symbol& s = m_symbols.emplace_back();
     s.name = m_symbolNames.keep(word);
     s.hash = hash;
-    s.keyword = isKeyword(word);
+    s.keyword = keywordOf(word);
     s.identifier = checkIdentifier(word) == 0;
     m_symbolIndex[slot] = SymbolSlot{std::uint32_t(hash >> 32), std::uint32_t(m_symbols.size())};
     return s;
@@ -138,8 +136,9 @@ std::int32_t StatementCompiler::classifyWord(LexToken& t, bool callFollows, cons
         return 0;
     }
     t.number = ValueRecord{};
-    if (known ? known->keyword : isKeyword(t.text)) {
+    if (const Keyword keyword = known ? known->keyword : keywordOf(t.text); keyword != Keyword::None) {
         t.kind = TokenKind::Keyword;
+        t.keyword = keyword;
         return 0;
     }
     if (!(known ? known->identifier : checkIdentifier(t.text) == 0)) return ErrSyntax;
@@ -159,7 +158,7 @@ std::int32_t StatementCompiler::classifyWord(LexToken& t, bool callFollows, cons
             t.runtime = runtime;
         } else {
             t.kind = TokenKind::ScriptCall;
-            if (std::optional<LabelInfo> label = m_sink.findLabel(t.text)) t.label = &m_lineLabels.emplace_back(std::move(*label));
+            if (std::optional<LabelInfo> label = m_sink.findLabel(t.text)) t.label = &m_lineLabels.emplace_back(*label);
         }
         return 0;
     }
@@ -169,8 +168,7 @@ std::int32_t StatementCompiler::classifyWord(LexToken& t, bool callFollows, cons
     t.text = std::u16string_view(text, n + 2);
     const assembler::VariableHint& state = line.tables;
     const bool cacheable = known != nullptr && line.tablesKnown;
-    if (cacheable && known->variableLooked && known->globals == state.globals && known->locals == state.locals &&
-        known->function == state.function && known->inFunction == state.inFunction) {
+    if (cacheable && known->tables == line.stamp) {
         // What a lookup now would find, with the same hint for the assembler.
         if (known->scope != 0) {
             assembler::VariableHint hint = state;
@@ -184,11 +182,7 @@ std::int32_t StatementCompiler::classifyWord(LexToken& t, bool callFollows, cons
     VariableInfo found;
     if (m_sink.findVariable(t.text, line.inFunction, found)) t.variable = found;
     if (cacheable) {
-        known->variableLooked = true;
-        known->globals = state.globals;
-        known->locals = state.locals;
-        known->function = state.function;
-        known->inFunction = state.inFunction;
+        known->tables = line.stamp;
         known->slotOffset = t.variable ? t.variable->slotOffset : 0;
         known->type = t.variable ? std::uint16_t(t.variable->type) : 0;
         known->scope = t.variable ? t.variable->hint.scope : 0;
@@ -205,8 +199,17 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
     const BlockRecord* block = m_blocks.empty() ? nullptr : &m_blocks.back();
     const bool keepFirstWordCase = block != nullptr && block->kind == BlockKind::DyLibImport;
     LineState state;
-    state.inFunction = m_sink.inFunction();
-    state.tablesKnown = m_sink.variableTablesState(state.tables);
+    if (m_direct != nullptr) {
+        // The sink's answers, from its assembler without a call through the sink.
+        state.inFunction = m_direct->inFunction();
+        state.tables = m_direct->variableHint(assembler::VariableEntry{}, false);
+        state.tables.scope = 0;
+        state.tablesKnown = true;
+    } else {
+        state.inFunction = m_sink.inFunction();
+        state.tablesKnown = m_sink.variableTablesState(state.tables);
+    }
+    if (state.tablesKnown) state.stamp = stampOf(state.tables);
 
     // Every token's text goes into the buffer, a word's with two characters of room after it: at most
     // three characters per character of the line.
@@ -235,40 +238,44 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
     std::size_t i = 0;
     while (i < size) {
         const char16_t c = in[i];
-        const std::uint8_t k = classOf(c);
-        if (k == kComment) break;
-        if (k == kBlank) {
-            ++i;
-            while (i < size && (in[i] == u' ' || in[i] == u'\t')) ++i;
-            continue;
-        }
-        if (k == kConstant) {
-            if (constantPending) return ErrSyntax;
-            constantPending = true;
-            ++i;
-            continue;
-        }
-        if (k == kQuote) {
-            const std::size_t close = line.find(u'"', i + 1);
-            if (constantPending) return ErrSyntax;
-            if (close == std::u16string_view::npos) return ErrStringExpected;
-            const std::size_t n = close - i - 1;
-            std::copy(in + i + 1, in + close, out);
-            if (!newToken(TokenKind::String, out, n)) return ErrTooManyTokens;
-            out += n;
-            i = close + 1;
-            continue;
-        }
-        if (k == kOperator) {
-            if (constantPending) return ErrSyntax;
-            *out = c;
-            if (!newToken(TokenKind::Operator, out, 1)) return ErrTooManyTokens;
-            ++out;
-            ++i;
-            continue;
+        if (const std::uint8_t k = classOf(c); k != kWordChar) {
+            switch (k) {
+            case kBlank:
+                ++i;
+                while (i < size && (in[i] == u' ' || in[i] == u'\t')) ++i;
+                continue;
+            case kOperator:
+                if (constantPending) return ErrSyntax;
+                *out = c;
+                if (!newToken(TokenKind::Operator, out, 1)) return ErrTooManyTokens;
+                ++out;
+                ++i;
+                // Tokens are mostly one blank apart: it is passed here, without a round of the loop.
+                if (i < size && in[i] == u' ') ++i;
+                continue;
+            case kConstant:
+                if (constantPending) return ErrSyntax;
+                constantPending = true;
+                ++i;
+                continue;
+            case kQuote: {
+                const std::size_t close = line.find(u'"', i + 1);
+                if (constantPending) return ErrSyntax;
+                if (close == std::u16string_view::npos) return ErrStringExpected;
+                const std::size_t n = close - i - 1;
+                std::copy(in + i + 1, in + close, out);
+                if (!newToken(TokenKind::String, out, n)) return ErrTooManyTokens;
+                out += n;
+                i = close + 1;
+                continue;
+            }
+            default:  // a comment: the rest of the line
+                i = size;
+                continue;
+            }
         }
         // A word: lower-cased into the buffer and hashed in the same pass.
-        const bool keepCase = !constantPending && keepFirstWordCase && m_tokenCount == 0;
+        const bool keepCase = keepFirstWordCase && m_tokenCount == 0 && !constantPending;
         std::uint64_t hash = kHashSeed;
         std::size_t end = i;
         char16_t* const word = out;
@@ -286,6 +293,7 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
         hash ^= hash >> 29;
         const std::size_t n = end - i;
         i = end;
+        if (i < size && in[i] == u' ') ++i;
         const std::u16string_view text(word, n);
         out += 2;  // room for "_v"
         if (constantPending) {
@@ -298,20 +306,32 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
         LexToken* t = newToken(TokenKind::Word, word, n);
         if (t == nullptr) return ErrTooManyTokens;
         if (classified != 0) continue;
-        const bool number = mayBeNumber(text);
+        // Only a word that starts with a digit, a point or a minus can read as a number literal.
+        const bool number = c <= u'9' && (c >= u'0' || c == u'.' || c == u'-');
+        // Digits alone read as an integer, wrapping around beyond 32 bits as the literal rule reads them.
+        if (number && allDigits(text)) {
+            std::uint32_t value = 0;
+            for (const char16_t d : text) value = value * 10u + std::uint32_t(d - u'0');
+            t->number = ValueRecord{};
+            setRecordInt(&t->number, std::int32_t(value));
+            setRecordType(&t->number, VtInteger);
+            t->kind = TokenKind::Number;
+            continue;
+        }
         Symbol* known = nullptr;
         if (!keepCase && !number) {
             known = findSymbol(text, hash);
             if (known == nullptr) known = &addSymbol(text, hash);
             // The usual words settled here: a keyword, and a variable the tables still hold as before.
-            if (known->keyword) {
+            if (known->keyword != Keyword::None) {
                 t->kind = TokenKind::Keyword;
+                t->keyword = known->keyword;
                 continue;
             }
-            if (known->identifier && known->variableLooked && state.tablesKnown && known->globals == state.tables.globals &&
-                known->locals == state.tables.locals && known->function == state.tables.function &&
-                known->inFunction == state.tables.inFunction) {
-                std::size_t next = end;
+            // Only an identifier's lookups are kept, and a stamp of unknown tables matches none.
+            if (known->tables == state.stamp) {
+                // i is past the word and the one blank after it.
+                std::size_t next = i;
                 while (next < size && (in[next] == u' ' || in[next] == u'\t')) ++next;
                 if (next >= size || in[next] != u'(') {
                     word[n] = u'_';
@@ -319,11 +339,13 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
                     t->text = std::u16string_view(word, n + 2);
                     t->kind = TokenKind::Variable;
                     if (known->scope != 0) {
-                        assembler::VariableHint hint = state.tables;
-                        hint.slotOffset = known->slotOffset;
-                        hint.type = known->type;
-                        hint.scope = known->scope;
-                        t->variable.emplace(VariableInfo{known->slotOffset, known->type, hint});
+                        VariableInfo& v = t->variable.emplace();
+                        v.slotOffset = known->slotOffset;
+                        v.type = known->type;
+                        v.hint = state.tables;
+                        v.hint.slotOffset = known->slotOffset;
+                        v.hint.type = known->type;
+                        v.hint.scope = known->scope;
                     }
                     continue;
                 }
@@ -331,7 +353,7 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
         }
         // The next token is "(" when the next character that is no blank is; only a name asks.
         bool callFollows = false;
-        if (known == nullptr || (!known->keyword && known->identifier)) {
+        if (known == nullptr || (known->keyword == Keyword::None && known->identifier)) {
             std::size_t next = end;
             while (next < size && classOf(in[next]) == kBlank) ++next;
             callFollows = next < size && in[next] == u'(';

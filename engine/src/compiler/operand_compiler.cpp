@@ -235,14 +235,14 @@ std::int32_t StatementCompiler::compileCall() {
 
     if ((rc = pushClass(typeClassOf(resultType))) != 0) return rc;
     if (label && !dll) {
-        rc = emitLine(LineOp::Call, name);
+        rc = emitCall(name, label->entry);
     } else if (dll) {
         rc = emitLine(LineOp::CallRtNumber,
                       callRuntimeOperand(count + 2, label->convention == 0 ? kCallDllStdcall : kCallDllCdecl));
     } else if (count < 0) {
         rc = emitLine(LineOp::CallRtNumber, callRuntimeOperand(given, runtime->id));
     } else {
-        rc = emitLine(LineOp::CallRtName, toLowerAscii(name));
+        rc = emitCallRuntime(name, runtime->id);
     }
     if (rc != 0) return rc;
     return emitLine(LineOp::PushEax);

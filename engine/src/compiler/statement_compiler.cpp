@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <new>
@@ -67,6 +68,7 @@ std::int32_t StatementCompiler::deliver(const assembler::GeneratedLine& line) {
     kept.literal = m_capturedTexts.keep(line.literal);
     kept.variable = line.variable;
     kept.label = line.label;
+    kept.callee = line.callee;
     return 0;
 }
 
@@ -82,6 +84,13 @@ std::int32_t StatementCompiler::emitPendingLine(const assembler::GeneratedLine& 
     }
     if (line.op == LineOp::Text && line.text.empty()) return 0;
     return deliver(line);
+}
+
+std::int32_t StatementCompiler::emitCallRuntime(std::u16string_view name, std::uint32_t id) {
+    // Words are lower case but for the first word of a line in an import block.
+    const bool lower = std::none_of(name.begin(), name.end(), [](char16_t c) { return c >= u'A' && c <= u'Z'; });
+    return emitListingLine(assembler::GeneratedLine{LineOp::CallRtName, lower ? name : keepLineText(toLowerAscii(name)),
+                                                    std::int64_t(id) + 1, {}});
 }
 
 std::int32_t StatementCompiler::emitListingLine(std::u16string_view text) {

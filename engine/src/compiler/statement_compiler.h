@@ -3,6 +3,7 @@
 // The statements themselves build on these entry points.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "asm/text_pool.h"
 #include "compiler/compiler_types.h"
 #include "compiler/listing_sink.h"
+#include "core/keywords.h"
 #include "core/fixed_stack.h"
 #include "core/value.h"
 
@@ -40,6 +42,15 @@ struct Operand {
     bool isConstant() const { return recordType(&constant) != VtEmpty; }
 };
 
+// The lines that may go to the assembler without the emission's full way: all but a negation (which is
+// deferred), a text line and a string push (which go through the sink).
+inline constexpr auto kStraightLines = [] {
+    std::array<bool, std::size(assembler::kLineForms)> straight{};
+    straight.fill(true);
+    for (const LineOp op : {LineOp::Neg, LineOp::Text, LineOp::PushStr}) straight[std::size_t(op)] = false;
+    return straight;
+}();
+
 class StatementCompiler {
 public:
     // The sink is not owned and must outlive the compiler. Fills the constants map.
@@ -60,7 +71,10 @@ public:
     const LexToken& token(std::int32_t i) const { return m_tokens[static_cast<std::size_t>(i)]; }
     // The token at the current index, or null past the end.
     const LexToken* current() const {
-        return m_current >= 0 && m_current < m_tokenCount ? &m_tokens[static_cast<std::size_t>(m_current)] : nullptr;
+        // One comparison: a negative index is a large unsigned one.
+        return static_cast<std::uint32_t>(m_current) < static_cast<std::uint32_t>(m_tokenCount)
+                   ? &m_tokens[static_cast<std::size_t>(m_current)]
+                   : nullptr;
     }
     std::int32_t currentIndex() const { return m_current; }
     void setCurrentIndex(std::int32_t i) { m_current = i; }
@@ -72,10 +86,17 @@ public:
     // lines go to the line buffer (ErrTooManyTokens when it is full), else to the assembler. 0 or the
     // assembler's code.
     std::int32_t emitListingLine(const assembler::GeneratedLine& line) {
-        // Most lines: nothing pending, nothing captured, straight to the assembler.
-        if (m_direct != nullptr && !m_capturing && !m_pendingNegation && line.op != LineOp::Neg &&
-            line.op != LineOp::Text && line.op != LineOp::PushStr)
-            return m_direct->assembleGenerated(line);
+        // Most lines: nothing pending, nothing kept, straight to the assembler (a capture that keeps no
+        // line counts it and holds back its error, as deliver() does).
+        if (kStraightLines[std::size_t(line.op)] && m_direct != nullptr && !m_pendingNegation) {
+            if (!m_capturing) return m_direct->assembleGenerated(line);
+            if (m_captureHeld == 0 && m_capturedCount < static_cast<std::size_t>(kMaxCapturedLines)) {
+                ++m_capturedCount;
+                ++m_capturePassed;
+                if (m_deferredError == 0) m_deferredError = m_direct->assembleGenerated(line);
+                return 0;
+            }
+        }
         return emitPendingLine(line);
     }
     std::int32_t emitListingLine(std::u16string_view text);
@@ -92,8 +113,9 @@ public:
     std::int32_t emitLine(LineOp op, std::int64_t number) {
         return emitListingLine(assembler::GeneratedLine{op, {}, number, {}});
     }
-    std::int32_t emitLine(LineOp op, std::u16string_view name, std::int64_t number) {
-        return emitListingLine(assembler::GeneratedLine{op, name, number, {}});
+    std::int32_t emitLine(LineOp op, std::u16string_view name, std::int64_t number,
+                          const assembler::VariableHint& variable = {}) {
+        return emitListingLine(assembler::GeneratedLine{op, name, number, {}, variable});
     }
     // A branch to, or the definition of, a label the compiler made.
     std::int32_t emitLine(LineOp op, const assembler::GeneratedLabel& label) {
@@ -105,6 +127,15 @@ public:
     assembler::GeneratedLabel newLabel(assembler::LabelStem stem, std::int32_t block, std::int32_t n = -1) {
         return assembler::GeneratedLabel{m_labelCount++, stem, block, n};
     }
+    // "!call ?name" of a script function, with the assembler's entry of it when the sink has one.
+    std::int32_t emitCall(std::u16string_view name, assembler::LabelEntry* entry) {
+        assembler::GeneratedLine line{LineOp::Call, name, 0, {}};
+        line.callee = entry;
+        return emitListingLine(line);
+    }
+    // "!callrt name" of a run-time function of fixed argument count, its id resolved (the listing shows the
+    // name in lower case).
+    std::int32_t emitCallRuntime(std::u16string_view name, std::uint32_t id);
     // A string push, carrying the string beside the line.
     std::int32_t emitPushString(std::u16string_view text) {
         return emitListingLine(assembler::GeneratedLine{LineOp::PushStr, {}, 0, text});
@@ -188,17 +219,38 @@ public:
     void clearTypeStack() { m_typeStack->fixedStackClear(); }
 
 private:
-    // Precedence levels, lowest first. A level given `first` takes it as its first operand, already
-    // compiled from the type stack's depth `firstStart`, instead of compiling one.
-    std::int32_t compileOrXor(Operand& out, std::int32_t wantedType, Operand* first = nullptr, std::int32_t firstStart = 0);
-    std::int32_t compileAnd(Operand& out, std::int32_t wantedType, Operand* first = nullptr, std::int32_t firstStart = 0);
-    std::int32_t compileComparison(Operand& out, std::int32_t wantedType, Operand* first = nullptr,
-                                   std::int32_t firstStart = 0);
-    std::int32_t compileAdditive(Operand& out, std::int32_t wantedType, Operand* first = nullptr, std::int32_t firstStart = 0);
-    std::int32_t compileMultiplicative(Operand& out, std::int32_t wantedType, Operand* first = nullptr,
-                                       std::int32_t firstStart = 0);
-    // The levels' result for an operand that no operator follows.
-    std::int32_t finishLoneOperand(Operand& operand, Operand& out);
+    // The state of one operator level over its run of operands (levels 1 to 5, lowest priority first).
+    // Only `start` and `open` have meaning before openLevel(): an expression makes five of them.
+    struct LevelRun {
+        std::int32_t start;    // the type stack's depth where the run began
+        bool open;             // one of the level's operators was seen
+        bool pending;          // levels 1-3: a constant waits
+        bool negate;           // level 5: the exclusive or of the operands' negations
+        bool slashSeen;        // level 5: the first "/" has adapted to the wanted type
+        std::int32_t waiting;  // the operator waiting for its right operand (0: none)
+        std::int32_t op;       // level 3: the comparison
+        ValueRecord constant;  // levels 1-3: the pending constant; 4: the sum; 5: the multiplier
+        ValueRecord divisor;   // level 5
+    };
+    void openLevel(std::int32_t level, LevelRun& run);
+    std::int32_t acceptOperand(std::int32_t level, LevelRun& run, Operand& o);
+    std::int32_t takeOperator(std::int32_t level, LevelRun& run, std::int32_t wantedType);
+    std::int32_t finishLevel(std::int32_t level, LevelRun& run, Operand& out);
+    std::int32_t passThroughProduct(LevelRun& run, Operand& o);
+    std::int32_t passThroughSum(LevelRun& run, Operand& o);
+    template <typename Fold>
+    std::int32_t takePendingOperand(LevelRun& run, Operand& o, Fold fold, bool& swapped);
+    std::int32_t acceptOrXor(LevelRun& run, Operand& o);
+    std::int32_t finishOrXorOrComparison(LevelRun& run, Operand& out);
+    std::int32_t acceptAnd(LevelRun& run, Operand& o);
+    std::int32_t finishAnd(LevelRun& run, Operand& out);
+    std::int32_t acceptComparison(LevelRun& run, Operand& o);
+    std::int32_t takeComparison(LevelRun& run);
+    std::int32_t acceptSum(LevelRun& run, Operand& o);
+    std::int32_t finishSum(LevelRun& run, Operand& out);
+    std::int32_t acceptProduct(LevelRun& run, Operand& o);
+    std::int32_t takeProductOperator(LevelRun& run, std::int32_t wantedType);
+    std::int32_t finishProduct(LevelRun& run, Operand& out);
     std::int32_t compilePrimary(Operand& out, std::int32_t wantedType);
     std::int32_t compilePrefixed();
     std::int32_t compileCall();
@@ -223,22 +275,31 @@ private:
     // What the lexer knows of a lower-case word, found once per compile: whether it is a keyword or an
     // identifier, the run-time function of its name, and the variable it named when the tables last had
     // the state kept beside it.
+    // The variable tables' state in two numbers: their sizes, and the function count with whether inside a
+    // function.
+    struct TableStamp {
+        std::uint64_t sizes;
+        std::uint64_t function;
+        bool operator==(const TableStamp&) const = default;
+    };
+    static constexpr std::uint64_t kNotLooked = ~std::uint64_t(0);
+    static constexpr std::uint64_t kNotKnown = ~std::uint64_t(0) - 1;
+    static TableStamp stampOf(const assembler::VariableHint& h) {
+        return {h.globals | std::uint64_t(h.locals) << 32, h.function | std::uint64_t(h.inFunction) << 32};
+    }
     struct Symbol {
         std::u16string_view name;
         std::uint64_t hash = 0;
         const RuntimeFunctionDescriptor* runtime = nullptr;
-        // The variable tables' state at the last lookup (sizes and function count) and the variable found.
-        std::uint32_t globals = 0;
-        std::uint32_t locals = 0;
-        std::uint32_t function = 0;
+        // The variable tables' state at the last lookup (TableStamp; kNotLooked before the first) and the
+        // variable found.
+        TableStamp tables{kNotLooked, kNotLooked};
         std::int32_t slotOffset = 0;
         std::uint16_t type = 0;
         std::uint8_t scope = 0;  // 0 none found, 1 a local, 2 a global
-        bool keyword : 1 = false;
+        Keyword keyword = Keyword::None;
         bool identifier : 1 = false;
         bool runtimeLooked : 1 = false;
-        bool variableLooked : 1 = false;
-        bool inFunction : 1 = false;
     };
     Symbol* findSymbol(std::u16string_view word, std::uint64_t hash);
     Symbol& addSymbol(std::u16string_view word, std::uint64_t hash);
@@ -247,6 +308,7 @@ private:
         bool inFunction = false;
         bool tablesKnown = false;
         assembler::VariableHint tables{};
+        TableStamp stamp{kNotKnown, kNotKnown};  // stampOf(tables) when they are known
     };
     // Classifies a word token (lower case, with room for "_v" after its text); callFollows: "(" is next.
     std::int32_t classifyWord(LexToken& t, bool callFollows, const LineState& line, Symbol* known, bool mayBeNumber);

@@ -10,7 +10,7 @@
 namespace orvitex {
 namespace {
 
-constexpr std::array<std::u16string_view, 57> kKeywords = {
+constexpr std::array<std::u16string_view, std::size_t(Keyword::None)> kKeywords = {
     u"Alias",      u"And",        u"As",          u"Break",       u"Byte",       u"BytePtr",
     u"Case",       u"Character",  u"CharacterPtr", u"CreateImportFile", u"Currency", u"CurrencyPtr",
     u"DeclareFunction", u"Default", u"Define",    u"Dim",         u"Double",     u"DoublePtr",
@@ -59,6 +59,9 @@ const KeywordMap& keywordMap() {
 
 }  // namespace
 
+static_assert(kKeywords[std::size_t(Keyword::Alias)] == u"Alias" && kKeywords[std::size_t(Keyword::If)] == u"If" &&
+              kKeywords[std::size_t(Keyword::Select)] == u"Select" && kKeywords[std::size_t(Keyword::XOr)] == u"XOr");
+
 std::span<const std::u16string_view> keywordList() { return kKeywords; }
 
 namespace {
@@ -74,31 +77,35 @@ std::size_t keywordSlot(std::u16string_view word) {
 struct KeywordTable {
     std::u16string lower[std::size(kKeywords)];
     std::u16string_view slots[kKeywordSlots];
+    std::uint8_t places[kKeywordSlots] = {};  // the slot's keyword's place in the list
     KeywordTable() {
         for (std::size_t k = 0; k < std::size(kKeywords); ++k) {
             lower[k] = toLowerAscii(kKeywords[k]);
             std::size_t slot = keywordSlot(lower[k]);
             while (!slots[slot].empty()) slot = (slot + 1) & (kKeywordSlots - 1);
             slots[slot] = lower[k];
+            places[slot] = std::uint8_t(k);
         }
     }
 };
 
 }  // namespace
 
-bool isKeyword(std::u16string_view lowerCaseWord) {
-    if (lowerCaseWord.size() < kShortestKeyword || lowerCaseWord.size() > kLongestKeyword) return false;
+bool isKeyword(std::u16string_view lowerCaseWord) { return keywordOf(lowerCaseWord) != Keyword::None; }
+
+Keyword keywordOf(std::u16string_view lowerCaseWord) {
+    if (lowerCaseWord.size() < kShortestKeyword || lowerCaseWord.size() > kLongestKeyword) return Keyword::None;
     static const KeywordTable* const table = new KeywordTable();
     const std::size_t n = lowerCaseWord.size();
     const char16_t* word = lowerCaseWord.data();
     for (std::size_t slot = keywordSlot(lowerCaseWord);; slot = (slot + 1) & (kKeywordSlots - 1)) {
         const std::u16string_view candidate = table->slots[slot];
-        if (candidate.empty()) return false;
+        if (candidate.empty()) return Keyword::None;
         // Keywords are short: a loop here costs less than the call a comparison makes.
         if (candidate.size() != n || candidate[0] != word[0]) continue;
         std::size_t i = 1;
         while (i < n && candidate[i] == word[i]) ++i;
-        if (i == n) return true;
+        if (i == n) return Keyword(table->places[slot]);
     }
 }
 

@@ -94,7 +94,7 @@ int32_t StatementSet::compileFor() {
 
     int32_t stepAt = -1;
     for (int32_t k = 0; k < count && stepAt < 0; ++k)
-        if (token(k).isKeyword(u"step")) stepAt = k;
+        if (token(k).isKeyword(Keyword::Step)) stepAt = k;
     int32_t step = 1;
     if (stepAt >= 0) {
         if (stepAt + 1 >= count) return ErrSyntax;
@@ -113,7 +113,7 @@ int32_t StatementSet::compileFor() {
 
     int32_t toAt = -1;
     for (int32_t k = 3; k < count && toAt < 0; ++k)
-        if (token(k).isKeyword(u"to")) toAt = k;
+        if (token(k).isKeyword(Keyword::To)) toAt = k;
     if (toAt < 0 || toAt + 1 >= count || toAt + 1 == stepAt) return ErrSyntax;
 
     int32_t typeClass = kClassNone;
@@ -121,14 +121,15 @@ int32_t StatementSet::compileFor() {
     if ((rc = m_compiler.compileExpression(&typeClass, VtInteger, u"to")) != 0) return rc;
     if (!isNumericClass(typeClass)) return ErrWrongKind;
     m_compiler.innermostBlock()->name = variable.text;
-    if ((rc = m_compiler.emitLine(LineOp::PopVar, variable.text)) != 0) return rc;
+    m_compiler.innermostBlock()->variable = variable.variable->hint;
+    if ((rc = m_compiler.emitLine(LineOp::PopVar, variable.text, variable.variable)) != 0) return rc;
     if ((rc = m_compiler.emitLine(LineOp::Label, top)) != 0) return rc;
 
     m_compiler.setCurrentIndex(toAt + 1);
     if ((rc = m_compiler.compileExpression(&typeClass, VtInteger, stepAt >= 0 ? u"step" : u"")) != 0) return rc;
     if (!isNumericClass(typeClass)) return ErrWrongKind;
     if (typeClass != kClassInteger && (rc = m_compiler.emitLine(LineOp::CType, VtInteger)) != 0) return rc;
-    if ((rc = m_compiler.emitLine(LineOp::PushVar, variable.text)) != 0) return rc;
+    if ((rc = m_compiler.emitLine(LineOp::PushVar, variable.text, variable.variable)) != 0) return rc;
     if ((rc = m_compiler.emitLine(step > 0 ? LineOp::IntLt : LineOp::IntGt)) != 0) return rc;
     return m_compiler.emitLine(LineOp::Bnz, exit);
 }
@@ -137,7 +138,7 @@ int32_t StatementSet::compileNext() {
     if (tokenCount() != 1) return ErrSyntax;
     BlockRecord* block = innermostOf(BlockKind::For);
     if (block == nullptr) return ErrUnmatchedBlockEnd;
-    int32_t rc = m_compiler.emitLine(LineOp::IncVar, block->name, block->flag);
+    int32_t rc = m_compiler.emitLine(LineOp::IncVar, block->name, block->flag, block->variable);
     if (rc == 0) rc = m_compiler.emitLine(LineOp::Bra, block->top);
     if (rc == 0) rc = m_compiler.emitLine(LineOp::Label, block->exit);
     m_compiler.popBlock();

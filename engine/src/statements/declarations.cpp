@@ -77,12 +77,14 @@ bool isOneToken(std::u16string_view text) {
 
 // ---- functions ---------------------------------------------------------------------------------------------
 
-int32_t StatementSet::emitDeclaration(assembler::ScriptAssembler::Declaration kind, std::u16string_view head) {
+int32_t StatementSet::emitDeclaration(assembler::ScriptAssembler::Declaration kind, std::u16string_view head,
+                                      bool namesChecked) {
     const assembler::CompileState& state = m_assembler.state();
     bool direct = state.listing == nullptr && !state.generatedLinesAsText && !m_compiler.capturing() &&
                   !m_compiler.negationPending();
-    for (std::size_t k = 0; direct && k < m_operands.size(); ++k) direct = isOneToken(m_operands[k]);
-    if (direct) return m_assembler.assembleDeclaration(kind, m_operands);
+    // Checked names come with operands of words alone, each one token.
+    for (std::size_t k = 0; direct && !namesChecked && k < m_operands.size(); ++k) direct = isOneToken(m_operands[k]);
+    if (direct) return m_assembler.assembleDeclaration(kind, m_operands, namesChecked);
     std::u16string& line = m_declaration;
     line = head;
     for (std::u16string_view operand : m_operands) {
@@ -109,13 +111,18 @@ int32_t StatementSet::compileFunction(bool declaration) {
     int32_t k = 1;
     for (; k < count && !token(k).isOperator(u'('); ++k) m_operands.push_back(token(k).text);
     if (k >= count - 1) return ErrBadFunctionDeclaration;
+    // A name the lexer took for a script function's is an identifier, no keyword and no run-time
+    // function; so is a parameter it took for a variable.
+    bool namesChecked =
+        token(k - 1).kind == TokenKind::ScriptCall && (k == 2 || (k == 3 && token(1).isKeyword(Keyword::Export)));
     ++k;
     // Parameters: "name As type" groups separated by ",".
     if (!token(k).isOperator(u')')) {
         for (;;) {
-            if (k + 3 > count || !isWord(token(k)) || !token(k + 1).isKeyword(u"as") || !isWord(token(k + 2)))
+            if (k + 3 > count || !isWord(token(k)) || !token(k + 1).isKeyword(Keyword::As) || !isWord(token(k + 2)))
                 return ErrBadFunctionDeclaration;
             if (!declaration) m_operands.push_back(token(k).text);
+            namesChecked = namesChecked && token(k).kind == TokenKind::Variable;
             m_operands.push_back(wordText(token(k + 2)));
             k += 3;
             if (k >= count) return ErrBadFunctionDeclaration;
@@ -125,7 +132,7 @@ int32_t StatementSet::compileFunction(bool declaration) {
         }
     }
     ++k;
-    if (k + 2 == count && token(k).isKeyword(u"as") && isWord(token(k + 1))) {
+    if (k + 2 == count && token(k).isKeyword(Keyword::As) && isWord(token(k + 1))) {
         m_resultOperand = u"(";
         m_resultOperand += wordText(token(k + 1));
         m_resultOperand += u')';
@@ -135,7 +142,7 @@ int32_t StatementSet::compileFunction(bool declaration) {
     }
     using Declaration = assembler::ScriptAssembler::Declaration;
     return declaration ? emitDeclaration(Declaration::DeclareFunction, u"!declarefunction")
-                       : emitDeclaration(Declaration::Function, u"!function");
+                       : emitDeclaration(Declaration::Function, u"!function", namesChecked);
 }
 
 int32_t StatementSet::compileEndFunction() {
@@ -169,15 +176,17 @@ int32_t StatementSet::compileReturn() {
 int32_t StatementSet::compileDim() {
     const int32_t count = tokenCount();
     if (count < 4) return ErrSyntax;
-    if (!token(count - 2).isKeyword(u"as") || token(count - 1).kind == TokenKind::Operator) return ErrSyntax;
+    if (!token(count - 2).isKeyword(Keyword::As) || token(count - 1).kind == TokenKind::Operator) return ErrSyntax;
     m_operands.clear();
-    // Names at odd positions, "," between them.
+    // Names at odd positions, "," between them. A variable's name is an identifier and no keyword.
+    bool variables = true;
     for (int32_t k = 1; k < count - 2; ++k) {
         const LexToken& t = token(k);
         const bool nameSlot = (k % 2) == 1;
         if (nameSlot) {
             if (t.kind == TokenKind::Operator || t.kind == TokenKind::String || t.kind == TokenKind::Constant)
                 return ErrSyntax;
+            variables = variables && t.kind == TokenKind::Variable;
             m_operands.push_back(t.text);
         } else if (!t.isOperator(u',')) {
             return ErrSyntax;
@@ -185,10 +194,19 @@ int32_t StatementSet::compileDim() {
     }
     if ((count - 3) % 2 == 0) return ErrSyntax;  // the list ends with ","
     m_operands.push_back(wordText(token(count - 1)));
-    return emitDeclaration(assembler::ScriptAssembler::Declaration::Var, u"$var");
+    return emitDeclaration(assembler::ScriptAssembler::Declaration::Var, u"$var",
+                           variables && token(count - 1).kind != TokenKind::String);
 }
 
 // ---- assignments -------------------------------------------------------------------------------------------
+
+namespace {
+
+// The largest n of "v = v + n" that compileLet turns into an increment without compiling the expression:
+// its negation and its currency units need no care for overflow.
+constexpr int32_t kLargestCountedStep = 1 << 20;
+
+}  // namespace
 
 int32_t StatementSet::compileLet(bool direct) {
     const int32_t count = tokenCount();
@@ -208,14 +226,40 @@ int32_t StatementSet::compileLet(bool direct) {
     const std::u16string_view name = target.text;
     const int32_t wanted = pointer ? type / 256 : type;
     const bool capture = !pointer && type >= VtByte && type <= VtCurrency;
+    if (capture && count == k + 5) {
+        // "v = v + n" and "v = v - n" with a whole number n: the increment the capture below would find,
+        // without compiling the expression.
+        const LexToken& same = token(k + 2);
+        const LexToken& sign = token(k + 3);
+        const LexToken& number = token(k + 4);
+        if (same.kind == TokenKind::Variable && same.text == name && (sign.isOperator(u'+') || sign.isOperator(u'-')) &&
+            number.kind == TokenKind::Number && recordType(&number.number) == VtInteger &&
+            recordInt(&number.number) >= 0 && recordInt(&number.number) <= kLargestCountedStep) {
+            const int64_t step = recordInt(&number.number);
+            int64_t n = sign.isOperator(u'-') ? -step : step;
+            if (n == 0) return 0;  // "v = v"
+            if (type == VtCurrency) n *= kCurrencyScale;
+            if (n >= std::numeric_limits<int32_t>::min() + 1 && n <= std::numeric_limits<int32_t>::max())
+                return m_compiler.emitLine(LineOp::IncVar, name, n, target.variable->hint);
+        }
+    }
 
     m_compiler.setCurrentIndex(k + 2);
     // The forms below have at most three lines and push the target itself: lines before the last three go
-    // on as they come, and all of them when the value does not name the target.
+    // on as they come, and all of them when the value does not name the target once as its one operand
+    // that makes code (another variable, a call or a string pushes more).
     if (capture) {
-        bool named = false;
-        for (int32_t j = k + 2; j < count && !named; ++j) named = token(j).kind == TokenKind::Variable && token(j).text == name;
-        m_compiler.beginCapture(named ? 3 : 0);
+        int32_t named = 0;
+        bool other = false;
+        for (int32_t j = k + 2; j < count && !other; ++j) {
+            const LexToken& t = token(j);
+            if (t.kind == TokenKind::Variable && t.text == name)
+                ++named;
+            else
+                other = t.kind == TokenKind::Variable || t.kind == TokenKind::RuntimeCall ||
+                        t.kind == TokenKind::ScriptCall || t.kind == TokenKind::String;
+        }
+        m_compiler.beginCapture(named == 1 && !other ? 3 : 0);
     }
     int32_t typeClass = kClassNone;
     int32_t rc = m_compiler.compileExpression(&typeClass, wanted, u"");
@@ -233,7 +277,7 @@ int32_t StatementSet::compileLet(bool direct) {
         if (lines.size() == 3 && isOwnPush(lines[0]) && lines[1].is(LineOp::Inc)) {
             const int64_t n = lines[1].number;
             if (n > std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max())
-                return m_compiler.emitLine(LineOp::IncVar, name, n);
+                return m_compiler.emitLine(LineOp::IncVar, name, n, target.variable->hint);
         }
         if (lines.size() == 2 && isOwnPush(lines[0])) return 0;
     }
@@ -278,9 +322,9 @@ int32_t StatementSet::compileCommandStatement() {
     const int32_t arguments = runtime ? descriptorArgumentCount(runtime) : label->argumentCount;
     const uint32_t dllCall = label && label->convention == 1 ? dll::kCallCId : dll::kCallStdId;
     const auto call = [&](int64_t dllCount) -> int32_t {
-        if (runtime) return m_compiler.emitLine(LineOp::CallRtName, name);
+        if (runtime) return m_compiler.emitCallRuntime(name, descriptorId(runtime));
         if (dll) return m_compiler.emitLine(LineOp::CallRtNumber, callRuntimeOperand(dllCount, dllCall));
-        return m_compiler.emitLine(LineOp::Call, name);
+        return m_compiler.emitCall(name, label->entry);
     };
     const auto dllNames = [&]() -> int32_t {
         if (!dll) return 0;
@@ -311,7 +355,7 @@ int32_t StatementSet::compileCommandStatement() {
     }
     case -1:
         if (!runtime) return ErrSyntax;
-        if (count == 1) return m_compiler.emitLine(LineOp::CallRtName, name);
+        if (count == 1) return m_compiler.emitCallRuntime(name, descriptorId(runtime));
         m_compiler.setCurrentIndex(1);
         if ((rc = m_compiler.compileExpression(nullptr, VtEmpty, u"")) != 0) return rc;
         return m_compiler.emitLine(LineOp::CallRtNumber, callRuntimeOperand(1, descriptorId(runtime)));

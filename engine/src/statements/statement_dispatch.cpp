@@ -9,8 +9,6 @@
 
 namespace orvitex::statements {
 
-using namespace std::string_view_literals;
-
 StatementSet::StatementSet(assembler::ScriptAssembler& assembler)
     : m_assembler(assembler), m_sink(assembler), m_compiler(m_sink) {}
 
@@ -57,10 +55,11 @@ int32_t StatementSet::compileStatement(std::u16string_view line) {
     }
 
     if (m_compiler.afterSelect()) {
-        if (!(first.isKeyword(u"case") || first.isKeyword(u"default") || first.isKeyword(u"endselect")))
+        if (!(first.isKeyword(Keyword::Case) || first.isKeyword(Keyword::Default) ||
+              first.isKeyword(Keyword::EndSelect)))
             return ErrSelectBody;
         m_compiler.setAfterSelect(false);
-    } else if (first.isKeyword(u"select")) {
+    } else if (first.isKeyword(Keyword::Select)) {
         m_compiler.setAfterSelect(true);
     }
 
@@ -72,46 +71,45 @@ int32_t StatementSet::compileStatement(std::u16string_view line) {
 
 int32_t StatementSet::dispatch(const LexToken& first) {
     if (first.kind == TokenKind::Keyword) {
-        // Compared as views: a length that differs settles most comparisons at once.
-        const std::u16string_view word = first.text;
-        if (word == u"if"sv) return compileIf();
-        if (word == u"else"sv) return compileElse();
-        if (word == u"endif"sv) return compileEndIf();
-        if (word == u"for"sv) return compileFor();
-        if (word == u"next"sv) return compileNext();
-        if (word == u"while"sv) return compileWhile();
-        if (word == u"wend"sv) return compileWend();
-        if (word == u"repeat"sv) return compileRepeat();
-        if (word == u"until"sv) return compileUntil();
-        if (word == u"select"sv) return compileSelect();
-        if (word == u"case"sv) return compileCase();
-        if (word == u"default"sv) return compileDefault();
-        if (word == u"endselect"sv) return compileEndSelect();
-        if (word == u"break"sv) return compileBreak();
-        if (word == u"goto"sv) return compileGoto();
-        if (word == u"function"sv) return compileFunction(false);
-        if (word == u"declarefunction"sv) return compileFunction(true);
-        if (word == u"endfunction"sv) return compileEndFunction();
-        if (word == u"return"sv) return compileReturn();
-        if (word == u"dim"sv) return compileDim();
-        if (word == u"let"sv) return compileLet(false);
-        if (word == u"define"sv) return compileDefine(false);
-        if (word == u"dylibimport"sv || word == u"dylibimportc"sv) {
+        switch (first.keyword) {
+        case Keyword::If: return compileIf();
+        case Keyword::Else: return compileElse();
+        case Keyword::EndIf: return compileEndIf();
+        case Keyword::For: return compileFor();
+        case Keyword::Next: return compileNext();
+        case Keyword::While: return compileWhile();
+        case Keyword::Wend: return compileWend();
+        case Keyword::Repeat: return compileRepeat();
+        case Keyword::Until: return compileUntil();
+        case Keyword::Select: return compileSelect();
+        case Keyword::Case: return compileCase();
+        case Keyword::Default: return compileDefault();
+        case Keyword::EndSelect: return compileEndSelect();
+        case Keyword::Break: return compileBreak();
+        case Keyword::Goto: return compileGoto();
+        case Keyword::Function: return compileFunction(false);
+        case Keyword::DeclareFunction: return compileFunction(true);
+        case Keyword::EndFunction: return compileEndFunction();
+        case Keyword::Return: return compileReturn();
+        case Keyword::Dim: return compileDim();
+        case Keyword::Let: return compileLet(false);
+        case Keyword::Define: return compileDefine(false);
+        case Keyword::DyLibImport:
+        case Keyword::DyLibImportC:
             removePositionInstruction();
-            return dll::compileDyLibImport(m_compiler, word == u"dylibimport"sv ? 0 : 1);
-        }
-        if (word == u"createimportfile"sv) {
+            return dll::compileDyLibImport(m_compiler, first.keyword == Keyword::DyLibImport ? 0 : 1);
+        case Keyword::CreateImportFile:
             removePositionInstruction();
             return dll::compileCreateImportFile(m_compiler, m_assembler.labels(), false);
-        }
-        if (word == u"import"sv) {
+        case Keyword::Import:
             removePositionInstruction();
             return dll::compileImport(m_compiler, m_assembler.labelsByName());
+        case Keyword::IncludeSourceFile: return compileDirective(u"$includesourcefile ");
+        case Keyword::IncludePath: return compileDirective(u"$includepath ");
+        case Keyword::Link: return compileDirective(u"$link ");
+        case Keyword::LinkPath: return compileDirective(u"$linkpath ");
+        default: break;
         }
-        if (word == u"includesourcefile"sv) return compileDirective(u"$includesourcefile ");
-        if (word == u"includepath"sv) return compileDirective(u"$includepath ");
-        if (word == u"link"sv) return compileDirective(u"$link ");
-        if (word == u"linkpath"sv) return compileDirective(u"$linkpath ");
     }
     const int32_t count = tokenCount();
     if (token(count - 1).isOperator(u':')) return compileLabel();

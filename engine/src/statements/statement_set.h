@@ -93,7 +93,10 @@ private:
     // Assembles the declaration of m_operands: directly, or as the line of the head and the operands,
     // each after a blank, when the listing shows it, generated lines go as text or an operand would not
     // read back as one token.
-    int32_t emitDeclaration(assembler::ScriptAssembler::Declaration kind, std::u16string_view head);
+    // namesChecked: the names came from tokens the lexer found to be identifiers of no keyword or run-time
+    // function (see ScriptAssembler::assembleDeclaration).
+    int32_t emitDeclaration(assembler::ScriptAssembler::Declaration kind, std::u16string_view head,
+                            bool namesChecked = false);
 
     // The operands of a declaration being built (views of the line's tokens and of m_resultOperand) and
     // its text; their buffers serve every declaration of the compile.
