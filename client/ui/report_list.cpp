@@ -175,7 +175,9 @@ void ReportList::drawFirstCells(wxGCDC &dc, const wxRect &dirty) {
     wxGraphicsContext *context = dc.GetGraphicsContext();
     context->PushState();
     context->Clip(textX, cell.y, room, cell.height);
-    dc.DrawText(text, textX, line.y + line.height / 2 - extent.y / 2);
+    // As the list centres its own texts: on the line's middle, rounding half a pixel up; its item
+    // rectangles lie one pixel below the lines it draws.
+    dc.DrawText(text, textX, line.y - 1 + line.height / 2 - (extent.y + 1) / 2);
     context->PopState();
   }
 }

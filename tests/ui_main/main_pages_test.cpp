@@ -246,6 +246,57 @@ TEST_F(MainWindowTest, BanColourFillsTheFirstCellOnlyAndEveryColouredTextIsReada
   }
 }
 
+// The rows of a cell in a screenshot that hold text (a pixel that stands out from the background):
+// first and last, or {-1, -1}.
+std::pair<int, int> textRowsIn(const wxImage &image, const wxRect &cell, const wxColour &back) {
+  std::pair<int, int> rows{-1, -1};
+  for (int y = cell.y; y < cell.GetBottom(); ++y) {
+    for (int x = cell.x; x < cell.GetRight(); ++x) {
+      const wxColour c(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+      if (contrastRatio(c, back) > 2) {
+        if (rows.first < 0) rows.first = y;
+        rows.second = y;
+        break;
+      }
+    }
+  }
+  return rows;
+}
+
+// The first cell of a ban, which the list draws itself, stands on the same line as the text GTK draws
+// in the other cells, with grid lines and without.
+TEST_F(MainWindowTest, BanColourTextStandsOnTheLineOfTheRowsOtherText) {
+  for (const int grid : {0, int(config::kGridLinesFlag)}) {
+    SCOPED_TRACE(grid);
+    Build b;
+    b.settings = testSettings();
+    b.settings.enableGrid = grid;
+    MainWindow &w = build(b);
+    const wxColour back(30, 30, 30);
+    // The same glyphs in the drawn first cell and in the reason that GTK draws.
+    w.banList->setRows({{{"0123abcdefy", "perm", "0123abcdefy"}, std::nullopt, lists::kGuidBanColour},
+                        {{"10.0.0.7", "120", "10.0.0.7"}, std::nullopt, lists::kIpBanColour}});
+    showUpper(w, 1);
+    const wxImage picture(screenshot(*w.frame, grid ? "main_ban_line_grid" : "main_ban_line"), wxBITMAP_TYPE_PNG);
+    const wxPoint items = w.banList->GetScreenPosition() - w.frame->GetScreenPosition();
+    for (int row = 0; row < 2; ++row) {
+      SCOPED_TRACE(row);
+      wxRect first, reason;
+      ASSERT_TRUE(w.banList->GetSubItemRect(row, 0, first, wxLIST_RECT_BOUNDS));
+      ASSERT_TRUE(w.banList->GetSubItemRect(row, 2, reason, wxLIST_RECT_BOUNDS));
+      first.Offset(items);
+      reason.Offset(items);
+      first.Deflate(1);
+      reason.Deflate(1);
+      const std::pair<int, int> drawn = textRowsIn(picture, first, back);
+      ASSERT_GE(drawn.first, 0);
+      EXPECT_EQ(drawn, textRowsIn(picture, reason, back));
+    }
+    w.frame->Destroy();
+    settle();
+  }
+}
+
 TEST_F(MainWindowTest, PlayerColumnTitlesAreCentredInLightGreyOnTheDarkBrush) {
   MainWindow &w = build(Build{testSettings(), 0, false, {}});
   const wxColour back(38, 37, 37);
