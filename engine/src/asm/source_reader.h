@@ -22,6 +22,7 @@ struct SourceRecord {
     std::u16string text;           // a file's decoded text
     std::u16string_view borrowed;  // a text in memory: the caller's, valid while the compile runs
     std::size_t readPosition = 0;  // 0-based index of the next unit to read
+    bool mayHoldZeros = true;      // a file: false when its text is known to hold no zero character
 
     std::u16string_view content() const { return kind == SourceKind::Memory ? borrowed : std::u16string_view(text); }
 };
