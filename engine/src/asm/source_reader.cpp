@@ -27,19 +27,22 @@ struct FileDescriptor {
     }
 };
 
-// Reads the rest of an open file into bytes, sized from the file's length; false on a read error.
-bool readAll(int fd, std::size_t sizeHint, std::string& bytes) {
+// Reads the rest of an open file into bytes, sized from the file's length (0 when unknown); false on a
+// read error. A regular file has ended when a read gives less than it was asked for.
+bool readAll(int fd, std::size_t sizeHint, bool regular, std::string& bytes) {
     bytes.resize(sizeHint + 1);
     std::size_t got = 0;
     while (true) {
         if (got == bytes.size()) bytes.resize(bytes.size() * 2);
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        const std::size_t wanted = bytes.size() - got;
+        const ssize_t n = ::read(fd, bytes.data() + got, wanted);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
         }
         got += std::size_t(n);
+        if (regular && std::size_t(n) < wanted) break;
     }
     bytes.resize(got);
     return true;
@@ -139,7 +142,8 @@ int32_t loadSourceFile(std::u16string_view path, SourceRecord& out) {
     if (file.fd < 0) return kErrOpenFile;
     struct stat st {};
     std::string bytes;
-    if (::fstat(file.fd, &st) != 0 || !readAll(file.fd, S_ISREG(st.st_mode) ? std::size_t(st.st_size) : 0, bytes))
+    if (::fstat(file.fd, &st) != 0 ||
+        !readAll(file.fd, S_ISREG(st.st_mode) ? std::size_t(st.st_size) : 0, S_ISREG(st.st_mode), bytes))
         return kErrOpenFile;
     return takeFileBytes(path, bytes, out);
 }
@@ -158,7 +162,7 @@ int32_t openMainSource(std::u16string_view path, SourceRecord& out) {
     if (::fstat(file.fd, &st) != 0) return kErrOpenFile;
     if (S_ISDIR(st.st_mode) || st.st_size == 0) return kErrInvalidArgument;
     std::string bytes;
-    if (!readAll(file.fd, std::size_t(st.st_size), bytes)) return kErrOpenFile;
+    if (!readAll(file.fd, std::size_t(st.st_size), S_ISREG(st.st_mode), bytes)) return kErrOpenFile;
     return takeFileBytes(path, bytes, out);
 }
 

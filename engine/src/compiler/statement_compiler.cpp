@@ -56,7 +56,16 @@ std::int32_t StatementCompiler::deliver(const assembler::GeneratedLine& line) {
         if (m_deferredError == 0) m_deferredError = pass(oldest.view());
     }
     if (m_capturedCount >= static_cast<std::size_t>(kMaxCapturedLines)) return ErrTooManyTokens;
-    if (m_capturedCount == m_captured.size()) m_captured.emplace_back();
+    if (m_capturedCount == m_captured.size()) {
+        // The buffer grows: the line, which may be one of its own, is copied first.
+        const assembler::GeneratedLine copy = line;
+        m_captured.emplace_back();
+        return keepLine(copy);
+    }
+    return keepLine(line);
+}
+
+std::int32_t StatementCompiler::keepLine(const assembler::GeneratedLine& line) {
     CapturedLine& kept = m_captured[m_capturedCount++];
     kept.op = line.op;
     // A token's text stays where it is until the next line is lexed, longer than any capture.
@@ -98,8 +107,8 @@ std::int32_t StatementCompiler::emitListingLine(std::u16string_view text) {
 }
 
 void StatementCompiler::beginCapture(std::size_t held) {
-    // Room for every line a capture may hold, made before the first one (many scripts never capture).
-    if (m_captured.capacity() == 0) m_captured.reserve(kMaxCapturedLines);
+    // Room for the lines of most captures, made before the first one (many scripts never capture).
+    if (m_captured.capacity() == 0) m_captured.reserve(kCapturedLinesReserved);
     m_capturedCount = 0;
     m_capturePassed = 0;
     m_deferredError = 0;
@@ -118,8 +127,7 @@ std::int32_t StatementCompiler::endCapture() {
 }
 
 std::int32_t StatementCompiler::emitCaptured(std::size_t first, std::size_t last) {
-    // Lines emitted while capturing are appended to the buffer; its room for kMaxCapturedLines lines is made
-    // with the compiler and never exceeded, so the lines passed on stay where they are.
+    // Lines are read by index: lines emitted while capturing are appended to the buffer, which may move.
     for (std::size_t k = first; k < last; ++k) {
         const std::int32_t rc = emitListingLine(m_captured[m_capturePassed + k].view());
         if (rc != 0) return rc;

@@ -32,6 +32,8 @@ constexpr std::size_t kTokensReserved = 16;
 constexpr std::int32_t kTypeStackDepth = 1024;
 // Lines one capture can hold: a captured expression may produce more lines than it has tokens.
 constexpr std::int32_t kMaxCapturedLines = 1024;
+// Capture slots made with the first capture; longer captures grow the buffer.
+constexpr std::size_t kCapturedLinesReserved = 32;
 
 // One operand handed up the precedence levels: either code (its class is on the type stack) or a constant
 // not yet emitted (constant.type != 0), with a negation still to apply.
@@ -265,6 +267,8 @@ private:
     std::int32_t pushConstantOperand(const ValueRecord& constant);
 
     std::int32_t deliver(const assembler::GeneratedLine& line);
+    // Keeps a line in the capture buffer's next slot, which exists. 0.
+    std::int32_t keepLine(const assembler::GeneratedLine& line);
     // emitListingLine's full way: the negation toggle and flush, empty lines, capture.
     std::int32_t emitPendingLine(const assembler::GeneratedLine& line);
     // Assembles a line: straight to the assembler where it can, else through the sink.
