@@ -311,8 +311,18 @@ std::int32_t StatementCompiler::constantExpressionType(std::u16string_view endWo
         LexToken& t = m_tokens[static_cast<std::size_t>(k)];
         if (!endWord.empty() && t.isKeyword(endWord)) break;
         if (t.kind == TokenKind::Constant) {
-            std::u16string key(u"#");
-            key += t.text;
+            // The key is "#" and the name; names of up to 63 characters are put together on the stack.
+            char16_t buffer[64];
+            std::u16string longer;
+            std::u16string_view key;
+            if (t.text.size() < std::size(buffer)) {
+                buffer[0] = u'#';
+                std::copy(t.text.begin(), t.text.end(), buffer + 1);
+                key = std::u16string_view(buffer, t.text.size() + 1);
+            } else {
+                longer = u"#" + std::u16string(t.text);
+                key = longer;
+            }
             const CompileConstant* c = findConstant(key);
             if (c == nullptr) return ErrUnknownConstant;
             if (c->type != VtEmpty) {

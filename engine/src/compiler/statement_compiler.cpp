@@ -178,12 +178,10 @@ std::int32_t StatementCompiler::popBlock() {
 
 namespace {
 
-using ConstantMap = std::unordered_map<std::u16string, CompileConstant>;
-
 // The built-in constants, the same for every compilation; made once.
-const ConstantMap& builtinConstants() {
-    static const ConstantMap* const table = [] {
-        auto* m = new ConstantMap();
+const ConstantTable& builtinConstants() {
+    static const ConstantTable* const table = [] {
+        auto* m = new ConstantTable();
         const auto number = [m](std::u16string_view key, std::int32_t value) {
             CompileConstant constant;
             constant.type = VtInteger;
@@ -215,7 +213,7 @@ const ConstantMap& builtinConstants() {
     return *table;
 }
 
-const CompileConstant* lookup(const ConstantMap& map, const std::u16string& key) {
+const CompileConstant* lookup(const ConstantTable& map, std::u16string_view key) {
     auto it = map.find(key);
     return it == map.end() ? nullptr : &it->second;
 }
@@ -223,10 +221,9 @@ const CompileConstant* lookup(const ConstantMap& map, const std::u16string& key)
 }  // namespace
 
 const CompileConstant* StatementCompiler::findConstant(std::u16string_view key) const {
-    const std::u16string name(key);
-    if (const CompileConstant* own = lookup(m_constants, name)) return own;
-    if (const CompileConstant* builtin = lookup(builtinConstants(), name)) return builtin;
-    return lookup(m_hostConstants, name);
+    if (const CompileConstant* own = lookup(m_constants, key)) return own;
+    if (const CompileConstant* builtin = lookup(builtinConstants(), key)) return builtin;
+    return m_hostConstants ? lookup(*m_hostConstants, key) : nullptr;
 }
 
 std::int32_t StatementCompiler::defineNumericConstant(std::u16string_view key, std::int32_t type,
@@ -261,13 +258,7 @@ void StatementCompiler::replaceStringConstant(std::u16string_view key, std::u16s
 }
 
 void StatementCompiler::initBuiltinConstants() {
-    for (auto& [key, global] : snapshotGlobalConstants()) {
-        CompileConstant constant;
-        constant.value = global.value;
-        constant.type = global.type;
-        constant.text = std::move(global.text);
-        m_hostConstants.emplace(key, std::move(constant));
-    }
+    m_hostConstants = snapshotGlobalConstants();
     (void)builtinConstants();
 }
 

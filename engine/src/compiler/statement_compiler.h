@@ -194,7 +194,7 @@ public:
     void initBuiltinConstants();
     const CompileConstant* findConstant(std::u16string_view key) const;
     // The constants this compilation defined or replaced (not the built-in or host ones).
-    const std::unordered_map<std::u16string, CompileConstant>& constants() const { return m_constants; }
+    const ConstantTable& constants() const { return m_constants; }
 
     // ---- expressions ----
 
@@ -342,8 +342,8 @@ private:
     // kTypeStackDepth entries, made with the compiler; an empty stack peeks and pops kClassNone (0).
     std::unique_ptr<FixedStack, FreeFixedStack> m_typeStack;
     std::int32_t m_current = 0;
-    std::unordered_map<std::u16string, CompileConstant> m_constants;
-    std::unordered_map<std::u16string, CompileConstant> m_hostConstants;
+    ConstantTable m_constants;
+    std::shared_ptr<const ConstantTable> m_hostConstants;  // the host's, as the compile started
     std::vector<BlockRecord> m_blocks;
     std::int32_t m_blockIds = 0;
     std::int32_t m_labelCount = 0;

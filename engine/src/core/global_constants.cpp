@@ -12,7 +12,7 @@ namespace {
 
 struct ConstantStore {
     std::mutex mutex;
-    GlobalConstantTable table;
+    std::shared_ptr<const GlobalConstantTable> table = std::make_shared<const GlobalConstantTable>();
 };
 
 // Never destroyed: a thread may still compile while the process exits.
@@ -30,7 +30,11 @@ std::int32_t setGlobalConstant(std::u16string_view name, const GlobalConstant& c
     try {
         ConstantStore& s = store();
         std::lock_guard lock(s.mutex);
-        s.table.insert_or_assign(std::move(key), constant);
+        // A host that sets the same value again, as for each script it runs, changes nothing.
+        if (auto it = s.table->find(key); it != s.table->end() && it->second == constant) return 0;
+        auto changed = std::make_shared<GlobalConstantTable>(*s.table);
+        changed->insert_or_assign(std::move(key), constant);
+        s.table = std::move(changed);
     } catch (const std::bad_alloc&) {
         return ErrOutOfMemory;
     }
@@ -40,13 +44,20 @@ std::int32_t setGlobalConstant(std::u16string_view name, const GlobalConstant& c
 std::int32_t removeGlobalConstant(std::u16string_view name) {
     if (name.empty()) return ErrInvalidArgument;
     std::u16string key = toLowerAscii(name);
-    ConstantStore& s = store();
-    std::lock_guard lock(s.mutex);
-    s.table.erase(key);
+    try {
+        ConstantStore& s = store();
+        std::lock_guard lock(s.mutex);
+        if (s.table->find(key) == s.table->end()) return 0;
+        auto changed = std::make_shared<GlobalConstantTable>(*s.table);
+        changed->erase(key);
+        s.table = std::move(changed);
+    } catch (const std::bad_alloc&) {
+        return ErrOutOfMemory;
+    }
     return 0;
 }
 
-GlobalConstantTable snapshotGlobalConstants() {
+std::shared_ptr<const GlobalConstantTable> snapshotGlobalConstants() {
     ConstantStore& s = store();
     std::lock_guard lock(s.mutex);
     return s.table;
@@ -54,8 +65,9 @@ GlobalConstantTable snapshotGlobalConstants() {
 
 void clearGlobalConstants() {
     ConstantStore& s = store();
+    auto empty = std::make_shared<const GlobalConstantTable>();
     std::lock_guard lock(s.mutex);
-    s.table.clear();
+    s.table = std::move(empty);
 }
 
 }  // namespace orvitex

@@ -220,10 +220,11 @@ DecodedProgram* decode(Context& c, bool fuse) {
     }
     p->fused = fuse;
     p->slots[count].kind = Kind::End;
+    Slot* const basic = p->slots.data();
     std::size_t declareRun = count;  // the first slot of the run of declarations being read, or count
     for (std::size_t i = 0; i < count; ++i) {
         const uint8_t* at = c.codeBase + i * kInstructionSize;
-        Slot& s = p->slots[i];
+        Slot& s = basic[i];
         s.opcode = loadU16(at);
         s.a = int32_t(loadU32(at + kOperandOffset));
         s.b = int32_t(loadU32(at + kOperandOffset + 4));
@@ -303,12 +304,12 @@ DecodedProgram* decode(Context& c, bool fuse) {
             if (declareRun == count) declareRun = i;
         } else if (declareRun != count) {
             if (fuse)
-                for (std::size_t k = declareRun; k < i; ++k) p->slots[k].c = int32_t(i - k);
+                for (std::size_t k = declareRun; k < i; ++k) basic[k].c = int32_t(i - k);
             declareRun = count;
         }
     }
     if (fuse)
-        for (std::size_t k = declareRun; k < count; ++k) p->slots[k].c = int32_t(count - k);
+        for (std::size_t k = declareRun; k < count; ++k) basic[k].c = int32_t(count - k);
     if (!fuse) return p;
     std::vector<Slot>& slots = p->slots;
     // The slots each later step works on, found by the steps before it.
