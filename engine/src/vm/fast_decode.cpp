@@ -110,12 +110,30 @@ char16_t* placeText(uint8_t* at, const std::u16string& text, bool restore) {
     return placed;
 }
 
+// Slot numbers that a later step of the decoding works on, in a block shared by all such lists.
+class SlotList {
+public:
+    void place(uint32_t*& room, std::size_t most) {
+        m_first = room;
+        room += most;
+    }
+    void push(uint32_t i) { m_first[m_count++] = i; }
+    uint32_t* begin() const { return m_first; }
+    uint32_t* end() const { return m_first + m_count; }
+    std::size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    uint32_t& operator[](std::size_t k) { return m_first[k]; }
+
+private:
+    uint32_t* m_first = nullptr;
+    std::size_t m_count = 0;
+};
+
 // Gives each PushStrCallRt slot with a non-empty constant its own copy of the text (text, and in c the
 // bytes to restore), and each constant a CallRtLending slot pushes one shared copy (the standard
 // functions only read it), in one arena block: engine strings must lie in the arena. Without the memory
 // the slots stay plain. The slots of both kinds are listed in order.
-void lendTexts(const Context& c, DecodedProgram& p, const std::vector<uint32_t>& pushCalls,
-               const std::vector<uint32_t>& lending) {
+void lendTexts(const Context& c, DecodedProgram& p, const SlotList& pushCalls, const SlotList& lending) {
     if (pushCalls.empty() && lending.empty()) return;
     std::vector<bool> shared(c.stringTexts.size());
     std::size_t total = 0;
@@ -222,6 +240,8 @@ DecodedProgram* decode(Context& c, bool fuse) {
     p->slots[count].kind = Kind::End;
     Slot* const basic = p->slots.data();
     std::size_t declareRun = count;  // the first slot of the run of declarations being read, or count
+    // Slots of the kinds the later steps start from, for the room of their lists.
+    std::size_t callRts = 0, compares = 0, pushLabels = 0, increments = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const uint8_t* at = c.codeBase + i * kInstructionSize;
         Slot& s = basic[i];
@@ -247,9 +267,11 @@ DecodedProgram* decode(Context& c, bool fuse) {
                 break;
             case Opcode::IncGlobal:
                 if ((s.record = fastGlobal(c, s.a)) != nullptr) s.kind = Kind::IncGlobal;
+                ++increments;
                 break;
             case Opcode::IncLocal:
                 if (fastLocalOffset(s.a)) s.kind = Kind::IncLocal;
+                ++increments;
                 break;
             case Opcode::IntAdd: s.kind = Kind::IntAdd; break;
             case Opcode::IntSub: s.kind = Kind::IntSub; break;
@@ -265,12 +287,15 @@ DecodedProgram* decode(Context& c, bool fuse) {
             case Opcode::Equ: case Opcode::Lt: case Opcode::Lte: case Opcode::Gte: case Opcode::Gt: case Opcode::Neq:
                 s.kind = Kind::Compare;
                 s.sub = compareMask(s.opcode);
+                ++compares;
                 break;
+            case Opcode::PushLabel: ++pushLabels; break;
             case Opcode::CallRt: {
                 const RuntimeFunctionDescriptor* d = nullptr;
                 if ((d = findRuntimeFunctionWhileFrozen(s.a)) != nullptr && d->handler != nullptr) {
                     s.descriptor = d;
                     s.kind = Kind::CallRt;
+                    ++callRts;
                     // The count operand 0 calls a standard function with its own count.
                     if (s.b == 0 && readsStringArgumentsOnly(d) && runtime::isTextFunction(d->id)) s.sub = kTextCall;
                 }
@@ -312,15 +337,25 @@ DecodedProgram* decode(Context& c, bool fuse) {
         for (std::size_t k = declareRun; k < count; ++k) basic[k].c = int32_t(count - k);
     if (!fuse) return p;
     std::vector<Slot>& slots = p->slots;
-    // The slots each later step works on, found by the steps before it.
-    std::vector<uint32_t> lending, selects, pushCalls, calls, loopEnds;
+    // The slots each later step works on, found by the steps before it: a lending call starts at most once
+    // per call, a Select at most once per comparison, and so on.
+    std::vector<uint32_t> marks;
+    SlotList lending, selects, pushCalls, calls, loopEnds;
+    std::size_t equalityCases = 0;
     try {
+        marks.resize(2 * callRts + compares + pushLabels + increments);
+        uint32_t* room = marks.data();
+        lending.place(room, callRts);
+        pushCalls.place(room, callRts);
+        selects.place(room, compares);
+        calls.place(room, pushLabels);
+        loopEnds.place(room, increments);
         // From the end back: the calls of the standard functions with lent strings (each marks the
         // first push of its arguments, before its turn comes), and string comparisons with a constant.
         for (std::size_t i = count; i-- > 0;) {
             Slot& s = slots[i];
             if (s.kind == Kind::CallRt) {
-                if (const int64_t first = lendingCall(c, slots, i); first >= 0) lending.push_back(uint32_t(first));
+                if (const int64_t first = lendingCall(c, slots, i); first >= 0) lending.push(uint32_t(first));
                 continue;
             }
             if (s.kind == Kind::CallRtLending || !constantCompareBranch(c, slots, i + 1)) continue;
@@ -346,8 +381,13 @@ DecodedProgram* decode(Context& c, bool fuse) {
             s.b = int32_t(constant.size());
             s.c = branch.a;
             // A Case test may follow the push of a Select's value.
-            if (isEqualityCase(s) && i > 0 && i < count) selects.push_back(uint32_t(i - 1));
+            if (isEqualityCase(s)) {
+                ++equalityCases;
+                if (i > 0) selects.push(uint32_t(i - 1));
+            }
         }
+        // Room for the chains as they are when none shares a Case with another.
+        if (!selects.empty()) p->selectCases.reserve(equalityCases + selects.size());
         // A string Select on a variable or eax: the push of the value and the chain of Case tests after
         // it, each an equality test whose !bze goes forward to the next one.
         for (std::size_t k = selects.size(); k-- > 0;) {
@@ -408,7 +448,7 @@ DecodedProgram* decode(Context& c, bool fuse) {
                             s.kind = Kind::CallDirect;
                             s.b = int32_t(off / int64_t(kInstructionSize));
                             s.c = int32_t((i + 2) * kInstructionSize);  // the return address's code offset
-                            calls.push_back(uint32_t(i));
+                            calls.push(uint32_t(i));
                         }
                     } else if (s.opcode == uint16_t(Opcode::PushStr) && n.kind == Kind::CallRt &&
                                uint32_t(s.a) < c.stringTexts.size()) {
@@ -418,7 +458,7 @@ DecodedProgram* decode(Context& c, bool fuse) {
                         if (takes >= 1) {
                             s.kind = Kind::PushStrCallRt;
                             s.b = takes;
-                            pushCalls.push_back(uint32_t(i));
+                            pushCalls.push(uint32_t(i));
                         }
                     }
                     break;
@@ -483,7 +523,7 @@ DecodedProgram* decode(Context& c, bool fuse) {
                 case Kind::IncGlobal: case Kind::IncLocal:
                     if (n.kind == Kind::Bra) {
                         s.kind = s.kind == Kind::IncGlobal ? Kind::IncGlobalBra : Kind::IncLocalBra;
-                        loopEnds.push_back(uint32_t(i));
+                        loopEnds.push(uint32_t(i));
                     }
                     break;
                 case Kind::PushEax:
