@@ -102,7 +102,7 @@ bool StatementCompiler::growTokenTable() {
 
 StatementCompiler::Symbol& StatementCompiler::addSymbol(std::u16string_view word, std::uint64_t hash) {
     if ((m_symbols.size() + 1) * 2 > m_symbolIndex.size()) {
-        std::vector<SymbolSlot> index(m_symbolIndex.empty() ? 256 : m_symbolIndex.size() * 2);
+        assembler::CachedVector<SymbolSlot> index(m_symbolIndex.empty() ? 256 : m_symbolIndex.size() * 2);
         const std::size_t mask = index.size() - 1;
         for (std::size_t k = 0; k < m_symbols.size(); ++k) {
             std::size_t slot = std::size_t(m_symbols[k].hash) & mask;
@@ -111,6 +111,8 @@ StatementCompiler::Symbol& StatementCompiler::addSymbol(std::u16string_view word
         }
         m_symbolIndex.swap(index);
         m_symbolMask = m_symbolIndex.size() - 1;
+        // The symbols grow with their index, in one step.
+        m_symbols.reserve(m_symbolIndex.size() / 2);
     }
     const std::size_t mask = m_symbolIndex.size() - 1;
     std::size_t slot = std::size_t(hash) & mask;

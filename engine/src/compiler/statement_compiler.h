@@ -319,19 +319,19 @@ private:
 
     ListingSink& m_sink;
     assembler::ScriptAssembler* m_direct = nullptr;  // the sink's assembler, when lines may go straight to it
-    std::vector<LexToken> m_tokens;  // grows up to kMaxTokens slots, as long lines need them
+    assembler::CachedVector<LexToken> m_tokens;  // grows up to kMaxTokens slots, as long lines need them
     std::int32_t m_tokenSlots = 0;   // m_tokens.size()
     bool m_lineConstants = false;    // the line has a token of kind Constant
     // The words of the line in lower case, each followed by room for "_v"; the tokens' texts point here.
     std::u16string m_lineBuffer;
     assembler::TextPool m_lineTexts;
     std::deque<LabelInfo> m_lineLabels;  // the labels of the line's script calls
-    std::vector<Symbol> m_symbols;
+    assembler::CachedVector<Symbol> m_symbols;  // room for as many as the index takes
     struct SymbolSlot {
         std::uint32_t hash = 0;   // the high half of the symbol's hash (the low half picks the slot)
         std::uint32_t index = 0;  // index + 1 into m_symbols; 0 marks an empty slot
     };
-    std::vector<SymbolSlot> m_symbolIndex;  // a power of two in size, at most half full
+    assembler::CachedVector<SymbolSlot> m_symbolIndex;  // a power of two in size, at most half full
     std::size_t m_symbolMask = 0;           // its size - 1; 0 while it is empty
     assembler::TextPool m_symbolNames;
     std::int32_t m_tokenCount = 0;
@@ -352,7 +352,7 @@ private:
     // The capture buffer: the first m_capturedCount lines are the captured ones, their texts in
     // m_capturedTexts, which a new capture rewinds.
     static constexpr std::size_t kKeepAll = std::size_t(-1);
-    std::vector<CapturedLine> m_captured;
+    assembler::CachedVector<CapturedLine> m_captured;
     std::size_t m_capturedCount = 0;
     std::size_t m_captureHeld = kKeepAll;
     std::size_t m_capturePassed = 0;

@@ -58,7 +58,7 @@ uint8_t intOpOf(Kind k) { return k == Kind::IntAdd ? 0 : k == Kind::IntSub ? 1 :
 
 // "s = s + piece" on a string variable: push s, push the piece (a constant or a variable), !con, pop s.
 // The text grows where it stands instead of being copied twice.
-void appendForm(Context& c, std::vector<Slot>& slots, std::size_t i) {
+void appendForm(Context& c, SlotVector& slots, std::size_t i) {
     Slot& s = slots[i];
     const Slot& piece = slots[i + 1];
     if (slots[i + 2].opcode != uint16_t(Opcode::Con)) return;
@@ -192,7 +192,7 @@ bool lendablePush(Context& c, Slot& s) {
 // arguments are lent to it (it only reads them) instead of copied and freed. The pushes keep their own
 // slots; the first takes the whole run. Found from the call at slot j; returns the first push's slot, or
 // -1 when the call lends nothing.
-int64_t lendingCall(Context& c, std::vector<Slot>& slots, std::size_t j) {
+int64_t lendingCall(Context& c, SlotVector& slots, std::size_t j) {
     const Slot& call = slots[j];
     if (!readsStringArgumentsOnly(call.descriptor)) return -1;
     const int32_t fixed = call.descriptor->argumentCount;
@@ -215,7 +215,7 @@ bool isEqualityCase(const Slot& s) { return s.kind == Kind::CaseBranch && s.sub 
 
 // A string comparison with a constant and the branch on it: the last three slots of !dup, !pushstr,
 // !equ .. !neq, !bze / !bnz (a Case), or of !pushvar / !pusheax, !pushstr, comparison, branch.
-bool constantCompareBranch(const Context& c, const std::vector<Slot>& slots, std::size_t at) {
+bool constantCompareBranch(const Context& c, const SlotVector& slots, std::size_t at) {
     if (at + 2 >= slots.size()) return false;
     const Slot& push = slots[at];
     const Slot& compare = slots[at + 1];
@@ -336,7 +336,7 @@ DecodedProgram* decode(Context& c, bool fuse) {
     if (fuse)
         for (std::size_t k = declareRun; k < count; ++k) basic[k].c = int32_t(count - k);
     if (!fuse) return p;
-    std::vector<Slot>& slots = p->slots;
+    SlotVector& slots = p->slots;
     // The slots each later step works on, found by the steps before it: a lending call starts at most once
     // per call, a Select at most once per comparison, and so on.
     std::vector<uint32_t> marks;
