@@ -85,7 +85,7 @@ std::u16string_view trimSpaces(std::u16string_view text) {
     std::size_t begin = 0, end = text.size();
     while (begin < end && text[begin] == u' ') ++begin;
     while (end > begin && text[end - 1] == u' ') --end;
-    return text.substr(begin, end - begin);
+    return std::u16string_view(text.data() + begin, end - begin);
 }
 
 }  // namespace
@@ -166,10 +166,10 @@ int32_t openMainSource(std::u16string_view path, SourceRecord& out) {
     return takeFileBytes(path, bytes, out);
 }
 
-bool readRawLine(SourceRecord& source, std::u16string_view& line, std::u16string& scratch) {
+std::u16string_view readRawLine(SourceRecord& source, std::u16string& scratch) {
     const std::u16string_view text = source.content();
     std::size_t pos = source.readPosition;
-    if (pos >= text.size()) return false;
+    if (pos >= text.size()) return {};
     const std::size_t end = lineEnd(text.data(), pos, text.size());
     std::size_t next = end;
     if (next < text.size()) {
@@ -188,11 +188,10 @@ bool readRawLine(SourceRecord& source, std::u16string_view& line, std::u16string
         scratch.clear();
         for (char16_t c : raw)
             if (c != 0) scratch.push_back(c);
-        line = trimSpaces(scratch);
-    } else {
-        line = trimSpaces(raw);
+        raw = scratch;
     }
-    return true;
+    // A line of blanks alone keeps its place in the text, so its view still has data.
+    return trimSpaces(raw);
 }
 
 }  // namespace orvitex::assembler

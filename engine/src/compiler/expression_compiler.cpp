@@ -175,8 +175,11 @@ std::int32_t StatementCompiler::compileSubExpression(Operand& out, std::int32_t 
         runs[k].start = depth;
         runs[k].open = false;
     }
+    // The operand is worked on where the result goes: a copy at the end would read back a record just
+    // written in parts.
+    Operand& o = out;
     for (;;) {
-        Operand o;
+        o = Operand{};
         std::int32_t rc = compilePrimary(o, wantedType);
         if (rc != 0) return rc;
         const LexToken* t = current();
@@ -199,10 +202,7 @@ std::int32_t StatementCompiler::compileSubExpression(Operand& out, std::int32_t 
                 break;
             }
         }
-        if (level == kNoOperator) {
-            out = o;
-            return 0;
-        }
+        if (level == kNoOperator) return 0;
         LevelRun& run = runs[level];
         if (!run.open) {
             openLevel(level, run);

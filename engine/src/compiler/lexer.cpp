@@ -181,8 +181,8 @@ std::int32_t StatementCompiler::classifyWord(LexToken& t, bool callFollows, cons
         }
         return 0;
     }
-    VariableInfo found;
-    if (m_sink.findVariable(t.text, line.inFunction, found)) t.variable = found;
+    // Filled where it stays: a copy would read back the record just written in parts.
+    if (!m_sink.findVariable(t.text, line.inFunction, t.variable.emplace())) t.variable.reset();
     if (cacheable) {
         known->tables = line.stamp;
         known->slotOffset = t.variable ? t.variable->slotOffset : 0;
@@ -202,16 +202,22 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
     const bool keepFirstWordCase = block != nullptr && block->kind == BlockKind::DyLibImport;
     LineState state;
     if (m_direct != nullptr) {
-        // The sink's answers, from its assembler without a call through the sink.
+        // The sink's answers, from its assembler without a call through the sink. The state is written a
+        // field at a time and the stamp made from the values: reading back a whole record just written
+        // in parts would wait for the stores.
+        const assembler::VariableHint tables = m_direct->variableHint(assembler::VariableEntry{}, false);
+        state.stamp = stampOf(tables);
         state.inFunction = m_direct->inFunction();
-        state.tables = m_direct->variableHint(assembler::VariableEntry{}, false);
-        state.tables.scope = 0;
+        state.tables.globals = tables.globals;
+        state.tables.locals = tables.locals;
+        state.tables.function = tables.function;
+        state.tables.inFunction = tables.inFunction;
         state.tablesKnown = true;
     } else {
         state.inFunction = m_sink.inFunction();
         state.tablesKnown = m_sink.variableTablesState(state.tables);
+        if (state.tablesKnown) state.stamp = stampOf(state.tables);
     }
-    if (state.tablesKnown) state.stamp = stampOf(state.tables);
 
     // Every token's text goes into the buffer, a word's with two characters of room after it: at most
     // three characters per character of the line.
