@@ -146,9 +146,12 @@ public:
     void emitInstruction(uint16_t opcode, uint64_t operand) {
         // Opcode and operand little-endian, as the host stores them.
         static_assert(std::endian::native == std::endian::little);
+        // Put together as the two pieces the write copies (8 bytes and 2), so each is read back whole.
+        const uint64_t low = uint64_t(opcode) | operand << 16;
+        const uint16_t high = uint16_t(operand >> 48);
         uint8_t bytes[kInstructionSize];
-        std::memcpy(bytes, &opcode, 2);
-        std::memcpy(bytes + 2, &operand, 8);
+        std::memcpy(bytes, &low, 8);
+        std::memcpy(bytes + 8, &high, 2);
         m_state.code.write(bytes, sizeof bytes);
         m_lastOpcode = opcode;
     }
