@@ -139,7 +139,8 @@ std::int32_t StatementCompiler::emitCaptured(std::size_t first, std::size_t last
 
 std::int32_t StatementCompiler::pushBlock(BlockKind kind) {
     using assembler::LabelStem;
-    BlockRecord block;
+    // Filled where it stays: a record moved in would be read back whole from the stores just made.
+    BlockRecord& block = m_blocks.emplace_back();
     block.kind = kind;
     block.id = ++m_blockIds;
     const std::int32_t id = block.id;
@@ -164,7 +165,6 @@ std::int32_t StatementCompiler::pushBlock(BlockKind kind) {
     case BlockKind::Function: block.top = newLabel(LabelStem::SkipFunction, id); break;
     case BlockKind::DyLibImport: break;
     }
-    m_blocks.push_back(std::move(block));
     return 0;
 }
 
