@@ -32,6 +32,8 @@ using GlobalConstantTable = std::unordered_map<std::u16string, GlobalConstant, C
 // Adds or replaces; the name is trimmed of blanks and lower-cased. 0, ErrInvalidArgument, ErrConstantName,
 // ErrOutOfMemory.
 std::int32_t setGlobalConstant(std::u16string_view name, const GlobalConstant& constant);
+// The same from the parts of the constant; nothing is allocated when the table already holds it.
+std::int32_t setGlobalConstant(std::u16string_view name, std::int16_t type, std::int64_t value, std::u16string_view text);
 // The name is lower-cased, not trimmed; a missing entry is no error. 0 or ErrInvalidArgument.
 std::int32_t removeGlobalConstant(std::u16string_view name);
 
