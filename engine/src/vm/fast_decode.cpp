@@ -352,12 +352,15 @@ DecodedProgram* decode(Context& c, bool fuse) {
         loopEnds.place(room, increments);
         // From the end back: the calls of the standard functions with lent strings (each marks the
         // first push of its arguments, before its turn comes), and string comparisons with a constant.
+        Slot* const marked = slots.data();
         for (std::size_t i = count; i-- > 0;) {
-            Slot& s = slots[i];
+            Slot& s = marked[i];
             if (s.kind == Kind::CallRt) {
                 if (const int64_t first = lendingCall(c, slots, i); first >= 0) lending.push(uint32_t(first));
                 continue;
             }
+            // A comparison two slots on is the rare case: asked first.
+            if (i + 2 >= count || marked[i + 2].kind != Kind::Compare) continue;
             if (s.kind == Kind::CallRtLending || !constantCompareBranch(c, slots, i + 1)) continue;
             const Slot& compare = slots[i + 2];
             const Slot& branch = slots[i + 3];
@@ -435,9 +438,10 @@ DecodedProgram* decode(Context& c, bool fuse) {
         for (const uint32_t i : selects)
             if (i != UINT32_MAX) slots[i].cases = p->selectCases.data() + slots[i].b;
         // Fused pairs; the first slot takes the pair, the second keeps its own meaning.
+        Slot* const paired = slots.data();
         for (std::size_t i = 0; i + 1 < count; ++i) {
-            Slot& s = slots[i];
-            const Slot& n = slots[i + 1];
+            Slot& s = paired[i];
+            const Slot& n = paired[i + 1];
             switch (s.kind) {
                 case Kind::Slow:
                     if (s.opcode == uint16_t(Opcode::PushLabel) && n.opcode == uint16_t(Opcode::Call)) {
@@ -530,7 +534,7 @@ DecodedProgram* decode(Context& c, bool fuse) {
                     if (isIntOp(n.kind)) {
                         s.kind = Kind::EaxIntOp;
                         s.sub = intOpOf(n.kind);
-                        if (i + 2 < count && slots[i + 2].kind == Kind::PopEax) s.sub |= kThenPopEax;
+                        if (i + 2 < count && paired[i + 2].kind == Kind::PopEax) s.sub |= kThenPopEax;
                     } else if (n.kind == Kind::PopLocal) {
                         s.kind = Kind::EaxToLocal;
                         s.b = n.a;
@@ -547,37 +551,47 @@ DecodedProgram* decode(Context& c, bool fuse) {
         return nullptr;
     }
     lendTexts(c, *p, pushCalls, lending);
-    // Longer runs, over the pairs just made.
+    // Longer runs, over the pairs just made, told apart by their third slot.
+    Slot* const fused = slots.data();
     for (std::size_t i = 0; i + 2 < count; ++i) {
-        Slot& s = slots[i];
-        const Slot& third = slots[i + 2];
-        if (third.kind == Kind::IntCompareBranch && i + 3 < count) {
-            // Two pushes, an integer comparison and a branch: a loop or If head.
-            Kind head = s.kind;
-            switch (s.kind) {
-                case Kind::PushIntPushLocalNum: head = Kind::ConstLocalBranch; break;
-                case Kind::PushLocalNumPushInt: head = Kind::LocalConstBranch; break;
-                case Kind::PushIntPushGlobalNum: head = Kind::ConstGlobalBranch; break;
-                case Kind::PushGlobalNumPushInt: head = Kind::GlobalConstBranch; break;
-                case Kind::PushLocalPair: head = Kind::LocalLocalBranch; break;
-                case Kind::PushGlobalPair: head = Kind::GlobalGlobalBranch; break;
-                default: break;
+        Slot& s = fused[i];
+        const Slot& third = fused[i + 2];
+        switch (third.kind) {
+            case Kind::IntCompareBranch: {
+                if (i + 3 >= count) break;
+                // Two pushes, an integer comparison and a branch: a loop or If head.
+                Kind head = s.kind;
+                switch (s.kind) {
+                    case Kind::PushIntPushLocalNum: head = Kind::ConstLocalBranch; break;
+                    case Kind::PushLocalNumPushInt: head = Kind::LocalConstBranch; break;
+                    case Kind::PushIntPushGlobalNum: head = Kind::ConstGlobalBranch; break;
+                    case Kind::PushGlobalNumPushInt: head = Kind::GlobalConstBranch; break;
+                    case Kind::PushLocalPair: head = Kind::LocalLocalBranch; break;
+                    case Kind::PushGlobalPair: head = Kind::GlobalGlobalBranch; break;
+                    default: break;
+                }
+                if (head != s.kind) {
+                    s.kind = head;
+                    s.sub = third.sub;
+                    s.c = third.b;
+                }
+                break;
             }
-            if (head != s.kind) {
-                s.kind = head;
-                s.sub = third.sub;
-                s.c = third.b;
-            }
-        } else if (s.kind == Kind::EnterSetFrame && third.kind == Kind::DeclareParam) {
-            // Entry of a function with parameters: all of them taken over in one step.
-            std::size_t k = 0;
-            while (i + 2 + k < count && slots[i + 2 + k].kind == Kind::DeclareParam) ++k;
-            s.kind = Kind::EnterFunction;
-            s.c = int32_t(k);
-        } else if (s.kind == Kind::DropLeaveFrame && third.kind == Kind::Ret) {
-            s.kind = Kind::DropLeaveRet;
-        } else if (i + 3 < count && third.opcode == uint16_t(Opcode::Con)) {
-            appendForm(c, slots, i);
+            case Kind::DeclareParam:
+                if (s.kind == Kind::EnterSetFrame) {
+                    // Entry of a function with parameters: all of them taken over in one step.
+                    std::size_t k = 0;
+                    while (i + 2 + k < count && fused[i + 2 + k].kind == Kind::DeclareParam) ++k;
+                    s.kind = Kind::EnterFunction;
+                    s.c = int32_t(k);
+                }
+                break;
+            case Kind::Ret:
+                if (s.kind == Kind::DropLeaveFrame) s.kind = Kind::DropLeaveRet;
+                break;
+            default:
+                if (i + 3 < count && third.opcode == uint16_t(Opcode::Con)) appendForm(c, slots, i);
+                break;
         }
     }
     // A direct call of a function with its entry: the caller's return and frame saved, the frame set
