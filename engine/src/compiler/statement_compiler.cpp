@@ -56,16 +56,12 @@ std::int32_t StatementCompiler::deliver(const assembler::GeneratedLine& line) {
         if (m_deferredError == 0) m_deferredError = pass(oldest.view());
     }
     if (m_capturedCount >= static_cast<std::size_t>(kMaxCapturedLines)) return ErrTooManyTokens;
-    if (m_capturedCount == m_captured.size()) {
-        // The buffer grows: the line, which may be one of its own, is copied first.
-        const assembler::GeneratedLine copy = line;
-        m_captured.emplace_back();
-        return keepLine(copy);
-    }
-    return keepLine(line);
+    if (m_capturedCount == m_captured.size()) return keepGrowing(line);
+    keepLine(line);
+    return 0;
 }
 
-std::int32_t StatementCompiler::keepLine(const assembler::GeneratedLine& line) {
+void StatementCompiler::keepLine(const assembler::GeneratedLine& line) {
     CapturedLine& kept = m_captured[m_capturedCount++];
     kept.op = line.op;
     // A token's text stays where it is until the next line is lexed, longer than any capture.
@@ -78,6 +74,13 @@ std::int32_t StatementCompiler::keepLine(const assembler::GeneratedLine& line) {
     kept.variable = line.variable;
     kept.label = line.label;
     kept.callee = line.callee;
+}
+
+std::int32_t StatementCompiler::keepGrowing(const assembler::GeneratedLine& line) {
+    // The line may be one of the buffer's own: it is copied before the buffer moves.
+    const assembler::GeneratedLine copy = line;
+    m_captured.emplace_back();
+    keepLine(copy);
     return 0;
 }
 

@@ -267,8 +267,10 @@ private:
     std::int32_t pushConstantOperand(const ValueRecord& constant);
 
     std::int32_t deliver(const assembler::GeneratedLine& line);
-    // Keeps a line in the capture buffer's next slot, which exists. 0.
-    std::int32_t keepLine(const assembler::GeneratedLine& line);
+    // Keeps a line in the capture buffer's next slot, which exists.
+    [[gnu::always_inline]] inline void keepLine(const assembler::GeneratedLine& line);
+    // The same when the buffer needs one more slot.
+    [[gnu::noinline]] std::int32_t keepGrowing(const assembler::GeneratedLine& line);
     // emitListingLine's full way: the negation toggle and flush, empty lines, capture.
     std::int32_t emitPendingLine(const assembler::GeneratedLine& line);
     // Assembles a line: straight to the assembler where it can, else through the sink.
