@@ -74,6 +74,34 @@ bool checkGlobalOperands(const uint8_t* code, uint32_t codeSize, uint32_t global
     return true;
 }
 
+// The same answer without the walk for code whose reachable instructions all lie on the 10-byte grid: true
+// when every entry, branch target and called label inside the code lies on the grid and every instruction
+// on the grid with a global operand names a whole record. False says nothing: the walk then decides (it
+// checks only what is reached, and follows code off the grid). One pass over all the code costs less than
+// the walk when most of it is reached, as in a small script.
+bool gridOperandsValid(const uint8_t* code, uint32_t codeSize, uint32_t globalCount,
+                       const std::vector<uint32_t>& entries) {
+    const auto onGridOrOutside = [codeSize](int64_t offset) {
+        return offset < 0 || offset + int64_t(kInstructionSize) > int64_t(codeSize) || offset % int64_t(kInstructionSize) == 0;
+    };
+    for (const uint32_t entry : entries)
+        if (!onGridOrOutside(entry)) return false;
+    for (uint32_t at = 0; uint64_t(at) + kInstructionSize <= codeSize; at += kInstructionSize) {
+        const uint16_t opcode = instructionOpcode(code + at);
+        const uint8_t facts = opcode < kOpcodeLimit ? kFacts.of[opcode] : 0;
+        if ((facts & (kNamesGlobal | kBranches | kPushesLabel)) == 0) continue;
+        const int32_t n = int32_t(loadU32(code + at + kOperandOffset));
+        if ((facts & kNamesGlobal) && (uint32_t(n) % kSlotSize != 0 || uint32_t(n) / kSlotSize >= globalCount)) return false;
+        if ((facts & kBranches) && !onGridOrOutside(int64_t(at) + int64_t(kInstructionSize) + n)) return false;
+        if ((facts & kPushesLabel) && !onGridOrOutside(n)) return false;
+    }
+    return true;
+}
+
+// Code up to this size is first checked in one pass (gridOperandsValid); larger code, in which functions
+// that nothing calls may make up most, is walked.
+constexpr uint32_t kOnePassCodeBytes = 8192;
+
 // Offset just past the NUL that ends the text at pos, or 0 when no NUL lies before end.
 std::size_t skipText(const uint8_t* data, std::size_t pos, std::size_t end) {
     if (pos >= end) return 0;
@@ -154,7 +182,8 @@ ImageCheck validateImage(const uint8_t* data, std::size_t size, ImageLayout& lay
     std::vector<uint32_t> entries{0};
     if (!checkExports(data, size, out, entries)) return ImageCheck::Corrupt;
     if (!checkDebugRecords(data, size, out)) return ImageCheck::Corrupt;
-    if (!checkGlobalOperands(data + kImageHeaderSize, h.codeSize, h.globalCount, entries)) return ImageCheck::Corrupt;
+    const bool onePass = h.codeSize <= kOnePassCodeBytes && gridOperandsValid(data + kImageHeaderSize, h.codeSize, h.globalCount, entries);
+    if (!onePass && !checkGlobalOperands(data + kImageHeaderSize, h.codeSize, h.globalCount, entries)) return ImageCheck::Corrupt;
     layout = out;
     return ImageCheck::Ok;
 }
