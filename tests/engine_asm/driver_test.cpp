@@ -1,5 +1,6 @@
 // The compile driver: line reading, encodings, included files, error places and the listing file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sstream>
 
@@ -95,6 +96,13 @@ TEST(SourceLines, MainFileChecks) {
     EXPECT_EQ(openSourceFile(folder.u16(""), source), ErrInvalidArgument);
     folder.write("empty.Orvitex", "");
     EXPECT_EQ(openSourceFile(folder.u16("empty.Orvitex"), source), ErrInvalidArgument);
+    // A name below a file names nothing; a pipe is refused at once, not waited on for a writer.
+    folder.write("plain.Orvitex", "!nop 1\n");
+    EXPECT_EQ(openSourceFile(folder.u16("plain.Orvitex/inner.Orvitex"), source), ErrFileNotFound);
+    ASSERT_EQ(::mkfifo((folder.path() / "pipe.Orvitex").c_str(), 0600), 0);
+    EXPECT_EQ(openSourceFile(folder.u16("pipe.Orvitex"), source), ErrInvalidArgument);
+    EXPECT_EQ(openSourceFile(folder.u16("plain.Orvitex"), source), 0);
+    EXPECT_EQ(source.text, u"!nop 1\n");
 }
 
 class Includes : public ::testing::Test {

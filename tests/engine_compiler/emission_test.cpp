@@ -62,6 +62,22 @@ TEST_F(CompilerTest, CaptureHoldsLinesUntilPassedOn) {
     EXPECT_TRUE(compiler->capturedLines().empty());
 }
 
+TEST_F(CompilerTest, ALongCaptureKeepsEveryLineInOrder) {
+    // More lines than the buffer has room for at first: it grows while the capture goes on.
+    Lines expected;
+    compiler->beginCapture();
+    for (int i = 0; i < 100; ++i) {
+        expected.push_back("!pushint " + std::to_string(i));
+        ASSERT_EQ(compiler->emitListingLine(utf8ToUtf16(expected.back())), 0);
+    }
+    ASSERT_EQ(compiler->endCapture(), 0);
+    ASSERT_EQ(compiler->capturedLines().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(utf16ToUtf8(listingText(compiler->capturedLines()[i])), expected[i]);
+    ASSERT_EQ(compiler->emitCaptured(0, expected.size()), 0);
+    EXPECT_EQ(sink.lines, expected);
+}
+
 TEST_F(CompilerTest, CaptureRefusesTheLineBeyondItsBuffer) {
     compiler->beginCapture();
     for (int i = 0; i < kMaxCapturedLines; ++i) ASSERT_EQ(compiler->emitListingLine(u"!dup"), 0);

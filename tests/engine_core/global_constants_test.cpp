@@ -41,7 +41,8 @@ TEST_F(GlobalConstants, NamesAreHashIdentifiersKeyedInLowerCase) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(Orvitex_AddIntegerGlobalConstant(c.name, 2302), c.rc);
     }
-    auto table = snapshotGlobalConstants();
+    const auto held = snapshotGlobalConstants();
+    const auto& table = *held;
     ASSERT_EQ(table.size(), 1u);
     ASSERT_TRUE(table.count(u"#port"));
     EXPECT_EQ(table.at(u"#port").type, VtInteger);
@@ -55,7 +56,8 @@ TEST_F(GlobalConstants, KindsAndReplacement) {
     ASSERT_EQ(Orvitex_AddCurrencyGlobalConstant(u"#Price", 15000, 0), 0);
     ASSERT_EQ(Orvitex_AddCurrencyGlobalConstant(u"#Debt", 0xFFFFFFFFu, -1), 0);
     ASSERT_EQ(Orvitex_AddStringGlobalConstant(u"#Empty", nullptr), 0);
-    auto table = snapshotGlobalConstants();
+    const auto held = snapshotGlobalConstants();
+    const auto& table = *held;
     ASSERT_EQ(table.size(), 5u);
     EXPECT_EQ(table.at(u"#host").type, VtEmpty) << "an integer constant became a string constant";
     EXPECT_EQ(table.at(u"#host").text, u"example.org");
@@ -79,7 +81,7 @@ TEST_F(GlobalConstants, IntegerValueBytesMatchTheLiteralOfTheSameValue) {
         ASSERT_EQ(orvitex::literalToValue(&literal, std::u16string(digits.begin(), digits.end()).c_str()), 0);
         std::int64_t bytes;
         std::memcpy(&bytes, literal.value, sizeof bytes);
-        EXPECT_EQ(snapshotGlobalConstants().at(u"#value").value, bytes);
+        EXPECT_EQ(snapshotGlobalConstants()->at(u"#value").value, bytes);
     }
 }
 
@@ -89,17 +91,22 @@ TEST_F(GlobalConstants, RemovalLowerCasesWithoutTrimming) {
     EXPECT_EQ(Orvitex_RemoveGlobalConstant(u""), ErrInvalidArgument);
     EXPECT_EQ(Orvitex_RemoveGlobalConstant(nullptr), ErrInvalidArgument);
     EXPECT_EQ(Orvitex_RemoveGlobalConstant(u" #connected"), 0);
-    EXPECT_EQ(snapshotGlobalConstants().size(), 1u);
+    EXPECT_EQ(snapshotGlobalConstants()->size(), 1u);
     EXPECT_EQ(Orvitex_RemoveGlobalConstant(u"#CONNECTED"), 0);
-    EXPECT_TRUE(snapshotGlobalConstants().empty());
+    EXPECT_TRUE(snapshotGlobalConstants()->empty());
 }
 
 TEST_F(GlobalConstants, SnapshotIsUnaffectedByLaterChanges) {
     ASSERT_EQ(Orvitex_AddIntegerGlobalConstant(u"#Port", 1), 0);
     auto snapshot = snapshotGlobalConstants();
+    // The same value set again, as a host does before each run, leaves the table as it is.
+    ASSERT_EQ(Orvitex_AddIntegerGlobalConstant(u"#PORT", 1), 0);
+    EXPECT_EQ(snapshotGlobalConstants(), snapshot);
+    ASSERT_EQ(Orvitex_AddStringGlobalConstant(u"#Other", u"x"), 0);
+    EXPECT_EQ(snapshot->count(u"#other"), 0u);
     ASSERT_EQ(Orvitex_AddIntegerGlobalConstant(u"#Port", 2), 0);
     ASSERT_EQ(Orvitex_RemoveGlobalConstant(u"#port"), 0);
-    EXPECT_EQ(snapshot.at(u"#port").value, 1);
+    EXPECT_EQ(snapshot->at(u"#port").value, 1);
 }
 
 TEST_F(GlobalConstants, ChangedAndReadFromTwoThreads) {
@@ -109,7 +116,7 @@ TEST_F(GlobalConstants, ChangedAndReadFromTwoThreads) {
             ASSERT_EQ(Orvitex_AddIntegerGlobalConstant(name, i), 0);
             ASSERT_EQ(Orvitex_AddStringGlobalConstant(u"#Shared", u"text"), 0);
             auto snapshot = snapshotGlobalConstants();
-            ASSERT_EQ(snapshot.at(std::u16string(name).replace(1, 1, 1, name[1] + 32)).value, i);
+            ASSERT_EQ(snapshot->at(std::u16string(name).replace(1, 1, 1, name[1] + 32)).value, i);
             if (i % 3 == 0) {
                 ASSERT_EQ(Orvitex_RemoveGlobalConstant(u"#shared"), 0);
             }
@@ -118,7 +125,8 @@ TEST_F(GlobalConstants, ChangedAndReadFromTwoThreads) {
     std::thread a(writer, u"#First"), b(writer, u"#Second");
     a.join();
     b.join();
-    auto table = snapshotGlobalConstants();
+    const auto held = snapshotGlobalConstants();
+    const auto& table = *held;
     EXPECT_EQ(table.at(u"#first").value, 1999);
     EXPECT_EQ(table.at(u"#second").value, 1999);
 }

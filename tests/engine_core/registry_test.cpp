@@ -187,10 +187,14 @@ TEST_F(Registry, CompileLookupsAgreeWithTheLockedOnes) {
     const std::vector<std::u16string> probes = {u"left",    u"LEFT",    u"Left",    u"lef",     u"lefts",
                                                 u"__destroyingec",      u"hostax",  u"HOSTBXX", u"hostnxx",
                                                 u"nothing", u"",        std::u16string(80, u'a'), names[39]};
-    const auto agree = [&probes](const char* when) {
+    const std::vector<std::int32_t> ids = {std::int32_t(kTestId + 0x100), std::int32_t(kTestId + 0x100 + 39),
+                                           std::int32_t(kTestId + 0x100 + 40), 0x20000001, 0x20000007, 0};
+    const auto agree = [&probes, &ids](const char* when) {
         for (const std::u16string& name : probes)
             EXPECT_EQ(orvitex::findRuntimeFunctionWhileFrozen(name), orvitex::findRuntimeFunction(name))
                 << when << ": " << std::string(name.begin(), name.end());
+        for (const std::int32_t id : ids)
+            EXPECT_EQ(orvitex::findRuntimeFunctionWhileFrozen(id), orvitex::findRuntimeFunction(id)) << when << ": " << id;
     };
     agree("no context");
     ExecutionContext* context = Orvitex_NewExecutionContext();
@@ -198,6 +202,7 @@ TEST_F(Registry, CompileLookupsAgreeWithTheLockedOnes) {
     agree("frozen");
     EXPECT_EQ(orvitex::findRuntimeFunctionWhileFrozen(u"HostAx"), asDescriptor(replaced));
     EXPECT_NE(orvitex::findRuntimeFunctionWhileFrozen(u"LEFT"), nullptr);
+    EXPECT_EQ(orvitex::findRuntimeFunctionWhileFrozen(std::int32_t(kTestId + 0x100)), asDescriptor(replaced));
     EXPECT_EQ(context->methods->Destroy(context), 0);
 
     EXPECT_EQ(Orvitex_RemoveStandardRuntime(), 0);
@@ -206,6 +211,7 @@ TEST_F(Registry, CompileLookupsAgreeWithTheLockedOnes) {
     agree("after removal");
     EXPECT_EQ(orvitex::findRuntimeFunctionWhileFrozen(u"left"), nullptr);
     EXPECT_EQ(orvitex::findRuntimeFunctionWhileFrozen(u"hostax"), nullptr);
+    EXPECT_EQ(orvitex::findRuntimeFunctionWhileFrozen(0x20000001), nullptr);
     EXPECT_NE(orvitex::findRuntimeFunctionWhileFrozen(u"__DestroyingEC"), nullptr);
     EXPECT_EQ(context->methods->Destroy(context), 0);
 }

@@ -120,6 +120,20 @@ TEST_F(StandardFunctionsTest, RegistersEighteenFunctionsWithTheirIdsInOrder) {
     EXPECT_NE(findRuntimeFunction(std::u16string_view(u"MID")), nullptr);
 }
 
+// Lending a string to a call is safe only for the engine's own descriptors: a host's, even a copy of one
+// of them with the same id, may keep or change what it is given.
+TEST_F(StandardFunctionsTest, OnlyTheEnginesOwnDescriptorsReadTheirStringArgumentsOnly) {
+    for (const StandardRuntimeEntry& e : runtime::standardFunctions())
+        EXPECT_TRUE(readsStringArgumentsOnly(e.descriptor)) << utf16ToUtf8(e.name);
+    RuntimeFunctionDescriptor copy = *runtime::standardFunctions()[6].descriptor;
+    EXPECT_FALSE(readsStringArgumentsOnly(&copy));
+    for (const std::uint32_t id : {runtime::IdAsc - 1, runtime::IdValF + 1, 0u}) {
+        copy.id = id;
+        EXPECT_FALSE(readsStringArgumentsOnly(&copy)) << id;
+    }
+    EXPECT_FALSE(readsStringArgumentsOnly(nullptr));
+}
+
 TEST_F(StandardFunctionsTest, TextFunctions) {
     std::vector<Case> cases = {
         {u"Asc", {stringOf(u"")}, gives(intOf(0))},

@@ -206,6 +206,29 @@ TEST(ContextImage, RecompileTakesOverTheValueStackCleared) {
     EXPECT_EQ(arenaLiveBlocks(), before);
 }
 
+// Strings a run leaves anywhere on the value stack, its last record too, are released by a recompile and
+// by Destroy, whatever the stack's size.
+TEST(ContextImage, StringsLeftAnywhereOnTheValueStackAreReleased) {
+    for (const uint32_t size : {1024u, 13u, 8u, 3u}) {
+        SCOPED_TRACE(size);
+        const int64_t before = arenaLiveBlocks();
+        // The stack filled: strings at every third record and in the last one, integers between them.
+        std::u16string source = u"$varstacksize " + utf8ToUtf16(std::to_string(size)) + u"\r\n";
+        for (uint32_t i = 0; i < size; ++i)
+            source += i % 3 == 0 || i + 1 == size ? u"!pushstr \"s" + utf8ToUtf16(std::to_string(i)) + u"\"\r\n" : u"!pushint 1\r\n";
+        {
+            ContextHandle c;
+            ASSERT_EQ(c.m().CompileString(c.raw(), source.c_str(), 0), 0);
+            ASSERT_EQ(c.m().Execute(c.raw(), 0, nullptr, 0, nullptr), 0);
+            ASSERT_EQ(c->valueCount, int32_t(size));
+            ASSERT_EQ(c.m().CompileString(c.raw(), source.c_str(), 0), 0);
+            for (uint32_t i = 0; i < size; ++i) EXPECT_EQ(recordType(&c->valueStack[i]), VtEmpty) << i;
+            ASSERT_EQ(c.m().Execute(c.raw(), 0, nullptr, 0, nullptr), 0);
+        }
+        EXPECT_EQ(arenaLiveBlocks(), before);
+    }
+}
+
 TEST(ContextCalls, CallFunctionTable) {
     ValueRecord text = toRecord(S(u"hello")), number = toRecord(I(4)), pair[2] = {toRecord(S(u"a")), toRecord(S(u"b"))};
     ContextHandle c;

@@ -76,6 +76,15 @@ TEST(HostileImage, GlobalOperandsOutsideTheTableAreRefusedAtLoad) {
              b.global(VtInteger);
              b.branch(Opcode::Bra, "over").bytes({1, 2, 3}).label("over").op(Opcode::PushGlobalAddr, 10);
          }},
+        {"InAFunctionCalledOffTheGrid", [](ImageBuilder& b) {
+             b.global(VtInteger);
+             b.call("f").ret().bytes({1}).function("f", {}).op(Opcode::PushGlobal, 10).functionReturn(255);
+         }},
+        {"InAFunctionExportedOffTheGrid", [](ImageBuilder& b) {
+             b.global(VtInteger);
+             b.ret().bytes({1, 2}).function("f", {}).op(Opcode::PopGlobal, 10).functionReturn(255);
+             b.exportFunction("f", "f", 0, {});
+         }},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
+#include <vector>
 
 namespace orvitex::assembler {
 
@@ -11,5 +13,38 @@ namespace orvitex::assembler {
 void* takeBlock(std::size_t bytes);
 // Back into the thread's cache, or freed when the cache is full. Null is ignored.
 void giveBlock(void* block, std::size_t bytes) noexcept;
+
+// Blocks of at least this size go through the cache; smaller ones are plain allocations.
+inline constexpr std::size_t kCachedBlockBytes = 512;
+
+// An allocator for the tables a compile or a decoding makes and drops again: their larger blocks come
+// from the thread's cache, so the next compile of a script of the same size finds them there.
+template <typename T>
+struct CachedBlockAllocator {
+    using value_type = T;
+    CachedBlockAllocator() = default;
+    template <typename U>
+    CachedBlockAllocator(const CachedBlockAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        const std::size_t bytes = n * sizeof(T);
+        return static_cast<T*>(bytes >= kCachedBlockBytes ? takeBlock(bytes) : ::operator new(bytes));
+    }
+    void deallocate(T* block, std::size_t n) noexcept {
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes >= kCachedBlockBytes) {
+            giveBlock(block, bytes);
+        } else {
+            ::operator delete(block);
+        }
+    }
+    template <typename U>
+    bool operator==(const CachedBlockAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+// A vector whose larger blocks come from the thread's cache.
+template <typename T>
+using CachedVector = std::vector<T, CachedBlockAllocator<T>>;
 
 }  // namespace orvitex::assembler

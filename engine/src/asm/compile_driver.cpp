@@ -35,20 +35,18 @@ constexpr int32_t kStreamGrowthStep = 1024;
 constexpr std::size_t kSourceUnitsPerMadeLabel = 32;
 constexpr std::size_t kMostMadeLabelsExpected = std::size_t(1) << 20;
 
-// The next line that is neither empty nor a comment, following included files; false at the end.
-bool readSourceLine(CompileState& state, std::u16string_view& line, std::u16string& scratch) {
-    line = {};
+// The next line that is neither empty nor a comment, following included files; the empty text at the end.
+std::u16string_view readSourceLine(CompileState& state, std::u16string& scratch) {
     while (!state.includeList.empty()) {
         SourceRecord& source = *state.includeList.back();
-        if (source.kind == SourceKind::Memory && source.borrowed.empty()) return false;
-        while (readRawLine(source, line, scratch))
-            if (!line.empty() && line.front() != u';') return true;
-        line = {};
+        if (source.kind == SourceKind::Memory && source.borrowed.empty()) return {};
+        for (std::u16string_view line; (line = readRawLine(source, scratch)).data() != nullptr;)
+            if (!line.empty() && line.front() != u';') return line;
         // A text in memory stays in the list at its end; a file ends and its includer goes on.
-        if (source.kind == SourceKind::Memory) return false;
+        if (source.kind == SourceKind::Memory) return {};
         state.includeList.pop_back();
     }
-    return false;
+    return {};
 }
 
 bool isListingLine(std::u16string_view line) {
@@ -90,9 +88,8 @@ int32_t runCompile(SourceRecord& mainSource, const CompileOptions& options, Comp
         state.listing = &listing;
 
     int32_t result = kOk;
-    std::u16string_view line;
     std::u16string scratch;
-    while (readSourceLine(state, line, scratch)) {
+    for (std::u16string_view line; !(line = readSourceLine(state, scratch)).empty();) {
         SourceRecord& source = *state.includeList.back();
         state.lineText = line;
         if (state.listing) state.listing->sourceLine(line, state.includeList.size());

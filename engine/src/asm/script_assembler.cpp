@@ -830,7 +830,7 @@ int32_t& ScriptAssembler::generatedOffset(int32_t id) {
         const std::size_t room = m_generatedOffsets.capacity();
         const std::size_t step = m_generatedOffsets.size() + 256 <= room ? m_generatedOffsets.size() + 256
                                                                        : m_generatedOffsets.size() * 2;
-        const std::size_t size = std::max<std::size_t>({std::size_t(id) + 1, step, 64});
+        const std::size_t size = std::max<std::size_t>({std::size_t(id) + 1, step, kFirstMadeLabels});
         m_generatedOffsets.resize(size, -1);
         m_generatedLabels.resize(size);
     }

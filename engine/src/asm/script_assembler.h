@@ -1,6 +1,7 @@
 // The listing assembler: translates listing lines into instructions of one compile's code image.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "asm/block_cache.h"
 #include "asm/compile_state.h"
 #include "asm/generated_line.h"
 #include "asm/listing_tokenizer.h"
@@ -25,6 +27,8 @@ namespace orvitex::assembler {
 inline constexpr std::size_t kHeaderSize = 42;
 inline constexpr std::size_t kInstructionSize = 10;
 inline constexpr uint32_t kDefaultVarStackSize = 1024;
+// Entries the tables of made labels have at first.
+inline constexpr std::size_t kFirstMadeLabels = 64;
 // Operand of the return that carries no result type.
 inline constexpr uint64_t kNoResultType = 255;
 
@@ -128,8 +132,9 @@ public:
     bool inFunction() const { return m_inFunction; }
     // Makes room for that many labels of the compiler before the first.
     void expectMadeLabels(std::size_t count) {
-        m_generatedOffsets.reserve(count);
-        m_generatedLabels.reserve(count);
+        // The tables are made with room for kFirstMadeLabels at the least.
+        m_generatedOffsets.reserve(std::max(count, kFirstMadeLabels));
+        m_generatedLabels.reserve(std::max(count, kFirstMadeLabels));
     }
     // The return at the end of a function or of the main code; fromLine reads the rest of the line.
     int32_t assembleRet(bool fromLine);
@@ -141,9 +146,12 @@ public:
     void emitInstruction(uint16_t opcode, uint64_t operand) {
         // Opcode and operand little-endian, as the host stores them.
         static_assert(std::endian::native == std::endian::little);
+        // Put together as the two pieces the write copies (8 bytes and 2), so each is read back whole.
+        const uint64_t low = uint64_t(opcode) | operand << 16;
+        const uint16_t high = uint16_t(operand >> 48);
         uint8_t bytes[kInstructionSize];
-        std::memcpy(bytes, &opcode, 2);
-        std::memcpy(bytes + 2, &operand, 8);
+        std::memcpy(bytes, &low, 8);
+        std::memcpy(bytes + 8, &high, 2);
         m_state.code.write(bytes, sizeof bytes);
         m_lastOpcode = opcode;
     }
@@ -323,8 +331,8 @@ private:
     std::vector<LabelFixup> m_fixups;
     std::vector<LabelReference> m_firstReferences;
     // Code offsets of the labels the compiler made, by id (-1 while undefined), with their names' parts.
-    std::vector<int32_t> m_generatedOffsets;
-    std::vector<GeneratedLabel> m_generatedLabels;
+    CachedVector<int32_t> m_generatedOffsets;
+    CachedVector<GeneratedLabel> m_generatedLabels;
     // Branches to made labels not yet defined; each is patched when its label is.
     std::vector<LabelFixup> m_pendingGenerated;
     // Set while a declaration whose names the compiler has checked is assembled.

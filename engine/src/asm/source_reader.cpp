@@ -1,14 +1,16 @@
 // Sources of a compile (files and texts in memory) and the reading of their lines.
 #include "asm/source_reader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#include <cstdio>
-#include <memory>
+#include <cerrno>
+#include <cstring>
 
 #include "asm/asm_errors.h"
 #include "asm/text_codec.h"
@@ -17,9 +19,45 @@ namespace orvitex::assembler {
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
+// An open file descriptor, closed when it goes.
+struct FileDescriptor {
+    int fd = -1;
+    ~FileDescriptor() {
+        if (fd >= 0) ::close(fd);
+    }
 };
+
+// Reads the rest of an open file into bytes, sized from the file's length (0 when unknown); false on a
+// read error. A regular file has ended when a read gives less than it was asked for.
+bool readAll(int fd, std::size_t sizeHint, bool regular, std::string& bytes) {
+    bytes.resize(sizeHint + 1);
+    std::size_t got = 0;
+    while (true) {
+        if (got == bytes.size()) bytes.resize(bytes.size() * 2);
+        const std::size_t wanted = bytes.size() - got;
+        const ssize_t n = ::read(fd, bytes.data() + got, wanted);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        got += std::size_t(n);
+        if (regular && std::size_t(n) < wanted) break;
+    }
+    bytes.resize(got);
+    return true;
+}
+
+// Fills the record of a file from its bytes.
+int32_t takeFileBytes(std::u16string_view path, std::string_view bytes, SourceRecord& out) {
+    out.kind = SourceKind::File;
+    out.fileName.assign(path);
+    out.lineNumber = 0;
+    out.readPosition = 0;
+    // A zero character needs a zero byte; without one, no line is searched for them.
+    out.mayHoldZeros = std::memchr(bytes.data(), 0, bytes.size()) != nullptr;
+    return decodeSourceBytes(bytes, out.format, out.text);
+}
 
 bool statPath(std::u16string_view path, struct stat& st) {
     if (path.empty()) return false;
@@ -47,7 +85,7 @@ std::u16string_view trimSpaces(std::u16string_view text) {
     std::size_t begin = 0, end = text.size();
     while (begin < end && text[begin] == u' ') ++begin;
     while (end > begin && text[end - 1] == u' ') --end;
-    return text.substr(begin, end - begin);
+    return std::u16string_view(text.data() + begin, end - begin);
 }
 
 }  // namespace
@@ -100,32 +138,38 @@ int32_t decodeSourceBytes(std::string_view bytes, TextFormat& format, std::u16st
 }
 
 int32_t loadSourceFile(std::u16string_view path, SourceRecord& out) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(nativePath(path).c_str(), "rb"));
-    if (!file) return kErrOpenFile;
+    FileDescriptor file{::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) return kErrOpenFile;
+    struct stat st {};
     std::string bytes;
-    char buffer[65536];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, got);
-    if (std::ferror(file.get())) return kErrOpenFile;
-    out.kind = SourceKind::File;
-    out.fileName.assign(path);
-    out.lineNumber = 0;
-    out.readPosition = 0;
-    return decodeSourceBytes(bytes, out.format, out.text);
+    if (::fstat(file.fd, &st) != 0 ||
+        !readAll(file.fd, S_ISREG(st.st_mode) ? std::size_t(st.st_size) : 0, S_ISREG(st.st_mode), bytes))
+        return kErrOpenFile;
+    return takeFileBytes(path, bytes, out);
 }
 
 int32_t openMainSource(std::u16string_view path, SourceRecord& out) {
     if (path.empty()) return kErrInvalidArgument;
+    // Opened first and asked of what it is after: a name that cannot be opened is looked at only then.
+    // A pipe is not waited for (its size is 0, which is refused).
+    const std::string name = nativePath(path);
+    FileDescriptor file{::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     struct stat st {};
-    if (!statPath(path, st)) return kErrFileNotFound;
+    if (file.fd < 0) {
+        if (::stat(name.c_str(), &st) != 0) return kErrFileNotFound;
+        return S_ISDIR(st.st_mode) || st.st_size == 0 ? kErrInvalidArgument : kErrOpenFile;
+    }
+    if (::fstat(file.fd, &st) != 0) return kErrOpenFile;
     if (S_ISDIR(st.st_mode) || st.st_size == 0) return kErrInvalidArgument;
-    return loadSourceFile(path, out);
+    std::string bytes;
+    if (!readAll(file.fd, std::size_t(st.st_size), S_ISREG(st.st_mode), bytes)) return kErrOpenFile;
+    return takeFileBytes(path, bytes, out);
 }
 
-bool readRawLine(SourceRecord& source, std::u16string_view& line, std::u16string& scratch) {
+std::u16string_view readRawLine(SourceRecord& source, std::u16string& scratch) {
     const std::u16string_view text = source.content();
     std::size_t pos = source.readPosition;
-    if (pos >= text.size()) return false;
+    if (pos >= text.size()) return {};
     const std::size_t end = lineEnd(text.data(), pos, text.size());
     std::size_t next = end;
     if (next < text.size()) {
@@ -140,15 +184,14 @@ bool readRawLine(SourceRecord& source, std::u16string_view& line, std::u16string
     source.readPosition = next;
     ++source.lineNumber;
     std::u16string_view raw(text.data() + pos, end - pos);
-    if (source.kind == SourceKind::File && raw.find(u'\0') != std::u16string_view::npos) {
+    if (source.kind == SourceKind::File && source.mayHoldZeros && raw.find(u'\0') != std::u16string_view::npos) {
         scratch.clear();
         for (char16_t c : raw)
             if (c != 0) scratch.push_back(c);
-        line = trimSpaces(scratch);
-    } else {
-        line = trimSpaces(raw);
+        raw = scratch;
     }
-    return true;
+    // A line of blanks alone keeps its place in the text, so its view still has data.
+    return trimSpaces(raw);
 }
 
 }  // namespace orvitex::assembler

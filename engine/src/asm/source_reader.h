@@ -22,6 +22,7 @@ struct SourceRecord {
     std::u16string text;           // a file's decoded text
     std::u16string_view borrowed;  // a text in memory: the caller's, valid while the compile runs
     std::size_t readPosition = 0;  // 0-based index of the next unit to read
+    bool mayHoldZeros = true;      // a file: false when its text is known to hold no zero character
 
     std::u16string_view content() const { return kind == SourceKind::Memory ? borrowed : std::u16string_view(text); }
 };
@@ -37,12 +38,12 @@ int32_t loadSourceFile(std::u16string_view path, SourceRecord& out);
 // none the ANSI code page; UTF-16 big endian and UTF-32 marks give ErrUnsupportedEncoding.
 int32_t decodeSourceBytes(std::string_view bytes, TextFormat& format, std::u16string& text);
 
-// The next line of the source with its surrounding blanks removed, or false at its end.
-// Files end lines at LF, CR LF or a lone CR and lose their zero characters; texts in memory
-// also take LF CR as one line end. Each line read counts in the record's line number. The line
-// lies in the source's text, or in scratch when zero characters had to go; it stays valid until
-// the next read or until the record is gone.
-bool readRawLine(SourceRecord& source, std::u16string_view& line, std::u16string& scratch);
+// The next line of the source with its surrounding blanks removed, or a view without data (a null
+// pointer) at its end. Files end lines at LF, CR LF or a lone CR and lose their zero characters; texts
+// in memory also take LF CR as one line end. Each line read counts in the record's line number. The
+// line lies in the source's text, or in scratch when zero characters had to go; it stays valid until
+// the next read or until the record is gone. (Returned by value, the view comes back in registers.)
+std::u16string_view readRawLine(SourceRecord& source, std::u16string& scratch);
 
 // True when the path names an existing regular file; size receives its byte count.
 bool regularFileSize(std::u16string_view path, uint64_t& size);

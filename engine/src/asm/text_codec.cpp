@@ -102,11 +102,19 @@ std::u16string fromUtf8(std::string_view bytes) {
 }
 
 std::u16string fromAnsi(std::string_view bytes) {
+    // Every byte widened first, in a loop the compiler vectorises; only a text with bytes 0x80-0x9F
+    // is passed again for them.
     std::u16string out(bytes.size(), u'\0');
+    char16_t* to = out.data();
+    const auto* from = reinterpret_cast<const uint8_t*>(bytes.data());
+    uint8_t high = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        auto b = uint8_t(bytes[i]);
-        out[i] = b >= 0x80 && b < 0xA0 ? kAnsiHigh[b - 0x80] : char16_t(b);
+        to[i] = char16_t(from[i]);
+        high |= uint8_t(from[i] & 0x80);
     }
+    if (high == 0) return out;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        if (from[i] >= 0x80 && from[i] < 0xA0) to[i] = kAnsiHigh[from[i] - 0x80];
     return out;
 }
 

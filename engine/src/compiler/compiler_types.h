@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "asm/generated_line.h"
+#include "core/global_constants.h"
 #include "core/keywords.h"
 #include "orvitex.h"
 
@@ -119,12 +120,10 @@ struct LexToken {
 // ---- constants -------------------------------------------------------------------------------------------
 
 // A "#" constant of one compilation. type 5, 6, 7 or 8 for numbers, 0 for a text constant.
-struct CompileConstant {
-    std::int64_t value = 0;  // the 8 value bytes of a ValueRecord
-    std::int16_t type = 0;
-    std::u16string text;
-    bool exported = false;   // defined by the script: goes into an import file
-};
+// A constant the compiler knows: the script's own, a built-in or the host's. Its value holds the 8 value bytes
+// of a ValueRecord; exported: defined by the script, it goes into an import file.
+using CompileConstant = GlobalConstant;
+using ConstantTable = GlobalConstantTable;
 
 // ---- blocks ----------------------------------------------------------------------------------------------
 

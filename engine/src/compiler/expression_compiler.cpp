@@ -175,8 +175,11 @@ std::int32_t StatementCompiler::compileSubExpression(Operand& out, std::int32_t 
         runs[k].start = depth;
         runs[k].open = false;
     }
+    // The operand is worked on where the result goes: a copy at the end would read back a record just
+    // written in parts.
+    Operand& o = out;
     for (;;) {
-        Operand o;
+        o = Operand{};
         std::int32_t rc = compilePrimary(o, wantedType);
         if (rc != 0) return rc;
         const LexToken* t = current();
@@ -199,10 +202,7 @@ std::int32_t StatementCompiler::compileSubExpression(Operand& out, std::int32_t 
                 break;
             }
         }
-        if (level == kNoOperator) {
-            out = o;
-            return 0;
-        }
+        if (level == kNoOperator) return 0;
         LevelRun& run = runs[level];
         if (!run.open) {
             openLevel(level, run);
@@ -311,8 +311,18 @@ std::int32_t StatementCompiler::constantExpressionType(std::u16string_view endWo
         LexToken& t = m_tokens[static_cast<std::size_t>(k)];
         if (!endWord.empty() && t.isKeyword(endWord)) break;
         if (t.kind == TokenKind::Constant) {
-            std::u16string key(u"#");
-            key += t.text;
+            // The key is "#" and the name; names of up to 63 characters are put together on the stack.
+            char16_t buffer[64];
+            std::u16string longer;
+            std::u16string_view key;
+            if (t.text.size() < std::size(buffer)) {
+                buffer[0] = u'#';
+                std::copy(t.text.begin(), t.text.end(), buffer + 1);
+                key = std::u16string_view(buffer, t.text.size() + 1);
+            } else {
+                longer = u"#" + std::u16string(t.text);
+                key = longer;
+            }
             const CompileConstant* c = findConstant(key);
             if (c == nullptr) return ErrUnknownConstant;
             if (c->type != VtEmpty) {

@@ -102,7 +102,7 @@ bool StatementCompiler::growTokenTable() {
 
 StatementCompiler::Symbol& StatementCompiler::addSymbol(std::u16string_view word, std::uint64_t hash) {
     if ((m_symbols.size() + 1) * 2 > m_symbolIndex.size()) {
-        std::vector<SymbolSlot> index(m_symbolIndex.empty() ? 256 : m_symbolIndex.size() * 2);
+        assembler::CachedVector<SymbolSlot> index(m_symbolIndex.empty() ? 256 : m_symbolIndex.size() * 2);
         const std::size_t mask = index.size() - 1;
         for (std::size_t k = 0; k < m_symbols.size(); ++k) {
             std::size_t slot = std::size_t(m_symbols[k].hash) & mask;
@@ -111,6 +111,8 @@ StatementCompiler::Symbol& StatementCompiler::addSymbol(std::u16string_view word
         }
         m_symbolIndex.swap(index);
         m_symbolMask = m_symbolIndex.size() - 1;
+        // The symbols grow with their index, in one step.
+        m_symbols.reserve(m_symbolIndex.size() / 2);
     }
     const std::size_t mask = m_symbolIndex.size() - 1;
     std::size_t slot = std::size_t(hash) & mask;
@@ -179,8 +181,8 @@ std::int32_t StatementCompiler::classifyWord(LexToken& t, bool callFollows, cons
         }
         return 0;
     }
-    VariableInfo found;
-    if (m_sink.findVariable(t.text, line.inFunction, found)) t.variable = found;
+    // Filled where it stays: a copy would read back the record just written in parts.
+    if (!m_sink.findVariable(t.text, line.inFunction, t.variable.emplace())) t.variable.reset();
     if (cacheable) {
         known->tables = line.stamp;
         known->slotOffset = t.variable ? t.variable->slotOffset : 0;
@@ -200,16 +202,22 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
     const bool keepFirstWordCase = block != nullptr && block->kind == BlockKind::DyLibImport;
     LineState state;
     if (m_direct != nullptr) {
-        // The sink's answers, from its assembler without a call through the sink.
+        // The sink's answers, from its assembler without a call through the sink. The state is written a
+        // field at a time and the stamp made from the values: reading back a whole record just written
+        // in parts would wait for the stores.
+        const assembler::VariableHint tables = m_direct->variableHint(assembler::VariableEntry{}, false);
+        state.stamp = stampOf(tables);
         state.inFunction = m_direct->inFunction();
-        state.tables = m_direct->variableHint(assembler::VariableEntry{}, false);
-        state.tables.scope = 0;
+        state.tables.globals = tables.globals;
+        state.tables.locals = tables.locals;
+        state.tables.function = tables.function;
+        state.tables.inFunction = tables.inFunction;
         state.tablesKnown = true;
     } else {
         state.inFunction = m_sink.inFunction();
         state.tablesKnown = m_sink.variableTablesState(state.tables);
+        if (state.tablesKnown) state.stamp = stampOf(state.tables);
     }
-    if (state.tablesKnown) state.stamp = stampOf(state.tables);
 
     // Every token's text goes into the buffer, a word's with two characters of room after it: at most
     // three characters per character of the line.

@@ -56,7 +56,12 @@ std::int32_t StatementCompiler::deliver(const assembler::GeneratedLine& line) {
         if (m_deferredError == 0) m_deferredError = pass(oldest.view());
     }
     if (m_capturedCount >= static_cast<std::size_t>(kMaxCapturedLines)) return ErrTooManyTokens;
-    if (m_capturedCount == m_captured.size()) m_captured.emplace_back();
+    if (m_capturedCount == m_captured.size()) return keepGrowing(line);
+    keepLine(line);
+    return 0;
+}
+
+void StatementCompiler::keepLine(const assembler::GeneratedLine& line) {
     CapturedLine& kept = m_captured[m_capturedCount++];
     kept.op = line.op;
     // A token's text stays where it is until the next line is lexed, longer than any capture.
@@ -69,6 +74,13 @@ std::int32_t StatementCompiler::deliver(const assembler::GeneratedLine& line) {
     kept.variable = line.variable;
     kept.label = line.label;
     kept.callee = line.callee;
+}
+
+std::int32_t StatementCompiler::keepGrowing(const assembler::GeneratedLine& line) {
+    // The line may be one of the buffer's own: it is copied before the buffer moves.
+    const assembler::GeneratedLine copy = line;
+    m_captured.emplace_back();
+    keepLine(copy);
     return 0;
 }
 
@@ -98,8 +110,8 @@ std::int32_t StatementCompiler::emitListingLine(std::u16string_view text) {
 }
 
 void StatementCompiler::beginCapture(std::size_t held) {
-    // Room for every line a capture may hold, made before the first one (many scripts never capture).
-    if (m_captured.capacity() == 0) m_captured.reserve(kMaxCapturedLines);
+    // Room for the lines of most captures, made before the first one (many scripts never capture).
+    if (m_captured.capacity() == 0) m_captured.reserve(kCapturedLinesReserved);
     m_capturedCount = 0;
     m_capturePassed = 0;
     m_deferredError = 0;
@@ -118,8 +130,7 @@ std::int32_t StatementCompiler::endCapture() {
 }
 
 std::int32_t StatementCompiler::emitCaptured(std::size_t first, std::size_t last) {
-    // Lines emitted while capturing are appended to the buffer; its room for kMaxCapturedLines lines is made
-    // with the compiler and never exceeded, so the lines passed on stay where they are.
+    // Lines are read by index: lines emitted while capturing are appended to the buffer, which may move.
     for (std::size_t k = first; k < last; ++k) {
         const std::int32_t rc = emitListingLine(m_captured[m_capturePassed + k].view());
         if (rc != 0) return rc;
@@ -131,7 +142,8 @@ std::int32_t StatementCompiler::emitCaptured(std::size_t first, std::size_t last
 
 std::int32_t StatementCompiler::pushBlock(BlockKind kind) {
     using assembler::LabelStem;
-    BlockRecord block;
+    // Filled where it stays: a record moved in would be read back whole from the stores just made.
+    BlockRecord& block = m_blocks.emplace_back();
     block.kind = kind;
     block.id = ++m_blockIds;
     const std::int32_t id = block.id;
@@ -156,7 +168,6 @@ std::int32_t StatementCompiler::pushBlock(BlockKind kind) {
     case BlockKind::Function: block.top = newLabel(LabelStem::SkipFunction, id); break;
     case BlockKind::DyLibImport: break;
     }
-    m_blocks.push_back(std::move(block));
     return 0;
 }
 
@@ -170,12 +181,10 @@ std::int32_t StatementCompiler::popBlock() {
 
 namespace {
 
-using ConstantMap = std::unordered_map<std::u16string, CompileConstant>;
-
 // The built-in constants, the same for every compilation; made once.
-const ConstantMap& builtinConstants() {
-    static const ConstantMap* const table = [] {
-        auto* m = new ConstantMap();
+const ConstantTable& builtinConstants() {
+    static const ConstantTable* const table = [] {
+        auto* m = new ConstantTable();
         const auto number = [m](std::u16string_view key, std::int32_t value) {
             CompileConstant constant;
             constant.type = VtInteger;
@@ -207,7 +216,7 @@ const ConstantMap& builtinConstants() {
     return *table;
 }
 
-const CompileConstant* lookup(const ConstantMap& map, const std::u16string& key) {
+const CompileConstant* lookup(const ConstantTable& map, std::u16string_view key) {
     auto it = map.find(key);
     return it == map.end() ? nullptr : &it->second;
 }
@@ -215,10 +224,9 @@ const CompileConstant* lookup(const ConstantMap& map, const std::u16string& key)
 }  // namespace
 
 const CompileConstant* StatementCompiler::findConstant(std::u16string_view key) const {
-    const std::u16string name(key);
-    if (const CompileConstant* own = lookup(m_constants, name)) return own;
-    if (const CompileConstant* builtin = lookup(builtinConstants(), name)) return builtin;
-    return lookup(m_hostConstants, name);
+    if (const CompileConstant* own = lookup(m_constants, key)) return own;
+    if (const CompileConstant* builtin = lookup(builtinConstants(), key)) return builtin;
+    return m_hostConstants ? lookup(*m_hostConstants, key) : nullptr;
 }
 
 std::int32_t StatementCompiler::defineNumericConstant(std::u16string_view key, std::int32_t type,
@@ -253,13 +261,7 @@ void StatementCompiler::replaceStringConstant(std::u16string_view key, std::u16s
 }
 
 void StatementCompiler::initBuiltinConstants() {
-    for (auto& [key, global] : snapshotGlobalConstants()) {
-        CompileConstant constant;
-        constant.value = global.value;
-        constant.type = global.type;
-        constant.text = std::move(global.text);
-        m_hostConstants.emplace(key, std::move(constant));
-    }
+    m_hostConstants = snapshotGlobalConstants();
     (void)builtinConstants();
 }
 

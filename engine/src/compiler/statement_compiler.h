@@ -32,6 +32,8 @@ constexpr std::size_t kTokensReserved = 16;
 constexpr std::int32_t kTypeStackDepth = 1024;
 // Lines one capture can hold: a captured expression may produce more lines than it has tokens.
 constexpr std::int32_t kMaxCapturedLines = 1024;
+// Capture slots made with the first capture; longer captures grow the buffer.
+constexpr std::size_t kCapturedLinesReserved = 32;
 
 // One operand handed up the precedence levels: either code (its class is on the type stack) or a constant
 // not yet emitted (constant.type != 0), with a negation still to apply.
@@ -192,7 +194,7 @@ public:
     void initBuiltinConstants();
     const CompileConstant* findConstant(std::u16string_view key) const;
     // The constants this compilation defined or replaced (not the built-in or host ones).
-    const std::unordered_map<std::u16string, CompileConstant>& constants() const { return m_constants; }
+    const ConstantTable& constants() const { return m_constants; }
 
     // ---- expressions ----
 
@@ -265,6 +267,10 @@ private:
     std::int32_t pushConstantOperand(const ValueRecord& constant);
 
     std::int32_t deliver(const assembler::GeneratedLine& line);
+    // Keeps a line in the capture buffer's next slot, which exists.
+    [[gnu::always_inline]] inline void keepLine(const assembler::GeneratedLine& line);
+    // The same when the buffer needs one more slot.
+    [[gnu::noinline]] std::int32_t keepGrowing(const assembler::GeneratedLine& line);
     // emitListingLine's full way: the negation toggle and flush, empty lines, capture.
     std::int32_t emitPendingLine(const assembler::GeneratedLine& line);
     // Assembles a line: straight to the assembler where it can, else through the sink.
@@ -315,19 +321,19 @@ private:
 
     ListingSink& m_sink;
     assembler::ScriptAssembler* m_direct = nullptr;  // the sink's assembler, when lines may go straight to it
-    std::vector<LexToken> m_tokens;  // grows up to kMaxTokens slots, as long lines need them
+    assembler::CachedVector<LexToken> m_tokens;  // grows up to kMaxTokens slots, as long lines need them
     std::int32_t m_tokenSlots = 0;   // m_tokens.size()
     bool m_lineConstants = false;    // the line has a token of kind Constant
     // The words of the line in lower case, each followed by room for "_v"; the tokens' texts point here.
     std::u16string m_lineBuffer;
     assembler::TextPool m_lineTexts;
     std::deque<LabelInfo> m_lineLabels;  // the labels of the line's script calls
-    std::vector<Symbol> m_symbols;
+    assembler::CachedVector<Symbol> m_symbols;  // room for as many as the index takes
     struct SymbolSlot {
         std::uint32_t hash = 0;   // the high half of the symbol's hash (the low half picks the slot)
         std::uint32_t index = 0;  // index + 1 into m_symbols; 0 marks an empty slot
     };
-    std::vector<SymbolSlot> m_symbolIndex;  // a power of two in size, at most half full
+    assembler::CachedVector<SymbolSlot> m_symbolIndex;  // a power of two in size, at most half full
     std::size_t m_symbolMask = 0;           // its size - 1; 0 while it is empty
     assembler::TextPool m_symbolNames;
     std::int32_t m_tokenCount = 0;
@@ -338,8 +344,8 @@ private:
     // kTypeStackDepth entries, made with the compiler; an empty stack peeks and pops kClassNone (0).
     std::unique_ptr<FixedStack, FreeFixedStack> m_typeStack;
     std::int32_t m_current = 0;
-    std::unordered_map<std::u16string, CompileConstant> m_constants;
-    std::unordered_map<std::u16string, CompileConstant> m_hostConstants;
+    ConstantTable m_constants;
+    std::shared_ptr<const ConstantTable> m_hostConstants;  // the host's, as the compile started
     std::vector<BlockRecord> m_blocks;
     std::int32_t m_blockIds = 0;
     std::int32_t m_labelCount = 0;
@@ -348,7 +354,7 @@ private:
     // The capture buffer: the first m_capturedCount lines are the captured ones, their texts in
     // m_capturedTexts, which a new capture rewinds.
     static constexpr std::size_t kKeepAll = std::size_t(-1);
-    std::vector<CapturedLine> m_captured;
+    assembler::CachedVector<CapturedLine> m_captured;
     std::size_t m_capturedCount = 0;
     std::size_t m_captureHeld = kKeepAll;
     std::size_t m_capturePassed = 0;

@@ -18,8 +18,8 @@ namespace {
 
 constexpr char kVersionText[] = "1.1";
 
-std::int32_t addConstant(const char16_t* name, GlobalConstant constant) {
-    return guardedCall([&] { return setGlobalConstant(textView(name), constant); });
+std::int32_t addConstant(const char16_t* name, std::int16_t type, std::int64_t value, std::u16string_view text = {}) {
+    return guardedCall([&] { return setGlobalConstant(textView(name), type, value, text); });
 }
 
 std::int32_t registerBuiltins() {
@@ -107,22 +107,22 @@ ORVITEX_API int32_t Orvitex_GetVersionString(char* buffer) { return writeTwoCall
 
 ORVITEX_API int32_t Orvitex_AddIntegerGlobalConstant(const char16_t* name, int32_t value) {
     // Zero-extended, as an integer record holds it: the value bytes then compare equal to the same literal's.
-    return addConstant(name, GlobalConstant{static_cast<std::uint32_t>(value), VtInteger, {}});
+    return addConstant(name, VtInteger, static_cast<std::uint32_t>(value));
 }
 
 ORVITEX_API int32_t Orvitex_AddDoubleGlobalConstant(const char16_t* name, double value) {
     std::int64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    return addConstant(name, GlobalConstant{bits, VtDouble, {}});
+    return addConstant(name, VtDouble, bits);
 }
 
 ORVITEX_API int32_t Orvitex_AddCurrencyGlobalConstant(const char16_t* name, uint32_t low, int32_t high) {
     std::uint64_t v = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(high)) << 32) | low;
-    return addConstant(name, GlobalConstant{static_cast<std::int64_t>(v), VtCurrency, {}});
+    return addConstant(name, VtCurrency, static_cast<std::int64_t>(v));
 }
 
 ORVITEX_API int32_t Orvitex_AddStringGlobalConstant(const char16_t* name, const char16_t* text) {
-    return guardedCall([&] { return addConstant(name, GlobalConstant{0, VtEmpty, std::u16string(textView(text))}); });
+    return addConstant(name, VtEmpty, 0, textView(text));
 }
 
 ORVITEX_API int32_t Orvitex_RemoveGlobalConstant(const char16_t* name) {

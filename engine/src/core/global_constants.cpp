@@ -12,7 +12,7 @@ namespace {
 
 struct ConstantStore {
     std::mutex mutex;
-    GlobalConstantTable table;
+    std::shared_ptr<const GlobalConstantTable> table = std::make_shared<const GlobalConstantTable>();
 };
 
 // Never destroyed: a thread may still compile while the process exits.
@@ -24,13 +24,38 @@ ConstantStore& store() {
 }  // namespace
 
 std::int32_t setGlobalConstant(std::u16string_view name, const GlobalConstant& constant) {
-    std::u16string key = toLowerAscii(trimBlanks(name));
-    if (key.empty()) return ErrInvalidArgument;
-    if (key.front() != u'#' || checkIdentifier(std::u16string_view(key).substr(1)) != 0) return ErrConstantName;
+    return setGlobalConstant(name, constant.type, constant.value, constant.text);
+}
+
+std::int32_t setGlobalConstant(std::u16string_view name, std::int16_t type, std::int64_t value, std::u16string_view text) {
+    const std::u16string_view trimmed = trimBlanks(name);
+    if (trimmed.empty()) return ErrInvalidArgument;
+    // Names are short: the lower-case form goes into a buffer on the stack.
+    char16_t buffer[64];
+    std::u16string longer;
+    std::u16string_view key;
+    if (trimmed.size() <= std::size(buffer)) {
+        for (std::size_t i = 0; i < trimmed.size(); ++i) {
+            const char16_t c = trimmed[i];
+            buffer[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+        }
+        key = std::u16string_view(buffer, trimmed.size());
+    } else {
+        longer = toLowerAscii(trimmed);
+        key = longer;
+    }
+    if (key.front() != u'#' || checkIdentifier(key.substr(1)) != 0) return ErrConstantName;
     try {
         ConstantStore& s = store();
         std::lock_guard lock(s.mutex);
-        s.table.insert_or_assign(std::move(key), constant);
+        // A host that sets the same value again, as for each script it runs, changes nothing.
+        if (auto it = s.table->find(key); it != s.table->end()) {
+            const GlobalConstant& held = it->second;
+            if (held.type == type && held.value == value && held.text == text) return 0;
+        }
+        auto changed = std::make_shared<GlobalConstantTable>(*s.table);
+        changed->insert_or_assign(std::u16string(key), GlobalConstant{value, type, std::u16string(text)});
+        s.table = std::move(changed);
     } catch (const std::bad_alloc&) {
         return ErrOutOfMemory;
     }
@@ -40,13 +65,20 @@ std::int32_t setGlobalConstant(std::u16string_view name, const GlobalConstant& c
 std::int32_t removeGlobalConstant(std::u16string_view name) {
     if (name.empty()) return ErrInvalidArgument;
     std::u16string key = toLowerAscii(name);
-    ConstantStore& s = store();
-    std::lock_guard lock(s.mutex);
-    s.table.erase(key);
+    try {
+        ConstantStore& s = store();
+        std::lock_guard lock(s.mutex);
+        if (s.table->find(key) == s.table->end()) return 0;
+        auto changed = std::make_shared<GlobalConstantTable>(*s.table);
+        changed->erase(key);
+        s.table = std::move(changed);
+    } catch (const std::bad_alloc&) {
+        return ErrOutOfMemory;
+    }
     return 0;
 }
 
-GlobalConstantTable snapshotGlobalConstants() {
+std::shared_ptr<const GlobalConstantTable> snapshotGlobalConstants() {
     ConstantStore& s = store();
     std::lock_guard lock(s.mutex);
     return s.table;
@@ -54,8 +86,9 @@ GlobalConstantTable snapshotGlobalConstants() {
 
 void clearGlobalConstants() {
     ConstantStore& s = store();
+    auto empty = std::make_shared<const GlobalConstantTable>();
     std::lock_guard lock(s.mutex);
-    s.table.clear();
+    s.table = std::move(empty);
 }
 
 }  // namespace orvitex

@@ -180,6 +180,13 @@ const RuntimeFunctionDescriptor* findRuntimeFunctionWhileFrozen(std::u16string_v
     }
 }
 
+const RuntimeFunctionDescriptor* findRuntimeFunctionWhileFrozen(std::int32_t id) {
+    Registry& r = registry();
+    if (r.liveContexts.load(std::memory_order_relaxed) == 0) return findRuntimeFunction(id);
+    auto it = r.byId.find(id);
+    return it == r.byId.end() ? nullptr : it->second;
+}
+
 std::int32_t runtimeFunctionCount() {
     Registry& r = registry();
     std::shared_lock lock(r.mutex);

@@ -21,6 +21,8 @@ const RuntimeFunctionDescriptor* findRuntimeFunction(std::u16string_view name);
 // The name lookup without the lock, for a compile: its context being live, no registration can change
 // the registry meanwhile. Takes the locked path when no context exists.
 const RuntimeFunctionDescriptor* findRuntimeFunctionWhileFrozen(std::u16string_view name);
+// The id lookup the same way, for a context decoding its code.
+const RuntimeFunctionDescriptor* findRuntimeFunctionWhileFrozen(std::int32_t id);
 std::int32_t runtimeFunctionCount();
 // The names as spelled at registration, each followed by a TAB, in registration order (UTF-8).
 std::string runtimeFunctionList();

@@ -8,9 +8,11 @@ namespace orvitex {
 std::span<const StandardRuntimeEntry> standardRuntimeTable() { return runtime::standardFunctions(); }
 
 bool readsStringArgumentsOnly(const RuntimeFunctionDescriptor* descriptor) {
-    for (const StandardRuntimeEntry& e : standardRuntimeTable())
-        if (e.descriptor == descriptor) return descriptor != nullptr;
-    return false;
+    // The table lists the functions in the order of their ids, which follow one another.
+    if (descriptor == nullptr) return false;
+    const std::span<const StandardRuntimeEntry> table = standardRuntimeTable();
+    const std::uint32_t k = descriptor->id - table.front().descriptor->id;
+    return k < table.size() && table[k].descriptor == descriptor;
 }
 
 }  // namespace orvitex

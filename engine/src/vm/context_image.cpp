@@ -13,6 +13,27 @@
 namespace orvitex::vm {
 namespace {
 
+// Releases the strings among a value stack's records. A run touches few of them: the others are zero, and
+// are passed over eight at a time.
+void releaseStackStrings(ValueRecord* records, uint32_t count) {
+    constexpr uint32_t kGroup = 8;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(records);
+    uint32_t i = 0;
+    for (; i + kGroup <= count; i += kGroup) {
+        uint64_t any = 0;
+        for (std::size_t k = 0; k < kGroup * sizeof(ValueRecord); k += 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes + std::size_t(i) * sizeof(ValueRecord) + k, 8);
+            any |= word;
+        }
+        if (any == 0) continue;
+        for (uint32_t j = i; j < i + kGroup; ++j)
+            if (recordType(&records[j]) == VtString) releaseValue(&records[j]);
+    }
+    for (; i < count; ++i)
+        if (recordType(&records[i]) == VtString) releaseValue(&records[i]);
+}
+
 void freeTables(Context& c) {
     if (c.globals != nullptr) {
         for (uint32_t i = 0; i < c.globalCount; ++i) releaseValue(&c.globals[i]);
@@ -140,8 +161,7 @@ void resetContext(Context& c, bool releaseCode) {
         // own anything; the rest is cleared in one go, unless the block goes with the code. A block no
         // run wrote to is still clear.
         if (c.stackUsed) {
-            for (uint32_t i = 0; i < c.varStackSize; ++i)
-                if (recordType(&c.valueStack[i]) == VtString) releaseValue(&c.valueStack[i]);
+            releaseStackStrings(c.valueStack, c.varStackSize);
             if (!(releaseCode && c.image != nullptr)) {
                 std::memset(static_cast<void*>(c.valueStack), 0, std::size_t(c.varStackSize) * sizeof(ValueRecord));
                 c.stackUsed = false;
@@ -174,8 +194,7 @@ SpareStack::~SpareStack() {
 void detachStack(Context& c, SpareStack& spare) {
     if (c.runDepth != 0 || c.valueStack == nullptr || spare.block != nullptr) return;
     if (c.stackUsed) {
-        for (uint32_t i = 0; i < c.varStackSize; ++i)
-            if (recordType(&c.valueStack[i]) == VtString) releaseValue(&c.valueStack[i]);
+        releaseStackStrings(c.valueStack, c.varStackSize);
         std::memset(static_cast<void*>(c.valueStack), 0, std::size_t(c.varStackSize) * sizeof(ValueRecord));
     }
     spare.block = c.valueStack;

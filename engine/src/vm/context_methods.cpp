@@ -279,7 +279,8 @@ ExecutionContext* createContext() {
 
 int32_t destroyContext(Context& c) {
     if (c.runDepth != 0) return ErrBusy;
-    if (const RuntimeFunctionDescriptor* d = findRuntimeFunction(u"__DestroyingEC"); d != nullptr && d->handler != nullptr)
+    // The context is live until leaveContext: the registry cannot change meanwhile.
+    if (const RuntimeFunctionDescriptor* d = findRuntimeFunctionWhileFrozen(u"__destroyingec"); d != nullptr && d->handler != nullptr)
         (void)d->handler(&c, int32_t(d->id), 0, nullptr, nullptr);
     // A host may have replaced that handler: the libraries are closed here in any case.
     dll::closeLibraryCache(c.dllCache);

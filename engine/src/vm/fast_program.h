@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "asm/block_cache.h"
 #include "core/arena.h"
 #include "core/value.h"
 #include "vm/context.h"
@@ -78,9 +79,12 @@ inline uint64_t packedHead(const char16_t* text, std::size_t length) {
     return head;
 }
 
+// The slots of a program; a context's blocks serve the next context that decodes a program of that size.
+using SlotVector = assembler::CachedVector<Slot>;
+
 struct DecodedProgram {
     ~DecodedProgram() { arenaFree(lentTexts); }
-    std::vector<Slot> slots;  // one per instruction position, then the end slot
+    SlotVector slots;  // one per instruction position, then the end slot
     bool fused = false;       // built with fused pairs (no trace callback at the time)
     void* lentTexts = nullptr;  // the texts PushStrCallRt and CallRtLending slots lend, one arena block
     // The string constants CallRtLending slots push as ready engine strings, in lentTexts (null for the

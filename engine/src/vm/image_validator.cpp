@@ -9,20 +9,25 @@
 namespace orvitex::vm {
 namespace {
 
-// What the operand check needs to know of each opcode.
-enum class Flow : uint8_t { Next, Branch, CondBranch, Stop, Unknown };
+// What the operand check needs to know of each opcode, in one byte: how the code goes on after it, and
+// whether its operand names a global.
+constexpr uint8_t kFallsThrough = 1;  // the next instruction runs after it (not after !bra, !ret, !jmp)
+constexpr uint8_t kBranches = 2;      // its operand is a branch distance
+constexpr uint8_t kNamesGlobal = 4;
+constexpr uint8_t kPushesLabel = 8;
+constexpr uint8_t kKnown = 16;        // an instruction at all: unknown opcodes end a walk
 struct OpcodeFacts {
-    bool global[kOpcodeLimit] = {};
-    Flow flow[kOpcodeLimit] = {};
+    uint8_t of[kOpcodeLimit] = {};
     constexpr OpcodeFacts() {
-        for (Flow& f : flow) f = Flow::Unknown;
         for (const OpcodeInfo& info : kOpcodeTable) {
-            global[info.code] = info.operand == OperandKind::Global || info.operand == OperandKind::GlobalInc;
-            flow[info.code] = Flow::Next;
+            uint8_t f = kKnown | kFallsThrough;
+            if (info.operand == OperandKind::Global || info.operand == OperandKind::GlobalInc) f |= kNamesGlobal;
+            of[info.code] = f;
         }
-        flow[uint16_t(Opcode::Bra)] = Flow::Branch;
-        flow[uint16_t(Opcode::Bnz)] = flow[uint16_t(Opcode::Bze)] = Flow::CondBranch;
-        flow[uint16_t(Opcode::Ret)] = flow[uint16_t(Opcode::Jmp)] = Flow::Stop;
+        of[uint16_t(Opcode::Bra)] = kKnown | kBranches;
+        of[uint16_t(Opcode::Bnz)] = of[uint16_t(Opcode::Bze)] = kKnown | kBranches | kFallsThrough;
+        of[uint16_t(Opcode::Ret)] = of[uint16_t(Opcode::Jmp)] = kKnown;
+        of[uint16_t(Opcode::PushLabel)] |= kPushesLabel;
     }
 };
 constexpr OpcodeFacts kFacts;
@@ -34,32 +39,68 @@ constexpr OpcodeFacts kFacts;
 // is checked by the machine when it runs.
 bool checkGlobalOperands(const uint8_t* code, uint32_t codeSize, uint32_t globalCount,
                          const std::vector<uint32_t>& entries) {
-    std::vector<bool> seen(codeSize);
+    if (codeSize < kInstructionSize) return true;
+    const int64_t last = int64_t(codeSize) - int64_t(kInstructionSize);  // the last offset of an instruction
+    std::vector<uint64_t> seen((std::size_t(codeSize) + 63) / 64);  // a bit per byte offset
     std::vector<uint32_t> work;
     const auto reach = [&](int64_t offset) {
-        if (offset < 0 || offset + int64_t(kInstructionSize) > int64_t(codeSize) || seen[std::size_t(offset)]) return;
-        seen[std::size_t(offset)] = true;
-        work.push_back(uint32_t(offset));
+        if (offset >= 0 && offset <= last) work.push_back(uint32_t(offset));
     };
     for (const uint32_t entry : entries) reach(entry);
+    // Each run of code is followed as it falls through; only branch and call targets wait their turn.
     while (!work.empty()) {
-        const uint32_t at = work.back();
+        int64_t at = work.back();
         work.pop_back();
-        const uint16_t opcode = instructionOpcode(code + at);
-        const int32_t n = int32_t(loadU32(code + at + kOperandOffset));
-        const int64_t next = int64_t(at) + int64_t(kInstructionSize);
-        const Flow flow = opcode < kOpcodeLimit ? kFacts.flow[opcode] : Flow::Unknown;
-        if (flow == Flow::Unknown) continue;
-        if (kFacts.global[opcode] && (uint32_t(n) % kSlotSize != 0 || uint32_t(n) / kSlotSize >= globalCount)) return false;
-        if (flow == Flow::Branch || flow == Flow::CondBranch) reach(next + n);
-        if (opcode == uint16_t(Opcode::PushLabel) && next + int64_t(kInstructionSize) <= int64_t(codeSize)) {
-            const uint16_t following = instructionOpcode(code + next);
-            if (following == uint16_t(Opcode::Call) || following == uint16_t(Opcode::Jmp)) reach(n);
+        while (at <= last) {
+            uint64_t& bits = seen[std::size_t(at) >> 6];
+            const uint64_t bit = uint64_t(1) << (at & 63);
+            if ((bits & bit) != 0) break;
+            bits |= bit;
+            const uint16_t opcode = instructionOpcode(code + at);
+            const uint8_t facts = opcode < kOpcodeLimit ? kFacts.of[opcode] : 0;
+            if (facts == 0) break;
+            const int32_t n = int32_t(loadU32(code + at + kOperandOffset));
+            const int64_t next = at + int64_t(kInstructionSize);
+            if ((facts & kNamesGlobal) && (uint32_t(n) % kSlotSize != 0 || uint32_t(n) / kSlotSize >= globalCount)) return false;
+            if (facts & kBranches) reach(next + n);
+            if ((facts & kPushesLabel) && next <= last) {
+                const uint16_t following = instructionOpcode(code + next);
+                if (following == uint16_t(Opcode::Call) || following == uint16_t(Opcode::Jmp)) reach(n);
+            }
+            if (!(facts & kFallsThrough)) break;
+            at = next;
         }
-        if (flow == Flow::Next || flow == Flow::CondBranch) reach(next);
     }
     return true;
 }
+
+// The same answer without the walk for code whose reachable instructions all lie on the 10-byte grid: true
+// when every entry, branch target and called label inside the code lies on the grid and every instruction
+// on the grid with a global operand names a whole record. False says nothing: the walk then decides (it
+// checks only what is reached, and follows code off the grid). One pass over all the code costs less than
+// the walk when most of it is reached, as in a small script.
+bool gridOperandsValid(const uint8_t* code, uint32_t codeSize, uint32_t globalCount,
+                       const std::vector<uint32_t>& entries) {
+    const auto onGridOrOutside = [codeSize](int64_t offset) {
+        return offset < 0 || offset + int64_t(kInstructionSize) > int64_t(codeSize) || offset % int64_t(kInstructionSize) == 0;
+    };
+    for (const uint32_t entry : entries)
+        if (!onGridOrOutside(entry)) return false;
+    for (uint32_t at = 0; uint64_t(at) + kInstructionSize <= codeSize; at += kInstructionSize) {
+        const uint16_t opcode = instructionOpcode(code + at);
+        const uint8_t facts = opcode < kOpcodeLimit ? kFacts.of[opcode] : 0;
+        if ((facts & (kNamesGlobal | kBranches | kPushesLabel)) == 0) continue;
+        const int32_t n = int32_t(loadU32(code + at + kOperandOffset));
+        if ((facts & kNamesGlobal) && (uint32_t(n) % kSlotSize != 0 || uint32_t(n) / kSlotSize >= globalCount)) return false;
+        if ((facts & kBranches) && !onGridOrOutside(int64_t(at) + int64_t(kInstructionSize) + n)) return false;
+        if ((facts & kPushesLabel) && !onGridOrOutside(n)) return false;
+    }
+    return true;
+}
+
+// Code up to this size is first checked in one pass (gridOperandsValid); larger code, in which functions
+// that nothing calls may make up most, is walked.
+constexpr uint32_t kOnePassCodeBytes = 8192;
 
 // Offset just past the NUL that ends the text at pos, or 0 when no NUL lies before end.
 std::size_t skipText(const uint8_t* data, std::size_t pos, std::size_t end) {
@@ -141,8 +182,8 @@ ImageCheck validateImage(const uint8_t* data, std::size_t size, ImageLayout& lay
     std::vector<uint32_t> entries{0};
     if (!checkExports(data, size, out, entries)) return ImageCheck::Corrupt;
     if (!checkDebugRecords(data, size, out)) return ImageCheck::Corrupt;
-    if (!checkGlobalOperands(data + kImageHeaderSize, h.codeSize, h.globalCount, entries))
-        return ImageCheck::Corrupt;
+    const bool onePass = h.codeSize <= kOnePassCodeBytes && gridOperandsValid(data + kImageHeaderSize, h.codeSize, h.globalCount, entries);
+    if (!onePass && !checkGlobalOperands(data + kImageHeaderSize, h.codeSize, h.globalCount, entries)) return ImageCheck::Corrupt;
     layout = out;
     return ImageCheck::Ok;
 }
