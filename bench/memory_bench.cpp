@@ -1,8 +1,8 @@
 // Resident memory of the running program in a long session: 200 players in the player list and the
 // database page, then server lines (chat and log alternately) through the session's window into the
 // views. RSS after 100,000 and after 500,000 lines (target: both under 80 MB, and flat between the
-// two). The program runs in this process from a fresh program and data folder. Needs a display:
-// xvfb-run -a.
+// two). The program runs in this process from a fresh program and data folder, one row per process
+// (--benchmark_filter=update_check:0 or :1). Needs a display: xvfb-run -a.
 #include "chat_view.h"
 #include "dispatch.h"
 #include "log_view.h"
@@ -82,10 +82,19 @@ void sendLines(ui::Program &p, int &sent, int total) {
 }
 
 void BM_ResidentMemoryInALongSession(benchmark::State &state) {
+  // What one run leaves behind (toolkit caches, freed heap) would count in the next one's figures.
+  static bool ranBefore = false;
+  if (ranBefore) {
+    state.SkipWithError("one row per process: choose it with --benchmark_filter");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  ranBefore = true;
   const std::string programFolder = tempFolder();
   const std::string appData = tempFolder();
   std::ofstream(programFolder + "settings.ini", std::ios::binary)
-      << "[General]\r\nAdminName=Bench\r\nCheckForUpdates=0\r\n[Database]\r\nEnable=1\r\n"
+      << "[General]\r\nAdminName=Bench\r\nCheckForUpdates=" << state.range(0) << "\r\n[Database]\r\nEnable=1\r\n"
          "[GUI]\r\nWindowX=0\r\nWindowY=0\r\nWindowWidth=1024\r\nWindowHeight=640\r\n";
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   ::setenv("NO_AT_BRIDGE", "1", 1);
@@ -132,7 +141,8 @@ void BM_ResidentMemoryInALongSession(benchmark::State &state) {
   state.counters["late_lines_per_s"] = lateSeconds > 0 ? (kSecondMark - kFirstMark) / lateSeconds : 0;
 }
 
-BENCHMARK(BM_ResidentMemoryInALongSession)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// Arg: CheckForUpdates (the default is on; the check starts the web library and its TLS libraries).
+BENCHMARK(BM_ResidentMemoryInALongSession)->ArgName("update_check")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 
