@@ -61,21 +61,7 @@ std::uint64_t load64(const char16_t* p) {
 }
 
 constexpr std::uint64_t kHashSeed = 0xCBF29CE484222325u;
-constexpr std::uint64_t kHashMultiplier = 0x9E3779B97F4A7C15u;
-
-// The symbol table's hash of a word already lower-cased into the line buffer, four units a step: a
-// multiplication per unit while scanning would make each character wait for the one before. Reads up
-// to three units past the word, which the buffer always holds (they are masked off).
-std::uint64_t wordHash(const char16_t* word, std::size_t n) {
-    std::uint64_t hash = kHashSeed ^ n;
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) hash = (hash ^ load64(word + i)) * kHashMultiplier;
-    if (i < n) hash = (hash ^ (load64(word + i) & (~std::uint64_t{0} >> (64 - 16 * (n - i))))) * kHashMultiplier;
-    // The low bits that pick a slot get the high bits' spread.
-    hash ^= hash >> 32;
-    hash *= kHashMultiplier;
-    return hash ^ (hash >> 29);
-}
+constexpr std::uint64_t kHashPrime = 0x100000001B3u;
 
 }  // namespace
 
@@ -234,9 +220,9 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
     }
 
     // Every token's text goes into the buffer, a word's with two characters of room after it: at most
-    // three characters per character of the line, and three more that a word's hash may read.
+    // three characters per character of the line.
     const std::size_t size = line.size();
-    if (m_lineBuffer.size() < 3 * size + 6) m_lineBuffer.resize(3 * size + 6);
+    if (m_lineBuffer.size() < 3 * size + 3) m_lineBuffer.resize(3 * size + 3);
     char16_t* out = m_lineBuffer.data();
     const char16_t* const in = line.data();
 
@@ -296,8 +282,9 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
                 continue;
             }
         }
-        // A word: lower-cased into the buffer.
+        // A word: lower-cased into the buffer and hashed in the same pass.
         const bool keepCase = keepFirstWordCase && m_tokenCount == 0 && !constantPending;
+        std::uint64_t hash = kHashSeed;
         std::size_t end = i;
         char16_t* const word = out;
         if (keepCase) {
@@ -307,8 +294,11 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
                 char16_t w = in[end];
                 if (w < 128 && (w = kWordChars.lower[w]) == kEndsWord) break;
                 *out++ = w;
+                hash = (hash ^ w) * kHashPrime;
             }
         }
+        // The low bits that pick a slot get the high bits' spread.
+        hash ^= hash >> 29;
         const std::size_t n = end - i;
         i = end;
         if (i < size && in[i] == u' ') ++i;
@@ -338,7 +328,6 @@ std::int32_t StatementCompiler::lexLine(std::u16string_view line) {
         }
         Symbol* known = nullptr;
         if (!keepCase && !number) {
-            const std::uint64_t hash = wordHash(word, n);
             known = findSymbol(text, hash);
             if (known == nullptr) known = &addSymbol(text, hash);
             // The usual words settled here: a keyword, and a variable the tables still hold as before.
