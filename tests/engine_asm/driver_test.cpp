@@ -88,6 +88,28 @@ TEST(SourceLines, EncodingsOfFiles) {
     }
 }
 
+// Files of about the same size read one after another take the same buffers again: each compile sees
+// its own text only, never the end of a longer file read before it.
+TEST(SourceLines, AFileReadAfterALongerOneSeesOnlyItsOwnText) {
+    const auto program = [](int lines) {
+        std::string text;
+        for (int i = 0; i < lines; ++i) text += "!nop " + std::to_string(i) + "\n";
+        return text + "!bogus";
+    };
+    TempFolder folder;
+    const std::string longer = program(40), shorter = program(31);
+    ASSERT_LT(shorter.size(), longer.size());
+    CompileOutcome first = compileFile(folder.write("long.Orvitex", longer));
+    EXPECT_EQ(first.errorLine, 41);
+    CompileOutcome second = compileFile(folder.write("short.Orvitex", shorter));
+    EXPECT_EQ(second.errorCode, ErrSyntax);
+    EXPECT_EQ(second.errorLine, 32);
+    SourceRecord source;
+    ASSERT_EQ(openSourceFile(folder.u16("long.Orvitex"), source), 0);
+    ASSERT_EQ(openSourceFile(folder.u16("short.Orvitex"), source), 0);
+    EXPECT_EQ(std::u16string_view(source.text), u16(shorter));
+}
+
 TEST(SourceLines, MainFileChecks) {
     TempFolder folder;
     SourceRecord source;

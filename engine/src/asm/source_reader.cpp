@@ -27,9 +27,18 @@ struct FileDescriptor {
     }
 };
 
+// A file's bytes, in a block of the thread's block cache as the decoded text.
+using FileBytes = std::basic_string<char, std::char_traits<char>, CachedBlockAllocator<char>>;
+
+// Buffers are sized in steps of this many units, so files of about the same size take the same blocks
+// from the cache.
+constexpr std::size_t kBufferStep = 256;
+std::size_t bufferUnits(std::size_t units) { return (units + kBufferStep - 1) / kBufferStep * kBufferStep; }
+
 // Reads the rest of an open file into bytes, sized from the file's length (0 when unknown); false on a
 // read error. A regular file has ended when a read gives less than it was asked for.
-bool readAll(int fd, std::size_t sizeHint, bool regular, std::string& bytes) {
+bool readAll(int fd, std::size_t sizeHint, bool regular, FileBytes& bytes) {
+    bytes.reserve(bufferUnits(sizeHint + 1));
     bytes.resize(sizeHint + 1);
     std::size_t got = 0;
     while (true) {
@@ -115,14 +124,15 @@ std::u16string folderPart(std::u16string_view path) {
     return slash == std::u16string_view::npos ? std::u16string() : std::u16string(path.substr(0, slash + 1));
 }
 
-int32_t decodeSourceBytes(std::string_view bytes, TextFormat& format, std::u16string& text) {
+int32_t decodeSourceBytes(std::string_view bytes, TextFormat& format, SourceText& text) {
     auto startsWith = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
     using namespace std::string_view_literals;
     if (startsWith("\x00\x00\xFE\xFF"sv) || startsWith("\xFF\xFE\x00\x00"sv) || startsWith("\xFE\xFF"sv))
         return kErrUnsupportedEncoding;
     if (startsWith("\xEF\xBB\xBF"sv)) {
         format = TextFormat::Utf8;
-        text = fromUtf8(bytes.substr(3));
+        const std::u16string decoded = fromUtf8(bytes.substr(3));
+        text.assign(decoded.begin(), decoded.end());
     } else if (startsWith("\xFF\xFE"sv)) {
         format = TextFormat::Utf16;
         std::string_view body = bytes.substr(2);
@@ -132,7 +142,10 @@ int32_t decodeSourceBytes(std::string_view bytes, TextFormat& format, std::u16st
             text.push_back(char16_t(uint8_t(body[i]) | (uint8_t(body[i + 1]) << 8)));
     } else {
         format = TextFormat::Ansi;
-        text = fromAnsi(bytes);
+        text.clear();
+        text.reserve(bufferUnits(bytes.size()));
+        text.resize(bytes.size());
+        fromAnsi(bytes, text.data());
     }
     return kOk;
 }
@@ -141,7 +154,7 @@ int32_t loadSourceFile(std::u16string_view path, SourceRecord& out) {
     FileDescriptor file{::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC)};
     if (file.fd < 0) return kErrOpenFile;
     struct stat st {};
-    std::string bytes;
+    FileBytes bytes;
     if (::fstat(file.fd, &st) != 0 ||
         !readAll(file.fd, S_ISREG(st.st_mode) ? std::size_t(st.st_size) : 0, S_ISREG(st.st_mode), bytes))
         return kErrOpenFile;
@@ -161,7 +174,7 @@ int32_t openMainSource(std::u16string_view path, SourceRecord& out) {
     }
     if (::fstat(file.fd, &st) != 0) return kErrOpenFile;
     if (S_ISDIR(st.st_mode) || st.st_size == 0) return kErrInvalidArgument;
-    std::string bytes;
+    FileBytes bytes;
     if (!readAll(file.fd, std::size_t(st.st_size), S_ISREG(st.st_mode), bytes)) return kErrOpenFile;
     return takeFileBytes(path, bytes, out);
 }

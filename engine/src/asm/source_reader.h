@@ -5,7 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "asm/block_cache.h"
+
 namespace orvitex::assembler {
+
+// A file's decoded text. Its block comes from the thread's block cache, so the next compile of a script
+// of about the same size takes it again instead of a large allocation of its own.
+using SourceText = std::basic_string<char16_t, std::char_traits<char16_t>, CachedBlockAllocator<char16_t>>;
 
 enum class SourceKind : int32_t { File = 0, Memory = 1 };
 
@@ -19,7 +25,7 @@ struct SourceRecord {
     int32_t fileIndex = 1;   // 1 for the main source
     std::u16string fileName; // the path as given; empty for a text in memory
     TextFormat format = TextFormat::Utf16;
-    std::u16string text;           // a file's decoded text
+    SourceText text;               // a file's decoded text
     std::u16string_view borrowed;  // a text in memory: the caller's, valid while the compile runs
     std::size_t readPosition = 0;  // 0-based index of the next unit to read
     bool mayHoldZeros = true;      // a file: false when its text is known to hold no zero character
@@ -36,7 +42,7 @@ int32_t loadSourceFile(std::u16string_view path, SourceRecord& out);
 
 // Decodes file bytes by their byte-order mark: EF BB BF UTF-8, FF FE UTF-16 little endian,
 // none the ANSI code page; UTF-16 big endian and UTF-32 marks give ErrUnsupportedEncoding.
-int32_t decodeSourceBytes(std::string_view bytes, TextFormat& format, std::u16string& text);
+int32_t decodeSourceBytes(std::string_view bytes, TextFormat& format, SourceText& text);
 
 // The next line of the source with its surrounding blanks removed, or a view without data (a null
 // pointer) at its end. Files end lines at LF, CR LF or a lone CR and lose their zero characters; texts

@@ -101,21 +101,18 @@ std::u16string fromUtf8(std::string_view bytes) {
     return out;
 }
 
-std::u16string fromAnsi(std::string_view bytes) {
+void fromAnsi(std::string_view bytes, char16_t* to) {
     // Every byte widened first, in a loop the compiler vectorises; only a text with bytes 0x80-0x9F
     // is passed again for them.
-    std::u16string out(bytes.size(), u'\0');
-    char16_t* to = out.data();
     const auto* from = reinterpret_cast<const uint8_t*>(bytes.data());
     uint8_t high = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         to[i] = char16_t(from[i]);
         high |= uint8_t(from[i] & 0x80);
     }
-    if (high == 0) return out;
+    if (high == 0) return;
     for (std::size_t i = 0; i < bytes.size(); ++i)
         if (from[i] >= 0x80 && from[i] < 0xA0) to[i] = kAnsiHigh[from[i] - 0x80];
-    return out;
 }
 
 std::string nativePath(std::u16string_view path) {

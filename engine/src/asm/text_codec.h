@@ -11,8 +11,8 @@ namespace orvitex::assembler {
 std::string toUtf8(std::u16string_view text);
 // Invalid sequences become U+FFFD.
 std::u16string fromUtf8(std::string_view bytes);
-// Windows-1252, the ANSI code page of the scripts' home platform.
-std::u16string fromAnsi(std::string_view bytes);
+// Windows-1252, the ANSI code page of the scripts' home platform: writes bytes.size() units at `to`.
+void fromAnsi(std::string_view bytes, char16_t* to);
 // A script path as the file system takes it: UTF-8, with "\" read as a folder separator.
 std::string nativePath(std::u16string_view path);
 
