@@ -3,6 +3,9 @@
 // trigger-style run (a fresh context or state, compile or load a 50-line script, call Main, end) on both
 // sides. "x_lua" is the time ratio (below 1 is faster; the compile speed as a multiple of Lua's is
 // 1 / x_lua). The project's own test programs are timed alone, per line, as they have no Lua twins.
+// A row leaves the heap as its large compiles shaped it, which moves the small trigger-style run on
+// both sides (Lua's faster, Orvitex's slower): compare that row in a process of its own
+// (--benchmark_filter=trigger).
 #include <lua.hpp>
 #include <unistd.h>
 
