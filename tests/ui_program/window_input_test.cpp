@@ -189,8 +189,6 @@ TEST(WindowInput, HistoryEntryPickedWithTheMouseRunsOnReturn) {
               const wxSize box = w.commandBox->GetSize();
               const wxPoint button = onScreen(w.commandBox, wxPoint(box.x - box.y / 2, box.y / 2));
               ASSERT_TRUE(runTool({"xdotool", "mousemove", "--sync", number(button.x), number(button.y), "click", "1"}));
-              { GtkWidget *g = gtk_grab_get_current(); fprintf(stderr, "grab %s\n", g ? G_OBJECT_TYPE_NAME(g) : "none");
-                for (GList *l = gtk_window_list_toplevels(); l; l = l->next) fprintf(stderr, "top %s visible %d\n", G_OBJECT_TYPE_NAME(l->data), gtk_widget_get_visible(GTK_WIDGET(l->data))); }
               ASSERT_TRUE(waitUntil([] { return openMenu() != nullptr; }, 5000));
               pause(300);
               const std::optional<wxPoint> entry = menuItemCentre(openMenu(), "!clear");
