@@ -1,6 +1,6 @@
 // The session against a busy loopback test server: a burst of server messages taken in whole and
 // in order, each acknowledged in the step that read it, actions sent during the burst, re-sends
-// told apart from reused sequences; and a reply of 231 parts sent in one burst.
+// told apart from reused sequences; and replies of 231 and 116 parts sent in one burst.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -191,51 +191,72 @@ TEST(BusyServer, BurstOfMessagesTakenInWholeInOrderWithActionsBetween) {
   for (const auto& e : events.events()) EXPECT_FALSE(shownMessage(e).has_value()) << e;
 }
 
-// A ban list of 10,000 entries in 231 parts of nearly 2,048 bytes, sent in one burst, arrives whole
-// through the network thread (real clock and socket).
-TEST(BusyServer, ReplyOf231PartsSentInOneBurstCompletes) {
+// Large replies sent in one burst through the network thread (real clock and socket) arrive whole:
+// 10,000 bans in 231 parts and 3,000 players in 116 parts of nearly 2,048 bytes.
+std::string banListOf(int count) {
   std::string bans = "GUID Bans:\n[#] [GUID] [Minutes left] [Reason]\n" + std::string(39, '-') + "\n";
-  for (int i = 0; i < 10000; ++i) bans += std::to_string(i) + " 0123456789abcdef0123456789abcdef perm xyz\n";
-  rcon_server::RconServerOptions options;
-  options.partBytes = kPacketBufferSize - kPartHeaderSize;
-  ASSERT_EQ((bans.size() + options.partBytes - 1) / options.partBytes, 231u);
-  rcon_server::RconServer server(options);
-  server.setReply("bans", bans);
-  ASSERT_TRUE(server.start());
-  SystemClock clock;
-  EventLog events;
-  RecordingWindow window(events);
-  SessionSettings settings;
-  settings.sendPauseMs = 0;
-  Session session(settings, clock, window);
-  session.setCurrentServer({"127.0.0.1", server.port(), "secret"});
-  session.connectServer(ConnectOrigin::ScriptOrReconnect);
-  ASSERT_TRUE(session.connected());
-  std::mutex mutex;
-  std::optional<std::string> reply;
-  std::jthread network = session.startNetworkThread();
-  {
-    std::lock_guard lock(session.networkMutex());
-    session.sendCommandWithTicket(
-        "bans",
-        [&](Session&, std::string_view text, std::int32_t) {
-          std::lock_guard replyLock(mutex);
-          reply = std::string(text);
-          return 0;
-        },
-        0, "Received ban list.");
+  for (int i = 0; i < count; ++i) bans += std::to_string(i) + " 0123456789abcdef0123456789abcdef perm xyz\n";
+  return bans;
+}
+
+std::string playerListOf(int count) {
+  std::string players = "Players on server:\n[#] [IP Address]:[Port] [Ping] [GUID] [Name]\n" + std::string(50, '-') + "\n";
+  for (int i = 0; i < count; ++i)
+    players += std::to_string(i) + "   10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256) +
+               ":2302 142   0123456789abcdef0123456789abcdef(OK) Player #" + std::to_string(i) +
+               (i % 40 == 0 ? " (Lobby)\n" : "\n");
+  return players + "(" + std::to_string(count) + " players in total)";
+}
+
+TEST(BusyServer, LargeRepliesSentInOneBurstComplete) {
+  const struct {
+    const char* command;
+    std::string text;
+    std::size_t parts;
+  } cases[] = {{"bans", banListOf(10000), 231}, {"players", playerListOf(3000), 116}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    rcon_server::RconServerOptions options;
+    options.partBytes = kPacketBufferSize - kPartHeaderSize;
+    ASSERT_EQ((c.text.size() + options.partBytes - 1) / options.partBytes, c.parts);
+    rcon_server::RconServer server(options);
+    server.setReply(c.command, c.text);
+    ASSERT_TRUE(server.start());
+    SystemClock clock;
+    EventLog events;
+    RecordingWindow window(events);
+    SessionSettings settings;
+    settings.sendPauseMs = 0;
+    Session session(settings, clock, window);
+    session.setCurrentServer({"127.0.0.1", server.port(), "secret"});
+    session.connectServer(ConnectOrigin::ScriptOrReconnect);
+    ASSERT_TRUE(session.connected());
+    std::mutex mutex;
+    std::optional<std::string> reply;
+    std::jthread network = session.startNetworkThread();
+    {
+      std::lock_guard lock(session.networkMutex());
+      session.sendCommandWithTicket(
+          c.command,
+          [&](Session&, std::string_view text, std::int32_t) {
+            std::lock_guard replyLock(mutex);
+            reply = std::string(text);
+            return 0;
+          },
+          0, "");
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    auto received = [&] {
+      std::lock_guard lock(mutex);
+      return reply.has_value();
+    };
+    while (!received() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    network.request_stop();
+    network.join();
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->size(), c.text.size());
+    EXPECT_TRUE(*reply == c.text);
   }
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
-  auto received = [&] {
-    std::lock_guard lock(mutex);
-    return reply.has_value();
-  };
-  while (!received() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
-  network.request_stop();
-  network.join();
-  ASSERT_TRUE(reply.has_value());
-  EXPECT_EQ(reply->size(), bans.size());
-  EXPECT_TRUE(*reply == bans);
 }
 
 } // namespace
