@@ -20,8 +20,8 @@ void preferDarkTheme() {
   // GTK parses the whole theme when it makes its settings object and again whenever the variant
   // changes: with dark as the setting's default, the dark variant is the only one it parses.
   if (auto *settingsClass = static_cast<GObjectClass *>(g_type_class_ref(GTK_TYPE_SETTINGS))) {
-    GParamSpec *spec = g_object_class_find_property(settingsClass, kPreferDark);
-    if (spec && G_IS_PARAM_SPEC_BOOLEAN(spec)) G_PARAM_SPEC_BOOLEAN(spec)->default_value = TRUE;
+    GParamSpec *property = g_object_class_find_property(settingsClass, kPreferDark);
+    if (property && G_IS_PARAM_SPEC_BOOLEAN(property)) G_PARAM_SPEC_BOOLEAN(property)->default_value = TRUE;
     g_type_class_unref(settingsClass);
   }
   GtkSettings *settings = gtk_settings_get_default();
