@@ -12,6 +12,8 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace korvane::ui {
 namespace {
@@ -43,7 +45,11 @@ ReportList::~ReportList() {
 }
 
 wxColour ReportList::shownColour(const session::Rgb &colour) {
-  return readableOn(wxColour(colour.r, colour.g, colour.b), kListBack);
+  // Asked for every coloured row at every paint, of a handful of colours: each is worked out once.
+  static std::vector<std::pair<session::Rgb, wxColour>> shown;
+  const auto known = std::find_if(shown.begin(), shown.end(), [&](const auto &entry) { return entry.first == colour; });
+  if (known != shown.end()) return known->second;
+  return shown.emplace_back(colour, readableOn(wxColour(colour.r, colour.g, colour.b), kListBack)).second;
 }
 
 long ReportList::nextSelected(long after) const { return GetNextItem(after, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); }
