@@ -25,7 +25,6 @@
 #include "ui_jobs.h"
 #include "window_registry.h"
 
-#include <SDL.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -286,9 +285,8 @@ int runApplication(const char *argv0, ApplicationOptions options) {
   // Before any thread exists; GDK reads it when the toolkit starts below.
   auto withoutGl = std::make_unique<ToolkitWithoutGl>();
   // Platform services, before any thread exists: the database driver, sound, the engine (web
-  // calls start at the first request). The quit signals are the program's own (quit_signals.h),
-  // not the sound library's.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // calls start at the first request). The quit signals are the program's own (quit_signals.h):
+  // initSound keeps the sound library from installing its handlers.
   auto signals = std::make_unique<QuitSignals>([] { requestQuit(); });
   sqlite3_initialize();
   p.soundOn = spy::initSound();
