@@ -175,21 +175,28 @@ TEST(SafeWrites, AFailedWriteLeavesEveryFileAsItWas) {
          return servers.updateSavedServer(0, {"Renamed", "h", "1", "p"});
        }},
   };
+  // A write of the data, or its flush to disk before the rename.
+  const struct {
+    const char *name;
+    void (*failNth)(int);
+  } faults[] = {{"write", failNthWriteForTests}, {"fsync", failNthFsyncForTests}};
   for (const Writer &w : writers) {
-    // The k-th write fails, for every k until the writer gets through.
-    for (int k = 1;; ++k) {
-      SCOPED_TRACE(std::string(w.name) + ", write " + std::to_string(k));
-      Fixture f;
-      failNthWriteForTests(k);
-      const Status s = w.run(f);
-      failNthWriteForTests(0);
-      if (s == Status::Ok) {
-        EXPECT_GT(k, 1) << "the first write cannot fail unnoticed";
-        break;
+    for (const auto &fault : faults) {
+      // The k-th one fails, for every k until the writer gets through.
+      for (int k = 1;; ++k) {
+        SCOPED_TRACE(std::string(w.name) + ", " + fault.name + " " + std::to_string(k));
+        Fixture f;
+        fault.failNth(k);
+        const Status s = w.run(f);
+        fault.failNth(0);
+        if (s == Status::Ok) {
+          EXPECT_GT(k, 1) << "the first " << fault.name << " cannot fail unnoticed";
+          break;
+        }
+        EXPECT_EQ(s, Status::WriteError);
+        f.expectUnchanged();
+        ASSERT_LT(k, 10);
       }
-      EXPECT_EQ(s, Status::WriteError);
-      f.expectUnchanged();
-      ASSERT_LT(k, 10);
     }
   }
 }

@@ -49,5 +49,7 @@ private:
 
 // Tests: from now on the k-th write of file data (1 = the next) fails as on a full disk; 0 = none.
 void failNthWriteForTests(int k);
+// Tests: from now on the k-th flush of a replacement's data to disk (1 = the next) fails; 0 = none.
+void failNthFsyncForTests(int k);
 
 } // namespace korvane::config
