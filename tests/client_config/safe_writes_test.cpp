@@ -1,5 +1,5 @@
 // The writers of "settings.ini", "kvspysettings.ini" and "favs.dat": line breaks refused, files
-// replaced whole or not at all, modes kept, read-only files left alone.
+// replaced whole or not at all, modes kept, read-only files left alone, temporaries not left over.
 #include "config/file_io.h"
 #include "config/ini_file.h"
 #include "config/saved_servers.h"
@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -199,6 +201,29 @@ TEST(SafeWrites, AFailedWriteLeavesEveryFileAsItWas) {
       }
     }
   }
+}
+
+// A run killed between writing the new files and renaming them leaves their temporaries beside the
+// old files; the clean-up at the next start removes them and nothing else.
+TEST(SafeWrites, TemporariesOfAnInterruptedSaveAreRemovedLater) {
+  Fixture f;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    FileReplacement settings, spy;
+    if (settings.prepare(f.settings, "new", 0600, true) != Status::Ok) ::_exit(1);
+    if (spy.prepare(f.spy, "new", 0600, true) != Status::Ok) ::_exit(2);
+    (void)replaceFileAtomically(f.favs, "new", 0600, [] { ::_exit(0); });
+    ::_exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(fileCount(f.dir), 6u);
+
+  for (const std::string &path : {f.settings, f.spy, f.favs}) removeLeftoverTemporaries(path);
+  f.expectUnchanged();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,6 +73,18 @@ bool syncData(int fd) {
     return false;
   }
   return ::fsync(fd) == 0;
+}
+
+bool isTemporaryName(std::string_view name, std::string_view fileName) {
+  const size_t uniquePart = sizeof kTemporarySuffix - 2;
+  if (name.size() != fileName.size() + 1 + uniquePart || !name.starts_with(fileName) ||
+      name[fileName.size()] != '.') {
+    return false;
+  }
+  for (char c : name.substr(fileName.size() + 1)) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
 }
 
 std::string folderOf(const std::string &path) {
@@ -173,6 +186,22 @@ Status replaceFileAtomically(const std::string &path, std::string_view bytes, mo
   if (Status s = replacement.prepare(path, bytes, mode, false); s != Status::Ok) return s;
   if (beforeRename) beforeRename();
   return replacement.commit();
+}
+
+void removeLeftoverTemporaries(const std::string &path) {
+  const std::string fileName = path.substr(path.find_last_of('/') + 1);
+  DIR *dir = ::opendir(folderOf(path).c_str());
+  if (!dir) return;
+  const int dirFd = ::dirfd(dir);
+  while (const dirent *entry = ::readdir(dir)) {
+    if (!isTemporaryName(entry->d_name, fileName)) continue;
+    // Only a plain file can be one: a link or folder of that name is someone else's.
+    struct stat st {};
+    if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+      (void)::unlinkat(dirFd, entry->d_name, 0);
+    }
+  }
+  ::closedir(dir);
 }
 
 } // namespace korvane::config
