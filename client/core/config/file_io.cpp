@@ -75,8 +75,9 @@ bool syncData(int fd) {
   return ::fsync(fd) == 0;
 }
 
+// `name` is one that FileReplacement gives the temporary file of `fileName`.
 bool isTemporaryName(std::string_view name, std::string_view fileName) {
-  const size_t uniquePart = sizeof kTemporarySuffix - 2;
+  const size_t uniquePart = std::string_view(kTemporarySuffix).size() - 1; // the X's after the dot
   if (name.size() != fileName.size() + 1 + uniquePart || !name.starts_with(fileName) ||
       name[fileName.size()] != '.') {
     return false;
