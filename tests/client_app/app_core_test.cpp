@@ -24,6 +24,7 @@
 #include <future>
 #include <optional>
 #include <random>
+#include <set>
 
 namespace korvane::app {
 namespace {
@@ -164,6 +165,40 @@ TEST(AppCoreStartUp, FirstStartMakesTheDataFolderAndAnEmptyDatabaseFile) {
   EXPECT_TRUE(rig.core->savedServers().servers().empty());
   EXPECT_EQ(std::filesystem::file_size(paths.databasePath()), 0u);
   EXPECT_FALSE(rig.core->openDatabase()) << "the database is off by default";
+}
+
+std::set<std::string> entriesOf(const std::string &folder) {
+  std::set<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// An earlier run stopped during saves of "settings.ini", "kvspysettings.ini" and "favs.dat": start-up
+// removes the temporary files those saves name as their own and leaves everything that only looks
+// like one (another length or character, another file's name, another folder, a link or a folder).
+TEST(AppCoreStartUp, LeftoverTemporariesOfSavesAreRemoved) {
+  const std::string fixture = std::string(KORVANE_TEST_DATA_DIR) + "/leftover_saves/";
+  TempDir program;
+  TempDir home;
+  const auto recursive = std::filesystem::copy_options::recursive;
+  std::filesystem::copy(fixture + "program", program.path(), recursive);
+  std::filesystem::copy(fixture + "Korvane", home.file("Korvane"), recursive);
+  std::filesystem::create_directory(program.file("settings.ini.Dir123"));
+  std::filesystem::create_symlink("favs.dat", home.file("Korvane/favs.dat.Lnk123"));
+  std::set<std::string> programLeft = entriesOf(program.path());
+  std::set<std::string> dataLeft = entriesOf(home.file("Korvane"));
+
+  const std::string cwd = std::filesystem::current_path().string();
+  const AppPaths paths = enterProgramFolder(program.path(), home.path());
+  std::filesystem::current_path(cwd);
+
+  EXPECT_FALSE(paths.dataFolderCreated);
+  for (const char *removed : {"settings.ini.a1B2c3", "settings.ini.Zz9900", "kvspysettings.ini.Qw3rTy"}) {
+    ASSERT_EQ(programLeft.erase(removed), 1u) << removed;
+  }
+  ASSERT_EQ(dataLeft.erase("favs.dat.K9x8Y7"), 1u);
+  EXPECT_EQ(entriesOf(program.path()), programLeft);
+  EXPECT_EQ(entriesOf(paths.dataFolder), dataLeft);
 }
 
 TEST(AppCoreStartUp, DatabaseThatCannotOpenIsOffForTheRunWithALogLine) {

@@ -1,5 +1,5 @@
 // The writers of "settings.ini", "kvspysettings.ini" and "favs.dat": line breaks refused, files
-// replaced whole or not at all, modes kept, read-only files left alone.
+// replaced whole or not at all, modes kept, read-only files left alone, temporaries not left over.
 #include "config/file_io.h"
 #include "config/ini_file.h"
 #include "config/saved_servers.h"
@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -175,23 +177,53 @@ TEST(SafeWrites, AFailedWriteLeavesEveryFileAsItWas) {
          return servers.updateSavedServer(0, {"Renamed", "h", "1", "p"});
        }},
   };
+  // A write of the data, or its flush to disk before the rename.
+  const struct {
+    const char *name;
+    void (*failNth)(int);
+  } faults[] = {{"write", failNthWriteForTests}, {"fsync", failNthFsyncForTests}};
   for (const Writer &w : writers) {
-    // The k-th write fails, for every k until the writer gets through.
-    for (int k = 1;; ++k) {
-      SCOPED_TRACE(std::string(w.name) + ", write " + std::to_string(k));
-      Fixture f;
-      failNthWriteForTests(k);
-      const Status s = w.run(f);
-      failNthWriteForTests(0);
-      if (s == Status::Ok) {
-        EXPECT_GT(k, 1) << "the first write cannot fail unnoticed";
-        break;
+    for (const auto &fault : faults) {
+      // The k-th one fails, for every k until the writer gets through.
+      for (int k = 1;; ++k) {
+        SCOPED_TRACE(std::string(w.name) + ", " + fault.name + " " + std::to_string(k));
+        Fixture f;
+        fault.failNth(k);
+        const Status s = w.run(f);
+        fault.failNth(0);
+        if (s == Status::Ok) {
+          EXPECT_GT(k, 1) << "the first " << fault.name << " cannot fail unnoticed";
+          break;
+        }
+        EXPECT_EQ(s, Status::WriteError);
+        f.expectUnchanged();
+        ASSERT_LT(k, 10);
       }
-      EXPECT_EQ(s, Status::WriteError);
-      f.expectUnchanged();
-      ASSERT_LT(k, 10);
     }
   }
+}
+
+// A run killed between writing the new files and renaming them leaves their temporaries beside the
+// old files; the clean-up at the next start removes them and nothing else.
+TEST(SafeWrites, TemporariesOfAnInterruptedSaveAreRemovedLater) {
+  Fixture f;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    FileReplacement settings, spy;
+    if (settings.prepare(f.settings, "new", 0600, true) != Status::Ok) ::_exit(1);
+    if (spy.prepare(f.spy, "new", 0600, true) != Status::Ok) ::_exit(2);
+    (void)replaceFileAtomically(f.favs, "new", 0600, [] { ::_exit(0); });
+    ::_exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(fileCount(f.dir), 6u);
+
+  for (const std::string &path : {f.settings, f.spy, f.favs}) removeLeftoverTemporaries(path);
+  f.expectUnchanged();
 }
 
 } // namespace

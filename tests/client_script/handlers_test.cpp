@@ -1,5 +1,8 @@
 // The run-time functions called as the engine calls them: argument records in, a result record out.
 #include "script_test_support.h"
+#include "support/file_permissions.h"
+
+#include <sys/stat.h>
 
 namespace korvane::script::testing {
 namespace {
@@ -378,6 +381,28 @@ TEST_F(Handlers, FileReadsPastTheEndCountAsZeroAndBadUtf8AsReplacement) {
   EXPECT_EQ(resultInteger(), 0x0201);
   ASSERT_EQ(call(u"ReadString", {integer(handle)}), 0);
   EXPECT_EQ(resultText(), "");
+}
+
+// ReadFile asks for reading only, so a file nobody may write still opens and reads; OpenFile, which
+// may write, gets 0 there. Root's override of permissions is dropped for the test.
+TEST_F(Handlers, ReadFileOpensAFileWithoutWritePermission) {
+  TempDir dir;
+  writeFile(dir.file("fixed.txt"), "first line\r\nsecond\r\n");
+  ASSERT_EQ(::chmod(dir.file("fixed.txt").c_str(), 0444), 0);
+  const std::u16string path = platform::utf8ToUtf16(dir.file("fixed.txt"));
+  test_support::ObeyFilePermissions permissions;
+  if (!permissions.active()) GTEST_SKIP() << "file permissions cannot be made to hold here";
+
+  ASSERT_EQ(call(u"ReadFile", {text(path.c_str())}), 0);
+  const std::int32_t handle = resultInteger();
+  ASSERT_NE(handle, 0);
+  ASSERT_EQ(call(u"ReadString", {integer(handle)}), 0);
+  EXPECT_EQ(resultText(), "first line");
+  ASSERT_EQ(call(u"CloseFile", {integer(handle)}), 0);
+
+  ASSERT_EQ(call(u"OpenFile", {text(path.c_str())}), 0);
+  EXPECT_EQ(resultInteger(), 0);
+  EXPECT_EQ(readFile(dir.file("fixed.txt")), "first line\r\nsecond\r\n");
 }
 
 TEST_F(Handlers, FilesLeftOpenAreClosedByHandleMinusOneAndAtQuit) {

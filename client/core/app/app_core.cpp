@@ -2,6 +2,7 @@
 #include "app/app_core.h"
 
 #include "config/data_folder.h"
+#include "config/file_io.h"
 #include "platform/thread_start.h"
 
 #include <unistd.h>
@@ -39,6 +40,11 @@ AppPaths enterProgramFolder(const std::string &programFolder, const std::string 
   const config::DataFolder data = config::ensureDataFolder(appData);
   paths.dataFolder = data.path;
   paths.dataFolderCreated = data.created;
+  // A run stopped during a save leaves the new file's temporary beside the old one.
+  for (const char *name : {config::kSettingsFileName, config::kSpySettingsFileName}) {
+    config::removeLeftoverTemporaries(paths.inProgramFolder(name));
+  }
+  config::removeLeftoverTemporaries(paths.favsPath());
   return paths;
 }
 

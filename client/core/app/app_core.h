@@ -44,7 +44,9 @@ struct AppPaths {
   std::string databasePath() const;
 };
 
-// Makes the program's folder the current directory and the data folder under `appData` exist.
+// Makes the program's folder the current directory and the data folder under `appData` exist, and
+// removes the temporary files that saves of "settings.ini", "kvspysettings.ini" and "favs.dat"
+// left there when an earlier run stopped before finishing them.
 AppPaths enterProgramFolder(const std::string &programFolder, const std::string &appData);
 
 // Everything read from the settings files at start-up.

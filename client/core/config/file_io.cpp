@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,12 +14,17 @@
 namespace korvane::config {
 namespace {
 
-// Counts down to the write that fails (failNthWriteForTests); 0 = no failure planned.
-std::atomic<int> g_writesUntilFailure{0};
+// A replacement's temporary file is the file's name with this suffix, its X's made unique by
+// mkostemp from letters and digits.
+constexpr char kTemporarySuffix[] = ".XXXXXX";
 
-bool injectedWriteFailure() {
-  int left = g_writesUntilFailure.load();
-  while (left > 0 && !g_writesUntilFailure.compare_exchange_weak(left, left - 1)) {
+// Count down to the write and the fsync that fail (failNth...ForTests); 0 = no failure planned.
+std::atomic<int> g_writesUntilFailure{0};
+std::atomic<int> g_syncsUntilFailure{0};
+
+bool injectedFailure(std::atomic<int> &countdown) {
+  int left = countdown.load();
+  while (left > 0 && !countdown.compare_exchange_weak(left, left - 1)) {
   }
   return left == 1;
 }
@@ -45,7 +51,7 @@ private:
 };
 
 bool writeAll(int fd, std::string_view bytes) {
-  if (injectedWriteFailure()) {
+  if (injectedFailure(g_writesUntilFailure)) {
     errno = ENOSPC;
     return false;
   }
@@ -60,18 +66,45 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// Flushes a file's data to disk.
+bool syncData(int fd) {
+  if (injectedFailure(g_syncsUntilFailure)) {
+    errno = EIO;
+    return false;
+  }
+  return ::fsync(fd) == 0;
+}
+
+// `name` is one that FileReplacement gives the temporary file of `fileName`.
+bool isTemporaryName(std::string_view name, std::string_view fileName) {
+  const size_t uniquePart = std::string_view(kTemporarySuffix).size() - 1; // the X's after the dot
+  if (name.size() != fileName.size() + 1 + uniquePart || !name.starts_with(fileName) ||
+      name[fileName.size()] != '.') {
+    return false;
+  }
+  for (char c : name.substr(fileName.size() + 1)) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+std::string folderOf(const std::string &path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // Flushes a folder's entries, so a rename in it survives a crash. Best effort: not every file
 // system can sync a folder.
 void syncFolderOf(const std::string &path) {
-  const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Fd fd(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.get() >= 0) (void)::fsync(fd.get());
 }
 
 } // namespace
 
 void failNthWriteForTests(int k) { g_writesUntilFailure.store(k > 0 ? k : 0); }
+
+void failNthFsyncForTests(int k) { g_syncsUntilFailure.store(k > 0 ? k : 0); }
 
 Status readWholeFile(const std::string &path, std::string &bytes) {
   bytes.clear();
@@ -116,7 +149,7 @@ Status FileReplacement::prepare(const std::string &path, std::string_view bytes,
   }
   if (exists && keepMode) mode = old.st_mode & 07777;
 
-  std::string tmpl = path + ".XXXXXX";
+  std::string tmpl = path + kTemporarySuffix;
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
   Fd fd(::mkostemp(name.data(), O_CLOEXEC));
@@ -124,7 +157,7 @@ Status FileReplacement::prepare(const std::string &path, std::string_view bytes,
   m_tmpPath = name.data();
   // The owner is kept where the system allows it (a privileged run rewriting a user's file).
   if (exists && keepMode && old.st_uid != ::geteuid()) (void)::fchown(fd.get(), old.st_uid, old.st_gid);
-  bool ok = ::fchmod(fd.get(), mode) == 0 && writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+  bool ok = ::fchmod(fd.get(), mode) == 0 && writeAll(fd.get(), bytes) && syncData(fd.get());
   ok = fd.close() && ok;
   if (ok) return Status::Ok;
   ::unlink(m_tmpPath.c_str());
@@ -154,6 +187,22 @@ Status replaceFileAtomically(const std::string &path, std::string_view bytes, mo
   if (Status s = replacement.prepare(path, bytes, mode, false); s != Status::Ok) return s;
   if (beforeRename) beforeRename();
   return replacement.commit();
+}
+
+void removeLeftoverTemporaries(const std::string &path) {
+  const std::string fileName = path.substr(path.find_last_of('/') + 1);
+  DIR *dir = ::opendir(folderOf(path).c_str());
+  if (!dir) return;
+  const int dirFd = ::dirfd(dir);
+  while (const dirent *entry = ::readdir(dir)) {
+    if (!isTemporaryName(entry->d_name, fileName)) continue;
+    // Only a plain file can be one: a link or folder of that name is someone else's.
+    struct stat st {};
+    if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+      (void)::unlinkat(dirFd, entry->d_name, 0);
+    }
+  }
+  ::closedir(dir);
 }
 
 } // namespace korvane::config

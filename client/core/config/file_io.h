@@ -47,7 +47,13 @@ private:
 [[nodiscard]] Status replaceFileAtomically(const std::string &path, std::string_view bytes, mode_t mode,
                                            const std::function<void()> &beforeRename = {});
 
+// Removes the temporary files of replacements of `path` that an earlier run left behind when it
+// stopped between write and rename: plain files named as FileReplacement names them, nothing else.
+void removeLeftoverTemporaries(const std::string &path);
+
 // Tests: from now on the k-th write of file data (1 = the next) fails as on a full disk; 0 = none.
 void failNthWriteForTests(int k);
+// Tests: from now on the k-th flush of a replacement's data to disk (1 = the next) fails; 0 = none.
+void failNthFsyncForTests(int k);
 
 } // namespace korvane::config
