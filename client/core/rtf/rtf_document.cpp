@@ -7,24 +7,20 @@
 
 namespace korvane::rtf {
 
-std::uint32_t TextTable::add(std::string_view text) {
-  if (text.empty()) return 0;
-  const std::size_t hash = std::hash<std::string_view>{}(text);
-  auto [first, last] = m_byHash.equal_range(hash);
-  for (auto it = first; it != last; ++it)
-    if (m_texts[it->second] == text) return it->second;
-  const auto index = static_cast<std::uint32_t>(m_texts.size());
-  m_texts.emplace_back(text);
-  m_byHash.emplace(hash, index);
-  return index;
-}
-
 std::optional<std::uint32_t> TextTable::find(std::string_view text) const {
   if (text.empty()) return 0;
   auto [first, last] = m_byHash.equal_range(std::hash<std::string_view>{}(text));
   for (auto it = first; it != last; ++it)
     if (m_texts[it->second] == text) return it->second;
   return std::nullopt;
+}
+
+std::uint32_t TextTable::add(std::string_view text) {
+  if (auto found = find(text)) return *found;
+  const auto index = static_cast<std::uint32_t>(m_texts.size());
+  m_texts.emplace_back(text);
+  m_byHash.emplace(std::hash<std::string_view>{}(text), index);
+  return index;
 }
 
 namespace {

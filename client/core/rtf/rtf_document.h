@@ -77,7 +77,7 @@ struct ParaFormat {
   bool operator==(const ParaFormat&) const = default;
 };
 
-// Run text is UTF-8. Adjacent runs of one paragraph never share a format and are never empty.
+// Run text is UTF-8 without NUL. Adjacent runs of one paragraph never share a format and are never empty.
 struct Run {
   std::string text;
   CharFormat format;
