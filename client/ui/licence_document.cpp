@@ -28,9 +28,9 @@ std::vector<LicenceText> orderedTexts() {
   return texts;
 }
 
-rtf::CharFormat format(int halfPoints, bool bold) {
+rtf::CharFormat format(rtf::Document& doc, int halfPoints, bool bold) {
   rtf::CharFormat f;
-  f.font = std::string(kFont);
+  f.font = doc.fonts.add(kFont);
   f.halfPoints = halfPoints;
   f.bold = bold;
   return f;
@@ -47,11 +47,11 @@ std::vector<std::string> licenceSectionNames() {
 }
 
 rtf::Document licenceDocument() {
-  const rtf::CharFormat title = format(28, true);
-  const rtf::CharFormat heading = format(22, true);
-  const rtf::CharFormat subheading = format(20, true);
-  const rtf::CharFormat body = format(20, false);
   rtf::Document doc;
+  const rtf::CharFormat title = format(doc, 28, true);
+  const rtf::CharFormat heading = format(doc, 22, true);
+  const rtf::CharFormat subheading = format(doc, 20, true);
+  const rtf::CharFormat body = format(doc, 20, false);
   doc.append(kTitle, title);
   for (const auto& t : orderedTexts()) {
     doc.newParagraph();

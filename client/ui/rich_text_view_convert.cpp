@@ -37,9 +37,9 @@ wxString modelText(std::string_view utf8) {
 int twipsToTenthMm(int twips) { return static_cast<int>(std::lround(twips / kTwipsPerTenthMm)); }
 int tenthMmToTwips(int tenths) { return static_cast<int>(std::lround(tenths * kTwipsPerTenthMm)); }
 
-wxRichTextAttr characterAttr(const CharFormat& f) {
+wxRichTextAttr characterAttr(const rtf::Document& doc, const CharFormat& f) {
   wxRichTextAttr a;
-  if (!f.font.empty()) a.SetFontFaceName(wxString::FromUTF8(f.font));
+  if (const auto& font = doc.fontName(f); !font.empty()) a.SetFontFaceName(wxString::FromUTF8(font));
   a.SetFontPointSize(std::max(1, (f.halfPoints + 1) / 2));
   a.SetFontWeight(f.bold ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL);
   a.SetFontStyle(f.italic ? wxFONTSTYLE_ITALIC : wxFONTSTYLE_NORMAL);
@@ -58,7 +58,7 @@ wxRichTextAttr characterAttr(const CharFormat& f) {
   a.SetTextEffectFlags(kCharEffects);
   if (f.colour) a.SetTextColour(toWx(*f.colour));
   if (f.background) a.SetBackgroundColour(toWx(*f.background));
-  if (!f.link.empty()) a.SetURL(wxString::FromUTF8(f.link));
+  if (const auto& link = doc.linkTarget(f); !link.empty()) a.SetURL(wxString::FromUTF8(link));
   return a;
 }
 
@@ -84,10 +84,10 @@ wxRichTextAttr paragraphAttr(const ParaFormat& p) {
   return a;
 }
 
-CharFormat characterFormat(const wxRichTextAttr& a, const wxRichTextAttr& basic) {
+CharFormat characterFormat(const wxRichTextAttr& a, const wxRichTextAttr& basic, rtf::Document& doc) {
   CharFormat f;
   wxString face = a.HasFontFaceName() ? a.GetFontFaceName() : basic.GetFontFaceName();
-  f.font = face.utf8_string();
+  f.font = doc.fonts.add(face.utf8_string());
   int points = a.HasFontPointSize() ? a.GetFontSize() : basic.GetFontSize();
   if (points > 0) f.halfPoints = std::clamp(points * 2, rtf::kMinHalfPoints, rtf::kMaxHalfPoints);
   f.bold = a.HasFontWeight() && a.GetFontWeight() >= wxFONTWEIGHT_SEMIBOLD;
@@ -107,7 +107,7 @@ CharFormat characterFormat(const wxRichTextAttr& a, const wxRichTextAttr& basic)
   }
   if (a.HasTextColour() && a.GetTextColour().IsOk()) f.colour = fromWx(a.GetTextColour());
   if (a.HasBackgroundColour() && a.GetBackgroundColour().IsOk()) f.background = fromWx(a.GetBackgroundColour());
-  if (a.HasURL()) f.link = a.GetURL().utf8_string();
+  if (a.HasURL()) f.link = doc.links.add(a.GetURL().utf8_string());
   return f;
 }
 
@@ -132,7 +132,7 @@ ParaFormat paragraphFormat(const wxRichTextAttr& a) {
 
 namespace {
 
-wxRichTextParagraph* buildParagraph(const rtf::Paragraph& para, wxRichTextObject* parent) {
+wxRichTextParagraph* buildParagraph(const rtf::Document& doc, const rtf::Paragraph& para, wxRichTextObject* parent) {
   wxRichTextAttr paraAttr = paragraphAttr(para.format);
   auto* p = new wxRichTextParagraph(parent, &paraAttr);
   if (para.runs.empty()) {
@@ -140,7 +140,7 @@ wxRichTextParagraph* buildParagraph(const rtf::Paragraph& para, wxRichTextObject
     return p;
   }
   for (const auto& run : para.runs) {
-    wxRichTextAttr charAttr = characterAttr(run.format);
+    wxRichTextAttr charAttr = characterAttr(doc, run.format);
     p->AppendChild(new wxRichTextPlainText(modelText(run.text), p, &charAttr));
   }
   return p;
@@ -152,7 +152,7 @@ void documentToControl(const rtf::Document& doc, wxRichTextCtrl& control, bool i
   wxRichTextBuffer& buffer = control.GetBuffer();
   if (!intoSelection) {
     buffer.Clear();
-    for (const auto& para : doc.paragraphs) buffer.AppendChild(buildParagraph(para, &buffer));
+    for (const auto& para : doc.paragraphs) buffer.AppendChild(buildParagraph(doc, para, &buffer));
     buffer.UpdateRanges();
     buffer.Invalidate(wxRICHTEXT_ALL);
     control.SetSelection(0, 0);
@@ -168,7 +168,7 @@ void documentToControl(const rtf::Document& doc, wxRichTextCtrl& control, bool i
   }
   wxRichTextParagraphLayoutBox fragment;
   fragment.DeleteChildren();
-  for (const auto& para : doc.paragraphs) fragment.AppendChild(buildParagraph(para, &fragment));
+  for (const auto& para : doc.paragraphs) fragment.AppendChild(buildParagraph(doc, para, &fragment));
   // The last paragraph joins the text after the insertion point, as a plain insertion would.
   fragment.SetPartialParagraph(true);
   fragment.UpdateRanges();
@@ -200,7 +200,7 @@ rtf::Document controlToDocument(const wxRichTextCtrl& control) {
       combined.Apply(text->GetAttributes());
       wxString content = text->GetText();
       content.Replace(wxString(wxRichTextLineBreakChar), wxString(rtf::kLineBreak));
-      doc.append(content.utf8_string(), characterFormat(combined, basic));
+      doc.append(content.utf8_string(), characterFormat(combined, basic, doc));
     }
   }
   return doc;

@@ -20,10 +20,12 @@ wxString plainInput(std::string_view utf8);
 int twipsToTenthMm(int twips);
 int tenthMmToTwips(int tenths);
 
-wxRichTextAttr characterAttr(const rtf::CharFormat& format);
+// The format's font and link are entries of the document's tables.
+wxRichTextAttr characterAttr(const rtf::Document& doc, const rtf::CharFormat& format);
 wxRichTextAttr paragraphAttr(const rtf::ParaFormat& format);
-// `basic` supplies the face and size where `attr` has none.
-rtf::CharFormat characterFormat(const wxRichTextAttr& attr, const wxRichTextAttr& basic);
+// `basic` supplies the face and size where `attr` has none; the face and the link are added to the
+// document's tables.
+rtf::CharFormat characterFormat(const wxRichTextAttr& attr, const wxRichTextAttr& basic, rtf::Document& doc);
 rtf::ParaFormat paragraphFormat(const wxRichTextAttr& attr);
 
 } // namespace korvane::ui

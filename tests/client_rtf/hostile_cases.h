@@ -36,6 +36,7 @@ inline std::vector<HostileCase> hostileCases() {
       {"cut inside a field", head + "{\\field{\\*\\fldinst{HYPERLINK \"http://x", true},
       {"twenty-digit number", head + "\\li99999999999999999999\\sl-99999999999999999999 x}", true},
       {"nul and control bytes", head + std::string("a\0b\x01\x1f", 5) + "}", true},
+      {"escaped nul and line feeds", head + "a\\'00\\u0?b\\'0a\\u10?c\\'0d}", true},
       {"only braces after the mark", "{\\rtf" + std::string(5000, '}'), true},
   };
 }

@@ -19,6 +19,8 @@ void checkRead(std::string_view input) {
   ASSERT_TRUE(doc);
   ASSERT_FALSE(doc->paragraphs.empty());
   EXPECT_LE(codePoints(doc->plainText()), input.size());
+  for (const auto& p : doc->paragraphs)
+    for (const auto& run : p.runs) ASSERT_EQ(run.text.find_first_of(std::string_view("\n\0", 2)), std::string::npos);
   auto again = readRtf(writeRtf(*doc));
   ASSERT_TRUE(again);
   if (!(*again == *doc)) {

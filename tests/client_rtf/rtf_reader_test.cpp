@@ -1,6 +1,9 @@
 // RTF reader: the fixture against its golden dump, and the rules of single control words.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "rtf/rtf_reader.h"
 #include "rtf_test_util.h"
 
@@ -70,11 +73,62 @@ TEST(RtfReader, TextOfEscapesAndUnicode) {
   }
 }
 
+// The text of each paragraph.
+std::vector<std::string> paragraphTexts(const Document& doc) {
+  std::vector<std::string> texts;
+  for (const auto& p : doc.paragraphs) {
+    texts.emplace_back();
+    for (const auto& run : p.runs) texts.back() += run.text;
+  }
+  return texts;
+}
+
+TEST(RtfReader, LineFeedCharactersEndParagraphsAndNulIsNoText) {
+  struct Case {
+    const char* name;
+    const char* rtf;
+    std::vector<std::string> paragraphs;
+  } cases[] = {
+      {"escaped line feed", "{\\rtf1 a\\'0ab}", {"a", "b"}},
+      {"unicode line feed", "{\\rtf1 a\\u10?b}", {"a", "b"}},
+      {"line feed keeps the paragraph format", "{\\rtf1\\qc a\\'0a\\'0a}", {"a", "", ""}},
+      {"escaped and unicode NUL", "{\\rtf1 a\\'00b\\u0?c}", {"abc"}},
+      {"only a NUL", "{\\rtf1 \\'00}", {""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = readRtf(c.rtf);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(paragraphTexts(*doc), c.paragraphs);
+  }
+  auto centred = readRtf("{\\rtf1\\qc a\\'0a\\'0a}");
+  for (const auto& p : centred->paragraphs) EXPECT_EQ(p.format.align, Align::Centre);
+  // Neither belongs in a font name or a link either.
+  auto doc = readRtf("{\\rtf1{\\fonttbl{\\f0 A\\'0aB\\'00C;}}{\\field{\\*\\fldinst{HYPERLINK \"u\\'0av\\'00w\"}}{\\fldrslt\\f0 x}}}");
+  ASSERT_TRUE(doc);
+  ASSERT_EQ(doc->paragraphs.size(), 1u);
+  ASSERT_EQ(doc->paragraphs[0].runs.size(), 1u);
+  EXPECT_EQ(doc->fontName(doc->paragraphs[0].runs[0].format), "ABC");
+  EXPECT_EQ(doc->linkTarget(doc->paragraphs[0].runs[0].format), "uvw");
+}
+
 // The format of the first run of the first paragraph.
 CharFormat firstFormat(std::string_view rtf) {
   auto doc = readRtf(rtf);
   if (!doc || doc->paragraphs.front().runs.empty()) return {};
   return doc->paragraphs.front().runs.front().format;
+}
+
+// The font name and the link of the first run of the first paragraph.
+std::string firstFont(std::string_view rtf) {
+  auto doc = readRtf(rtf);
+  if (!doc || doc->paragraphs.front().runs.empty()) return "(none)";
+  return doc->fontName(doc->paragraphs.front().runs.front().format);
+}
+std::string firstLink(std::string_view rtf) {
+  auto doc = readRtf(rtf);
+  if (!doc || doc->paragraphs.front().runs.empty()) return "(none)";
+  return doc->linkTarget(doc->paragraphs.front().runs.front().format);
 }
 
 TEST(RtfReader, ClampsNumbersAndFallsBackForUnknownIndexes) {
@@ -84,15 +138,15 @@ TEST(RtfReader, ClampsNumbersAndFallsBackForUnknownIndexes) {
   EXPECT_EQ(firstFormat("{\\rtf1\\fs x}").halfPoints, kDefaultHalfPoints);
 
   const char* tables = "{\\rtf1\\deff1{\\fonttbl{\\f1 Arial;}{\\f2 Courier New;}}{\\colortbl;\\red1\\green2\\blue3;}";
-  EXPECT_EQ(firstFormat(std::string(tables) + "\\f2 x}").font, "Courier New");
-  EXPECT_EQ(firstFormat(std::string(tables) + "\\f999 x}").font, "Arial");
-  EXPECT_EQ(firstFormat(std::string(tables) + "\\f-4 x}").font, "Arial");
+  EXPECT_EQ(firstFont(std::string(tables) + "\\f2 x}"), "Courier New");
+  EXPECT_EQ(firstFont(std::string(tables) + "\\f999 x}"), "Arial");
+  EXPECT_EQ(firstFont(std::string(tables) + "\\f-4 x}"), "Arial");
   EXPECT_EQ(firstFormat(std::string(tables) + "\\cf1 x}").colour, (Colour{1, 2, 3}));
   EXPECT_EQ(firstFormat(std::string(tables) + "\\cf0 x}").colour, std::nullopt);
   EXPECT_EQ(firstFormat(std::string(tables) + "\\cf999 x}").colour, std::nullopt);
   EXPECT_EQ(firstFormat(std::string(tables) + "\\highlight9 x}").background, std::nullopt);
-  EXPECT_EQ(firstFormat("{\\rtf1{\\fonttbl\\f0 Sans;\\f1 Serif;}\\f1 x}").font, "Serif");
-  EXPECT_EQ(firstFormat("{\\rtf1 x}").font, "");
+  EXPECT_EQ(firstFont("{\\rtf1{\\fonttbl\\f0 Sans;\\f1 Serif;}\\f1 x}"), "Serif");
+  EXPECT_EQ(firstFont("{\\rtf1 x}"), "");
 }
 
 TEST(RtfReader, ParagraphFormatIsTheOneInForceAtItsEnd) {
@@ -121,14 +175,13 @@ TEST(RtfReader, HyperlinkTargetsWithSwitchesAndWithoutQuotes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.inst);
-    auto f = firstFormat(std::string("{\\rtf1{\\field{\\*\\fldinst{") + c.inst + "}}{\\fldrslt text}}}");
-    EXPECT_EQ(f.link, c.link);
+    EXPECT_EQ(firstLink(std::string("{\\rtf1{\\field{\\*\\fldinst{") + c.inst + "}}{\\fldrslt text}}}"), c.link);
   }
   // The link ends with the field's result.
   auto doc = readRtf("{\\rtf1{\\field{\\*\\fldinst{HYPERLINK \"u\"}}{\\fldrslt a}}b}");
   ASSERT_TRUE(doc);
   ASSERT_EQ(doc->paragraphs[0].runs.size(), 2u);
-  EXPECT_EQ(doc->paragraphs[0].runs[1].format.link, "");
+  EXPECT_EQ(doc->linkTarget(doc->paragraphs[0].runs[1].format), "");
 }
 
 TEST(RtfReader, BulletsBelongToTheirParagraphOnly) {

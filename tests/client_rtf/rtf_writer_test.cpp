@@ -48,32 +48,72 @@ TEST(RtfWriter, EdgeDocumentsRoundTrip) {
   emptyParagraphs.newParagraph({Align::Left, 0, 0, true, true});
   expectRoundTrip(emptyParagraphs);
 
-  Document special;
-  CharFormat unnamed;
-  CharFormat named;
-  named.font = "Font {with} \\ braces";
-  special.append(" leading space", unnamed);
-  special.append("{\\}\t\v\r\x01", named);
-  CharFormat linked = named;
-  linked.link = "http://x.example/?q=\"quoted\"";
-  special.newParagraph();
-  special.append("a", linked);
-  linked.bold = true;
-  special.append("b", linked);
+  auto special = [](std::string_view link) {
+    Document doc;
+    CharFormat unnamed;
+    CharFormat named;
+    named.font = doc.fonts.add("Font {with} \\ braces");
+    doc.append(" leading space", unnamed);
+    doc.append("{\\}\t\v\r\x01", named);
+    named.font = doc.fonts.add("a;b");
+    doc.append("semicolon", named);
+    CharFormat linked = named;
+    linked.link = doc.links.add(link);
+    doc.newParagraph();
+    doc.append("a", linked);
+    linked.bold = true;
+    doc.append("b", linked);
+    return doc;
+  };
+  expectRoundTrip(special("http://x.example/?q=;"));
 
   // A '"' in a link target is written percent-encoded; everything else survives.
-  auto back = readRtf(writeRtf(special));
+  auto back = readRtf(writeRtf(special("http://x.example/?q=\"quoted\"")));
   ASSERT_TRUE(back);
-  ASSERT_EQ(back->paragraphs.size(), 2u);
-  EXPECT_EQ(back->paragraphs[0], special.paragraphs[0]);
-  ASSERT_EQ(back->paragraphs[1].runs.size(), 2u);
-  EXPECT_EQ(back->paragraphs[1].runs[1].format.link, "http://x.example/?q=%22quoted%22");
+  EXPECT_EQ(dump(*back), dump(special("http://x.example/?q=%22quoted%22")));
+}
+
+TEST(RtfWriter, DocumentsReadFromTrickyInputsRoundTrip) {
+  const char* inputs[] = {
+      "{\\rtf1 \\'00}",
+      "{\\rtf1 a\\'00b}",
+      "{\\rtf1{\\fonttbl{\\f0 a\\'3bb;}{\\f1 c\\'3b;}}\\f0 x\\f1 y}",
+      "{\\rtf1 a\\'0ab\\u10?c}",
+  };
+  for (const char* input : inputs) {
+    SCOPED_TRACE(input);
+    auto doc = readRtf(input);
+    ASSERT_TRUE(doc);
+    expectRoundTrip(*doc);
+  }
+}
+
+// Runs of one link that follow one another share one field, across paragraph ends; paragraph
+// properties set inside the field are written again where it ends.
+TEST(RtfWriter, LinkOverParagraphsIsWrittenOnce) {
+  Document doc;
+  doc.paragraphs[0].format = {Align::Right, 0, 0, false, false};
+  CharFormat linked;
+  linked.link = doc.links.add("http://one.example/");
+  doc.append("a", linked);
+  doc.newParagraph({Align::Centre, 100, 0, false, true});
+  doc.newParagraph({Align::Justify, 0, 240, true, false});
+  doc.append("b", linked);
+  doc.append("c", {});
+  doc.newParagraph({Align::Right, 0, 0, false, false});
+  doc.append("d", linked);
+  doc.newParagraph({Align::Left, 0, 0, false, true});
+  expectRoundTrip(doc);
+  std::string rtf = writeRtf(doc);
+  std::size_t fields = 0;
+  for (auto at = rtf.find("one.example"); at != std::string::npos; at = rtf.find("one.example", at + 1)) ++fields;
+  EXPECT_EQ(fields, 2u) << rtf;
 }
 
 // Random documents over every property the model holds.
 Document randomDocument(std::mt19937& rng) {
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-  const char* fonts[] = {"", "Arial", "Times New Roman", "Courier New"};
+  const char* fonts[] = {"", "Arial", "Times New Roman", "Courier New", "a;b"};
   const char* texts[] = {"plain", " spaced ", "caf\u00E9", "\u20AC\U0001F600", "{br}\\", "a\tb", "x\vy", "\u4E2D\u6587"};
   const char* links[] = {"", "", "http://a.example/", "https://b.example/x?y=1&z=2"};
   Document doc;
@@ -92,7 +132,7 @@ Document randomDocument(std::mt19937& rng) {
     int runs = pick(6);
     for (int r = 0; r < runs; ++r) {
       CharFormat f;
-      f.font = fonts[pick(4)];
+      f.font = doc.fonts.add(fonts[pick(5)]);
       f.halfPoints = pick(3) ? kDefaultHalfPoints : kMinHalfPoints + pick(kMaxHalfPoints - kMinHalfPoints + 1);
       f.bold = pick(2);
       f.italic = pick(2);
@@ -103,7 +143,7 @@ Document randomDocument(std::mt19937& rng) {
       f.script = static_cast<Script>(pick(3));
       if (pick(2)) f.colour = Colour{static_cast<std::uint8_t>(pick(256)), static_cast<std::uint8_t>(pick(256)), 7};
       if (pick(3) == 0) f.background = Colour{255, static_cast<std::uint8_t>(pick(2) * 255), 0};
-      f.link = links[pick(4)];
+      f.link = doc.links.add(links[pick(4)]);
       doc.append(texts[pick(8)], f);
     }
   }

@@ -213,7 +213,7 @@ TEST_F(EditingTest, RtfThroughTheControlKeepsTextAndStyles) {
   EXPECT_TRUE(first.paragraphs[0].runs[0].format.bold);
   EXPECT_EQ(first.paragraphs[0].format.align, rtf::Align::Centre);
   EXPECT_TRUE(first.paragraphs[4].format.bullet);
-  EXPECT_EQ(first.paragraphs[6].runs[0].format.link, "https://example.org/a");
+  EXPECT_EQ(first.linkTarget(first.paragraphs[6].runs[0].format), "https://example.org/a");
   EXPECT_EQ(styleAt(0).GetFontWeight(), wxFONTWEIGHT_BOLD);
 
   ASSERT_EQ(view().saveRtf(path("saved.rtf")), 1);

@@ -136,8 +136,8 @@ TEST_F(LicenceViewTest, LinkClickReachesTheOpener) {
   std::string url;
   for (const auto& para : doc.paragraphs) {
     for (const auto& run : para.runs) {
-      if (!run.format.link.empty()) {
-        url = run.format.link;
+      if (const auto& link = doc.linkTarget(run.format); !link.empty()) {
+        url = link;
         break;
       }
       position += static_cast<long>(wxString::FromUTF8(run.text).length());

@@ -2,8 +2,64 @@
 #include "rtf/rtf_document.h"
 
 #include <cstdio>
+#include <functional>
+#include <limits>
 
 namespace korvane::rtf {
+
+std::optional<std::uint32_t> TextTable::find(std::string_view text) const {
+  if (text.empty()) return 0;
+  auto [first, last] = m_byHash.equal_range(std::hash<std::string_view>{}(text));
+  for (auto it = first; it != last; ++it)
+    if (m_texts[it->second] == text) return it->second;
+  return std::nullopt;
+}
+
+std::uint32_t TextTable::add(std::string_view text) {
+  if (auto found = find(text)) return *found;
+  const auto index = static_cast<std::uint32_t>(m_texts.size());
+  m_texts.emplace_back(text);
+  m_byHash.emplace(std::hash<std::string_view>{}(text), index);
+  return index;
+}
+
+namespace {
+
+// For each entry of `from`, the number of the same text in `to`; a number no run holds when `to`
+// lacks it.
+std::vector<std::uint32_t> translation(const TextTable& from, const TextTable& to) {
+  std::vector<std::uint32_t> numbers(from.size());
+  for (std::uint32_t i = 0; i < from.size(); ++i)
+    numbers[i] = to.find(from[i]).value_or(std::numeric_limits<std::uint32_t>::max());
+  return numbers;
+}
+
+} // namespace
+
+bool Document::operator==(const Document& other) const {
+  if (paragraphs.size() != other.paragraphs.size()) return false;
+  const auto fontNumbers = translation(fonts, other.fonts);
+  const auto linkNumbers = translation(links, other.links);
+  // A number beyond the table names the empty text, entry 0.
+  auto translate = [](const std::vector<std::uint32_t>& numbers, std::uint32_t n) {
+    return numbers[n < numbers.size() ? n : 0];
+  };
+  for (std::size_t p = 0; p < paragraphs.size(); ++p) {
+    const Paragraph& mine = paragraphs[p];
+    const Paragraph& theirs = other.paragraphs[p];
+    if (!(mine.format == theirs.format) || mine.runs.size() != theirs.runs.size()) return false;
+    for (std::size_t r = 0; r < mine.runs.size(); ++r) {
+      CharFormat format = mine.runs[r].format;
+      format.font = translate(fontNumbers, format.font);
+      format.link = translate(linkNumbers, format.link);
+      CharFormat expected = theirs.runs[r].format;
+      if (expected.font >= other.fonts.size()) expected.font = 0;
+      if (expected.link >= other.links.size()) expected.link = 0;
+      if (!(format == expected) || mine.runs[r].text != theirs.runs[r].text) return false;
+    }
+  }
+  return true;
+}
 
 void Document::append(std::string_view text, const CharFormat& format) {
   if (text.empty()) return;
@@ -73,7 +129,7 @@ std::string dump(const Document& document) {
            (p.bullet ? " bullet" : "") + "\n";
     for (const auto& run : paragraph.runs) {
       const auto& f = run.format;
-      out += "  run " + quoted(run.text) + " font=" + quoted(f.font) + " fs=" + std::to_string(f.halfPoints);
+      out += "  run " + quoted(run.text) + " font=" + quoted(document.fontName(f)) + " fs=" + std::to_string(f.halfPoints);
       if (f.bold) out += " b";
       if (f.italic) out += " i";
       if (f.strike) out += " strike";
@@ -84,7 +140,7 @@ std::string dump(const Document& document) {
       if (f.script == Script::Sub) out += " sub";
       if (f.script == Script::Super) out += " super";
       out += " cf=" + colourText(f.colour) + " bg=" + colourText(f.background);
-      if (!f.link.empty()) out += " link=" + quoted(f.link);
+      if (const auto& link = document.linkTarget(f); !link.empty()) out += " link=" + quoted(link);
       out += "\n";
     }
   }

@@ -54,8 +54,8 @@ struct GroupState {
   CharState chars;
   ParaFormat para;
   Dest dest = Dest::Text;
-  int unicodeSkip = 1;  // \uc
-  std::string link;     // set inside a HYPERLINK field's result
+  int unicodeSkip = 1;     // \uc
+  std::uint32_t link = 0;  // Document::links entry, set inside a HYPERLINK field's result
 };
 
 struct ControlWord {
@@ -373,7 +373,7 @@ private:
     // Destinations first: a starred word we do not read skips its group.
     if (info.word == Word::FieldInst) {
       state().dest = Dest::FieldInst;
-      m_fieldInst.clear();
+      clearFieldInst();
       return;
     }
     if (starred) {
@@ -426,10 +426,10 @@ private:
       return;
     case Word::ColourTable: state().dest = Dest::ColourTable; return;
     case Word::FieldResult:
-      state().link = hyperlinkTarget(m_fieldInst);
+      state().link = fieldLink();
       m_dirty = true;
       return;
-    case Word::Field: m_fieldInst.clear(); return;
+    case Word::Field: clearFieldInst(); return;
     case Word::BulletText:
       state().dest = Dest::BulletText;
       m_bullet = true;
@@ -480,11 +480,11 @@ private:
   }
 
   void commitFontEntry() {
-    if (m_fontNumber >= 0 || !m_fontName.empty()) {
-      auto first = m_fontName.find_first_not_of(' ');
-      auto last = m_fontName.find_last_not_of(' ');
-      std::string name = first == std::string::npos ? std::string() : m_fontName.substr(first, last - first + 1);
-      if (m_fontNumber >= 0) m_fonts.try_emplace(m_fontNumber, std::move(name));
+    if (m_fontNumber >= 0 && !m_fonts.contains(m_fontNumber)) {
+      std::string_view name = m_fontName;
+      auto first = name.find_first_not_of(' ');
+      name = first == std::string_view::npos ? std::string_view() : name.substr(first, name.find_last_not_of(' ') - first + 1);
+      m_fonts.emplace(m_fontNumber, m_doc.fonts.add(name));
     }
     m_fontName.clear();
     m_fontNumber = -1;
@@ -496,18 +496,28 @@ private:
     return m_colours[static_cast<std::size_t>(index)];
   }
 
-  const std::string& fontName(int number) const {
-    static const std::string kNone;
+  std::uint32_t fontEntry(int number) const {
     if (auto it = m_fonts.find(number); it != m_fonts.end()) return it->second;
     if (auto it = m_fonts.find(m_defaultFont); it != m_fonts.end()) return it->second;
-    return kNone;
+    return 0;
+  }
+
+  void clearFieldInst() {
+    m_fieldInst.clear();
+    m_fieldLink.reset();
+  }
+
+  // The link of the current field instruction, read from it once however many results follow.
+  std::uint32_t fieldLink() {
+    if (!m_fieldLink) m_fieldLink = m_doc.links.add(hyperlinkTarget(m_fieldInst));
+    return *m_fieldLink;
   }
 
   void resolveFormat() {
     const GroupState& s = state();
     const CharState& c = s.chars;
     CharFormat& f = m_format;
-    f.font = fontName(c.font);
+    f.font = fontEntry(c.font);
     f.halfPoints = c.halfPoints;
     f.bold = c.bold;
     f.italic = c.italic;
@@ -539,19 +549,27 @@ private:
       m_doc.append(utf8, m_format);
       break;
     case Dest::FontTable: m_fontName += utf8; break;
-    case Dest::FieldInst: m_fieldInst += utf8; break;
+    case Dest::FieldInst:
+      m_fieldInst += utf8;
+      m_fieldLink.reset();
+      break;
     default: break;
     }
   }
 
+  // NUL is no text; a line feed ends the paragraph, as a backslash before a raw line end does.
   void emitCodePoint(char32_t cp) {
+    if (cp == 0) return;
+    if (cp == '\n') {
+      paragraphEnd();
+      return;
+    }
     std::string utf8;
     platform::appendUtf8(utf8, cp);
     emitText(utf8);
   }
 
   void emitUnicodeUnit(int unit) {
-    if (unit == 0) return;  // NUL is no text
     if (unit < 0 || unit > 0xFFFF) {
       emitCodePoint(0xFFFD);
       return;
@@ -602,7 +620,7 @@ private:
   int m_unicodeSkip = 0;
   char16_t m_highSurrogate = 0;
 
-  std::unordered_map<int, std::string> m_fonts;
+  std::unordered_map<int, std::uint32_t> m_fonts;  // font number -> Document::fonts entry
   int m_defaultFont = -1;
   int m_fontNumber = -1;
   std::string m_fontName;
@@ -610,6 +628,7 @@ private:
   Colour m_colour;
   bool m_colourSet = false;
   std::string m_fieldInst;
+  std::optional<std::uint32_t> m_fieldLink;
   bool m_bullet = false;
 
   Document m_doc;

@@ -32,11 +32,14 @@ void appendUnicodeUnit(std::string& out, char32_t unit) {
   out += '?';
 }
 
-void appendEscapedText(std::string& out, std::string_view text) {
+// `tableEntry`: the text of a font table entry, which a raw ';' would end.
+void appendEscapedText(std::string& out, std::string_view text, bool tableEntry = false) {
   std::size_t i = 0;
   while (i < text.size()) {
     char32_t cp = nextCodePoint(text, i);
-    if (cp == '\\' || cp == '{' || cp == '}') {
+    if (cp == ';' && tableEntry) {
+      out += "\\'3b";
+    } else if (cp == '\\' || cp == '{' || cp == '}') {
       out += '\\';
       out += static_cast<char>(cp);
     } else if (cp == '\t') {
@@ -77,9 +80,10 @@ public:
     m_out += "{\\rtf1\\ansi\\ansicpg1252\\uc1";
     writeTables();
     for (std::size_t i = 0; i < m_doc.paragraphs.size(); ++i) {
+      if (i > 0) m_out += "\\par\r\n";
       writeParagraph(m_doc.paragraphs[i]);
-      if (i + 1 < m_doc.paragraphs.size()) m_out += "\\par\r\n";
     }
+    closeField();
     m_out += "}\r\n";
     return std::move(m_out);
   }
@@ -89,16 +93,21 @@ private:
     std::size_t size = 256;
     for (const auto& p : m_doc.paragraphs) {
       size += 32;
-      for (const auto& r : p.runs) size += r.text.size() + 24 + r.format.link.size();
+      for (const auto& r : p.runs) size += r.text.size() + 24;
     }
     return size;
   }
 
+  // The document's font entries are distinct names: each used one gets the next font number.
   void collectTables() {
+    m_fontNumbers.assign(m_doc.fonts.size(), -1);
     for (const auto& p : m_doc.paragraphs) {
       for (const auto& r : p.runs) {
-        if (!r.format.font.empty() && std::find(m_fonts.begin(), m_fonts.end(), r.format.font) == m_fonts.end())
-          m_fonts.push_back(r.format.font);
+        const std::uint32_t font = r.format.font < m_doc.fonts.size() ? r.format.font : 0;
+        if (font != 0 && m_fontNumbers[font] < 0) {
+          m_fontNumbers[font] = static_cast<long>(m_fonts.size());
+          m_fonts.push_back(font);
+        }
         for (const auto& c : {r.format.colour, r.format.background})
           if (c && std::find(m_colours.begin(), m_colours.end(), *c) == m_colours.end()) m_colours.push_back(*c);
       }
@@ -113,7 +122,7 @@ private:
         m_out += "{\\f";
         appendNumber(m_out, static_cast<long>(i));
         m_out += "\\fnil ";
-        appendEscapedText(m_out, m_fonts[i]);
+        appendEscapedText(m_out, m_doc.fonts[m_fonts[i]], true);
         m_out += ";}";
       }
       m_out += "}";
@@ -134,24 +143,53 @@ private:
     m_out += "\r\n";
   }
 
-  long fontIndex(const std::string& font) const {
-    return std::find(m_fonts.begin(), m_fonts.end(), font) - m_fonts.begin();
-  }
   long colourIndex(const Colour& colour) const {
     return std::find(m_colours.begin(), m_colours.end(), colour) - m_colours.begin() + 1;
   }
 
-  // Paragraph properties last until \\pard: they are written only where they change.
+  // Paragraph properties last until \\pard or the end of the group they were set in: they are
+  // written where the properties in force differ from the paragraph's. The bullet is the paragraph's
+  // own.
   void writeParagraph(const Paragraph& p) {
-    const ParaFormat& f = p.format;
-    ParaFormat withoutBullet = f;
-    withoutBullet.bullet = false;
-    bool same = m_previous && *m_previous == withoutBullet;
-    m_previous = withoutBullet;
-    if (f.bullet) m_out += "{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}";
-    if (!same) writeParagraphFormat(f);
-    // Runs and fields open with '{', so no delimiter follows the paragraph words.
-    writeRuns(p);
+    m_paragraph = p.format;
+    m_paragraph.bullet = false;
+    if (p.format.bullet) m_out += "{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}";
+    writeParagraphFormatInForce();
+    for (const auto& run : p.runs) {
+      if (run.format.link != m_fieldLink) {
+        closeField();
+        openField(run.format.link);
+      }
+      writeRun(run);
+    }
+  }
+
+  void writeParagraphFormatInForce() {
+    if (m_inForce && *m_inForce == m_paragraph) return;
+    writeParagraphFormat(m_paragraph);
+    m_inForce = m_paragraph;
+  }
+
+  // A HYPERLINK field holds every run of its link that follow one another, across paragraph ends,
+  // so a link is written once for all of them.
+  void openField(std::uint32_t link) {
+    const std::string& target = m_doc.links[link];
+    if (target.empty()) return;
+    m_out += "{\\field{\\*\\fldinst{HYPERLINK \"";
+    appendFieldArgument(m_out, target);
+    m_out += "\"}}{\\fldrslt";
+    m_fieldLink = link;
+    m_inForceAtField = m_inForce;
+  }
+
+  // Paragraph properties set inside the field end with it: those of the paragraph the field ends in
+  // are written again.
+  void closeField() {
+    if (m_fieldLink == 0) return;
+    m_out += "}}";
+    m_fieldLink = 0;
+    m_inForce = m_inForceAtField;
+    writeParagraphFormatInForce();
   }
 
   void writeParagraphFormat(const ParaFormat& f) {
@@ -173,28 +211,12 @@ private:
     if (f.lineMultiple) m_out += "\\slmult1";
   }
 
-  void writeRuns(const Paragraph& p) {
-    std::size_t i = 0;
-    while (i < p.runs.size()) {
-      const std::string& link = p.runs[i].format.link;
-      if (link.empty()) {
-        writeRun(p.runs[i++]);
-        continue;
-      }
-      m_out += "{\\field{\\*\\fldinst{HYPERLINK \"";
-      appendFieldArgument(m_out, link);
-      m_out += "\"}}{\\fldrslt";
-      while (i < p.runs.size() && p.runs[i].format.link == link) writeRun(p.runs[i++]);
-      m_out += "}}";
-    }
-  }
-
   void writeRun(const Run& run) {
     const CharFormat& f = run.format;
     m_out += '{';
-    if (!f.font.empty()) {
+    if (f.font < m_fontNumbers.size() && m_fontNumbers[f.font] >= 0) {
       m_out += "\\f";
-      appendNumber(m_out, fontIndex(f.font));
+      appendNumber(m_out, m_fontNumbers[f.font]);
     }
     if (f.halfPoints != kDefaultHalfPoints) {
       m_out += "\\fs";
@@ -223,9 +245,13 @@ private:
   }
 
   const Document& m_doc;
-  std::vector<std::string> m_fonts;
+  std::vector<std::uint32_t> m_fonts;  // font number -> Document::fonts entry
+  std::vector<long> m_fontNumbers;     // Document::fonts entry -> font number; -1: unused
   std::vector<Colour> m_colours;
-  std::optional<ParaFormat> m_previous;
+  ParaFormat m_paragraph;                  // of the paragraph being written, without its bullet
+  std::optional<ParaFormat> m_inForce;     // where the reader will be; empty: not known
+  std::optional<ParaFormat> m_inForceAtField;
+  std::uint32_t m_fieldLink = 0;           // Document::links entry of the open field; 0: none
   std::string m_out;
 };
 
