@@ -71,6 +71,10 @@ TEST(TriggerEditorChecks, PatternsAndUrls) {
   const PatternCheck badUtf8 = checkTriggerPattern("ab\xFF");
   EXPECT_FALSE(badUtf8.valid);
   EXPECT_FALSE(badUtf8.message.empty());
+  // PCRE2 places this error one past the end; the offset stays within the pattern.
+  const PatternCheck unfinishedVerb = checkTriggerPattern("(*LIMIT_MATCH=1");
+  EXPECT_FALSE(unfinishedVerb.valid);
+  EXPECT_EQ(unfinishedVerb.offset, 15u);
 
   const std::pair<const char*, bool> urls[] = {
       {"", true},           {"http://h/", true},       {"HTTPS://h/<Base64Content>", true},
