@@ -2,8 +2,8 @@
 # The libFuzzer targets of fuzz/, in a clang build of their own (build/fuzz).
 #   tools/fuzz.sh --replay                 builds every target and replays its seed corpus and its
 #                                          regression inputs once (what tools/test-all.sh runs)
-#   tools/fuzz.sh TARGET MINUTES [OPT...]  a campaign of one target (datagrams, replies, settings,
-#                                          class_config, favs, compile, image, import, rtf) under nice;
+#   tools/fuzz.sh TARGET MINUTES [OPT...]  a campaign of one target (its name is its folder in
+#                                          fuzz/corpus, e.g. datagrams) under nice;
 #                                          OPT are further libFuzzer options
 # A campaign's corpus grows in build/fuzz/work/TARGET and its crash inputs land in
 # build/fuzz/findings/TARGET; once a finding is fixed, its input belongs in fuzz/regressions/TARGET.

@@ -59,17 +59,22 @@ class IpLocationTest : public testing::NetTest {
 };
 
 TEST_F(IpLocationTest, OnlyAddressLiteralsAndTheEmptyTextAreSent) {
+  using namespace std::string_literals;
   struct Case {
-    const char* ip;
+    std::string ip;
     bool sent;
   };
   const Case cases[] = {
       {"1.2.3.4", true},     {"::1", true},          {"2001:db8::1", true},  {"", true},
       {"1.2.3", false},      {"1.2.3.4 ", false},    {"1.2.3.4&x=1", false}, {"1.2.3.4/24", false},
       {"localhost", false},  {"1.2.3.4#x", false},   {"fe80::1%eth0", false}, {"1.2.3.4\r\nX: y", false},
+      // The address parser stops at a zero byte; the text after it must not ride along.
+      {"1.2.3.4\0/../x"s, false}, {"::1\0"s, false}, {"\0"s, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string("ip \"") + c.ip + "\"");
+    std::string shown;
+    for (const char ch : c.ip) shown += ch == '\0' ? std::string("\\0") : std::string(1, ch);
+    SCOPED_TRACE("ip \"" + shown + "\"");
     EXPECT_EQ(ipLookupAllowed(c.ip), c.sent);
     const std::size_t before = server.requests().size();
     const std::string country = lookupIpCountry(c.ip);

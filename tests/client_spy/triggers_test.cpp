@@ -71,6 +71,10 @@ TEST(TriggerEditorChecks, PatternsAndUrls) {
   const PatternCheck badUtf8 = checkTriggerPattern("ab\xFF");
   EXPECT_FALSE(badUtf8.valid);
   EXPECT_FALSE(badUtf8.message.empty());
+  // PCRE2 places this error one past the end; the offset stays within the pattern.
+  const PatternCheck unfinishedVerb = checkTriggerPattern("(*LIMIT_MATCH=1");
+  EXPECT_FALSE(unfinishedVerb.valid);
+  EXPECT_EQ(unfinishedVerb.offset, 15u);
 
   const std::pair<const char*, bool> urls[] = {
       {"", true},           {"http://h/", true},       {"HTTPS://h/<Base64Content>", true},
@@ -170,7 +174,9 @@ TEST(TriggerLimits, BacktrackingEndsAtTheMatchLimit) {
   EXPECT_EQ(slow.limitHits(), 1u);
 }
 
-TEST_F(TriggerTest, RedirectsFollowedWithinHttpAndHttps) {
+// Redirects stay within http and https; a call written as https never goes down to http (the line
+// travels in the query), one written as http may pass through https and back.
+TEST_F(TriggerTest, RedirectsFollowedWithinHttpAndHttpsButNeverDownFromHttps) {
   HttpTestServer plain;
   HttpTestServer secure(true);
   ASSERT_TRUE(plain.start());
@@ -179,19 +185,26 @@ TEST_F(TriggerTest, RedirectsFollowedWithinHttpAndHttps) {
   plain.setAnswer("/target", HttpAnswer{});
   plain.setRedirect("/to-file", "file:///etc/hostname");
   plain.setRedirect("/loop", "/loop");
+  plain.setRedirect("/up", secure.baseUrl() + "/down");
   secure.setRedirect("/down", plain.baseUrl() + "/target");
+  secure.setRedirect("/moved", "/target");
+  secure.setAnswer("/target", HttpAnswer{});
+  const std::string shoutedSecure = "HTTPS" + secure.baseUrl().substr(5);
 
   struct Case {
     std::string call;
     std::vector<std::string> plainSees;
-    std::size_t secureSees;
+    std::vector<std::string> secureSees;
   };
   const Case cases[] = {
-      {plain.baseUrl() + "/to-http", {"HEAD /to-http", "HEAD /target"}, 0},
-      {plain.baseUrl() + "/to-file", {"HEAD /to-file"}, 0},
-      {plain.baseUrl() + "/loop", std::vector<std::string>(6, "HEAD /loop"), 0}, // the first and 5 redirects
-      {secure.baseUrl() + "/down", {"HEAD /target"}, 1},
-      {"file:///etc/hostname", {}, 0},
+      {plain.baseUrl() + "/to-http", {"HEAD /to-http", "HEAD /target"}, {}},
+      {plain.baseUrl() + "/to-file", {"HEAD /to-file"}, {}},
+      {plain.baseUrl() + "/loop", std::vector<std::string>(6, "HEAD /loop"), {}}, // the first and 5 redirects
+      {plain.baseUrl() + "/up", {"HEAD /up", "HEAD /target"}, {"HEAD /down"}},
+      {secure.baseUrl() + "/moved", {}, {"HEAD /moved", "HEAD /target"}},
+      {secure.baseUrl() + "/down", {}, {"HEAD /down"}},
+      {shoutedSecure + "/down", {}, {"HEAD /down"}},
+      {"file:///etc/hostname", {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
@@ -202,9 +215,12 @@ TEST_F(TriggerTest, RedirectsFollowedWithinHttpAndHttps) {
     Triggers triggers({trigger(kLog, "", c.call)}, nullptr, options);
     triggers.matchTriggers(LineKind::Log, "line", "127.0.0.1", 2302);
     ASSERT_TRUE(triggers.waitForCalls(kPatience));
-    const std::vector<std::string> seen = plain.targets();
-    EXPECT_EQ(std::vector<std::string>(seen.begin() + static_cast<std::ptrdiff_t>(plainBefore), seen.end()), c.plainSees);
-    EXPECT_EQ(secure.requests().size() - secureBefore, c.secureSees);
+    const std::vector<std::string> plainSeen = plain.targets();
+    const std::vector<std::string> secureSeen = secure.targets();
+    EXPECT_EQ(std::vector<std::string>(plainSeen.begin() + static_cast<std::ptrdiff_t>(plainBefore), plainSeen.end()),
+              c.plainSees);
+    EXPECT_EQ(std::vector<std::string>(secureSeen.begin() + static_cast<std::ptrdiff_t>(secureBefore), secureSeen.end()),
+              c.secureSees);
   }
 }
 

@@ -35,6 +35,8 @@ bool ipLookupAllowed(std::string_view ip) {
   if (ip.empty()) return true;
   // inet_pton takes the whole text: no blanks, ports, prefixes, zones or query characters.
   if (ip.size() > INET6_ADDRSTRLEN) return false;
+  // inet_pton reads up to a zero byte; what follows one would still reach the URL.
+  if (ip.find('\0') != std::string_view::npos) return false;
   const std::string text(ip);
   unsigned char address[sizeof(in6_addr)];
   return inet_pton(AF_INET, text.c_str(), address) == 1 || inet_pton(AF_INET6, text.c_str(), address) == 1;

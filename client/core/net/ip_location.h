@@ -32,7 +32,8 @@ struct IpLocationConfig {
   static IpLocationConfig fromEnvironment();
 };
 
-// The empty text or an IPv4 / IPv6 literal: what may be put into the request's query.
+// The empty text or an IPv4 / IPv6 literal (no zero byte anywhere): what may be put into the
+// request's query.
 bool ipLookupAllowed(std::string_view ip);
 
 // The country on a location page: the text after "Country Name:" and one more character, up to

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "net/http_client.h"
@@ -101,6 +102,9 @@ std::optional<std::vector<UpdateRelease>> readReleases(std::string_view text) {
   enum class State { Outside, InReleases, InRelease };
   State state = State::Outside;
   std::vector<UpdateRelease> releases;
+  // The first listed release of each version, so that a release block finds its own in one look-up
+  // however long the list is.
+  std::unordered_map<std::string, std::size_t> firstListed;
   UpdateRelease* current = nullptr;
   for (const std::string_view raw : splitLines(text)) {
     const std::string line = cleanUpdateLine(raw);
@@ -110,10 +114,9 @@ std::optional<std::vector<UpdateRelease>> readReleases(std::string_view text) {
         state = State::InReleases;
       } else if (startsWithNoCase(line, "release:") && line.ends_with('{')) {
         const std::string version = cleanUpdateLine(std::string_view(line).substr(8, line.size() - 9));
-        const auto listed = std::find_if(releases.begin(), releases.end(),
-                                         [&](const UpdateRelease& r) { return r.version == version; });
-        if (version.empty() || listed == releases.end()) return std::nullopt;
-        current = &*listed;
+        const auto listed = firstListed.find(version);
+        if (version.empty() || listed == firstListed.end()) return std::nullopt;
+        current = &releases[listed->second];
         state = State::InRelease;
       }
       break;
@@ -121,6 +124,7 @@ std::optional<std::vector<UpdateRelease>> readReleases(std::string_view text) {
       if (line == "}") {
         state = State::Outside;
       } else if (!line.empty()) {
+        firstListed.emplace(line, releases.size());
         releases.push_back({line, {}});
       }
       break;

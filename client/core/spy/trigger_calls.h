@@ -36,7 +36,8 @@ class TriggerCaller {
   TriggerCaller& operator=(const TriggerCaller&) = delete;
 
   // Queues a HEAD request for the URL (http or https only, also after redirects, at most
-  // kTriggerMaxRedirects; the answer is ignored). False when the queue is full and it was dropped.
+  // kTriggerMaxRedirects; an https URL follows no redirect to http; the answer is ignored). False
+  // when the queue is full and it was dropped.
   bool enqueue(std::string url);
   // Waits (real time) until no call waits or runs; false when the time-out passed first.
   bool waitUntilIdle(std::chrono::milliseconds timeout);

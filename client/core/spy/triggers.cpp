@@ -4,6 +4,7 @@
 
 #include <pcre2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 
@@ -88,7 +89,8 @@ PatternCheck checkTriggerPattern(std::string_view pattern) {
   PatternCheck check;
   if (compiled.code) return check;
   check.valid = false;
-  check.offset = compiled.offset;
+  // PCRE2 can place an error one past the end (an unfinished "(*VERB"); report the end instead.
+  check.offset = std::min<std::size_t>(compiled.offset, pattern.size());
   PCRE2_UCHAR message[256];
   if (pcre2_get_error_message(compiled.error, message, sizeof message) > 0) {
     check.message = reinterpret_cast<const char*>(message);
