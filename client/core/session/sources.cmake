@@ -9,5 +9,6 @@ list(APPEND KORVANE_CORE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/chat_channels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/multipart.cpp
   ${CMAKE_CURRENT_LIST_DIR}/session.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/session_pump.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/session_pump.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/server_text.cpp)
 list(APPEND KORVANE_CORE_LIBS ZLIB::ZLIB)
