@@ -1,6 +1,7 @@
 // ChatView: set-up, line append with colour-pair markers, container styling and margin fit.
 #include "ui/chat_view.h"
 
+#include "session/server_text.h"
 #include "ui/view_lines.h"
 
 #include <algorithm>
@@ -142,12 +143,13 @@ void ChatView::appendLine(std::string_view utf8Line, session::Rgb back, session:
   wxASSERT(wxIsMainThread());
   wxStyledTextCtrl* c = m_control.get();
   if (!c) return;
-  std::string text;
-  text.reserve(utf8Line.size() + 1);
+  std::string line;
+  line.reserve(utf8Line.size());
   for (const char ch : utf8Line) {
-    // Line breaks would split the line; a NUL would cut it short.
-    if (ch != '\r' && ch != '\n' && ch != '\0') text.push_back(ch);
+    // Line breaks would split the line.
+    if (ch != '\r' && ch != '\n') line.push_back(ch);
   }
+  std::string text = session::shownText(line);
   c->SetReadOnly(false);
   const int lineCount = c->GetLineCount();
   if (c->GetLength() != 0 || m_textPresent) {

@@ -30,9 +30,9 @@ public:
 
   wxStyledTextCtrl* control() const { return m_control.get(); }
 
-  // Appends one chat line: line feeds and carriage returns removed, a line feed before it unless the
-  // view is still empty, restyled, marked in the colour pair's marker (one marker per pair, 2
-  // upward; past kLastChatMarker the last one is redefined). While the user holds a selection it
+  // Appends one chat line: line feeds and carriage returns removed, the rest as session::shownText
+  // shows it, a line feed before it unless the view is still empty, restyled, marked in the colour
+  // pair's marker (one marker per pair, 2 upward; past kLastChatMarker the last one is redefined). While the user holds a selection it
   // and the scroll position stay; else the caret goes to the new line and it is scrolled into view.
   // The view keeps the latest kViewLineLimit lines (view_lines.h).
   void appendLine(std::string_view utf8Line, session::Rgb back, session::Rgb fore);

@@ -3,6 +3,7 @@
 #include "log_view.h"
 
 #include "ban_search.h"
+#include "session/server_text.h"
 #include "ui_ids.h"
 #include "view_lines.h"
 
@@ -49,7 +50,7 @@ void LogView::appendLine(std::string_view utf8, bool scroll) {
   std::string text;
   text.reserve(utf8.size() + 1);
   if (m_hasLine) text += '\n';
-  text.append(utf8);
+  text.append(session::shownText(utf8));
   m_hasLine = true;
   gtk_text_buffer_get_end_iter(buffer, &end);
   gtk_text_buffer_insert(buffer, &end, text.data(), static_cast<gint>(text.size()));

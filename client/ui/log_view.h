@@ -22,9 +22,9 @@ public:
   LogView(wxWindow *parent, int number, bool detectLinks);
   ~LogView() override;
 
-  // Adds the text as a new last line. The selection and, unless `scrollToEnd`, the scroll
-  // position stay as they are. The view keeps the latest kViewLineLimit lines (view_lines.h). GUI
-  // thread.
+  // Adds the text as a new last line, as session::shownText shows it (line feeds inside start lines
+  // of their own). The selection and, unless `scrollToEnd`, the scroll position stay as they are.
+  // The view keeps the latest kViewLineLimit lines (view_lines.h). GUI thread.
   void appendLine(std::string_view utf8, bool scrollToEnd);
   void clearLines();
   std::string allText() const;

@@ -6,7 +6,7 @@
 #include "log_view.h"
 #include "main_splitter.h"
 #include "main_window_utils.h"
-#include "markup.h"
+#include "kit/markup.h"
 #include "player_header.h"
 #include "report_list.h"
 #include "platform/link_opener.h"
@@ -152,7 +152,7 @@ void fillMenu(wxMenu &menu, const std::vector<MenuItemRow> &items) {
       menu.AppendSeparator();
       continue;
     }
-    auto *item = new wxMenuItem(&menu, wxIdOf(row.number), wxString::FromUTF8(menuLabel(row.kitText)));
+    auto *item = new wxMenuItem(&menu, wxIdOf(row.number), wxString::FromUTF8(kit::menuLabel(row.kitText)));
     if (row.image != kNoImage) item->SetBitmap(programImage(row.image));
     menu.Append(item);
     // GTK 3 hides menu images unless an item asks to show its own.

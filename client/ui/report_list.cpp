@@ -2,6 +2,7 @@
 #include "report_list.h"
 
 #include "dark_theme.h"
+#include "session/server_text.h"
 #include "ui_ids.h"
 
 #include <wx/control.h>
@@ -131,7 +132,7 @@ bool ReportList::ownsFirstCell(long item) const {
 wxString ReportList::OnGetItemText(long item, long column) const {
   // A first cell of its own colour is left empty here and drawn by drawFirstCells.
   if (column == 0 && ownsFirstCell(item)) return {};
-  return wxString::FromUTF8(cellText(static_cast<int>(item), static_cast<int>(column)));
+  return wxString::FromUTF8(session::shownText(cellText(static_cast<int>(item), static_cast<int>(column))));
 }
 
 int ReportList::onItemsDrawn(void *, void *cairo, void *data) {
@@ -175,7 +176,8 @@ void ReportList::drawFirstCells(wxGCDC &dc, const wxRect &dirty) {
     dc.SetTextForeground(selected ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)
                                   : shownColour(*m_rows[item].firstCellColour));
     const wxString text =
-        wxControl::Ellipsize(wxString::FromUTF8(cellText(static_cast<int>(item), 0)), dc, wxELLIPSIZE_END, room);
+        wxControl::Ellipsize(wxString::FromUTF8(session::shownText(cellText(static_cast<int>(item), 0))), dc,
+                             wxELLIPSIZE_END, room);
     const wxSize extent = dc.GetTextExtent(text);
     // Clipped on the context itself: a wxGCDC over a native context has no size to clip against.
     wxGraphicsContext *context = dc.GetGraphicsContext();

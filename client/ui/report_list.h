@@ -33,6 +33,7 @@ public:
   void clearRows() { setRows({}); }
   int rowCount() const { return static_cast<int>(m_rows.size()); }
   const lists::ListRow &row(int index) const { return m_rows[index]; }
+  // The cell's text as given; the list shows it as session::shownText does.
   std::string cellText(int row, int column) const;
 
   int selectedRow() const; // the first selected row, -1 when none

@@ -1,7 +1,7 @@
 // Toolbar rows of flat buttons.
 #include "tool_row.h"
 
-#include "markup.h"
+#include "kit/markup.h"
 #include "ui_ids.h"
 
 #include <wx/button.h>
@@ -25,8 +25,8 @@ ToolRow::ToolRow(wxWindow *parent, int number, const wxColour &background, const
 }
 
 void ToolRow::applyText(wxButton *button, const std::string &kitText) {
-  const KitText parsed = parseKitText(kitText);
-  button->SetLabel(controlLabel(kitText));
+  const kit::KitText parsed = kit::parseKitText(kitText);
+  button->SetLabel(kit::controlLabel(kitText));
   button->SetForegroundColour(parsed.colour ? wxColour(parsed.colour->r, parsed.colour->g, parsed.colour->b)
                                             : kDefaultButtonText);
   button->SetToolTip(wxString::FromUTF8(parsed.text));

@@ -13,7 +13,6 @@ list(APPEND KORVANE_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/main_window_handlers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_window_layout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_window_utils.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/markup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/player_header.cpp
   ${CMAKE_CURRENT_LIST_DIR}/report_list.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screenshot.cpp

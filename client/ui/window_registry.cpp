@@ -2,7 +2,7 @@
 // dispatch.
 #include "window_registry.h"
 
-#include "markup.h"
+#include "kit/markup.h"
 #include "tab_bar.h"
 #include "ui_hooks.h"
 #include "ui_ids.h"
@@ -250,7 +250,7 @@ std::string menuItemKitText(int number) {
   return it == items.end() ? std::string() : it->second.kitText;
 }
 
-std::string plainText(int number) { return plainKitText(menuItemKitText(number)); }
+std::string plainText(int number) { return kit::plainKitText(menuItemKitText(number)); }
 
 wxMenu *registerPopup(int number, std::unique_ptr<wxMenu> menu) {
   wxMenu *raw = menu.get();

@@ -165,3 +165,24 @@ TEST_F(ListEndToEnd, NetworkThreadRunsQueuedActionsWhileTheGuiThreadWaits) {
   EXPECT_EQ(rest, (std::vector<std::string>{"#lock", "#unlock", "players"}));
   EXPECT_TRUE(m_session.connected());
 }
+
+// Invalid UTF-8 of a hostile server: names in the lists, models and database rows, log lines and
+// chat lines all come through with U+FFFD in place of the bad bytes, nothing empty or lost.
+TEST_F(ListEndToEnd, HostileBytesReachTheListsAsReplacementCharacters) {
+  namespace fx = korvane::lists::fixtures;
+  m_server.setReply("players", fx::kPlayersHeader + "0   10.0.0.1:2304  25   " + fx::kGuidA + "(OK) Bad\xFFName\n" +
+                                   "(1 players in total)");
+  m_session.connectServer(korvane::session::ConnectOrigin::ScriptOrReconnect);
+  ASSERT_TRUE(m_session.connected());
+  ASSERT_TRUE(pumpUntil([&] { return !m_window.playerViews.empty(); }));
+  ASSERT_EQ(m_window.playerViews[0].rows.size(), 1u);
+  EXPECT_EQ(m_window.playerViews[0].rows[0].columns[0], "Bad\xEF\xBF\xBDName");
+  EXPECT_EQ(m_lists.models().players().at(0).name, "Bad\xEF\xBF\xBDName");
+
+  ASSERT_TRUE(m_server.sendMessage("repro B \xFF end"));
+  ASSERT_TRUE(m_server.sendMessage("(Global) X: chat \xFF end"));
+  ASSERT_TRUE(pumpUntil([&] { return m_sessionWindow.chatLines.size() == 1; }));
+  EXPECT_EQ(m_sessionWindow.chatLines[0], "(Global) X: chat \xEF\xBF\xBD end");
+  EXPECT_TRUE(std::any_of(m_sessionWindow.logLines.begin(), m_sessionWindow.logLines.end(),
+                          [](const std::string &line) { return line.ends_with(") : repro B \xEF\xBF\xBD end"); }));
+}

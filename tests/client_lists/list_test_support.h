@@ -89,11 +89,12 @@ private:
 class RecordingSessionWindow final : public session::SessionWindow {
 public:
   std::vector<std::string> logLines;
+  std::vector<std::string> chatLines;
   std::vector<std::string> messageBoxes;
 
   void addLogLine(std::string_view line) override { logLines.emplace_back(line); }
   void clearChat() override {}
-  void appendChatLine(std::string_view, session::Rgb, session::Rgb) override {}
+  void appendChatLine(std::string_view line, session::Rgb, session::Rgb) override { chatLines.emplace_back(line); }
   void setTitle(std::string_view) override {}
   void setStatusField(int, std::string_view) override {}
   void showMessageBox(std::string_view text, std::string_view) override { messageBoxes.emplace_back(text); }

@@ -169,6 +169,52 @@ TEST(PumpMessages, SpyLogOnlyForSavedServersTriggersAlways) {
   }
 }
 
+// Invalid UTF-8 of the server becomes U+FFFD once, where replies and messages come in: the views,
+// the hooks (Spy log, triggers), handlers and the last server message all get the same text. A
+// log line keeps to one line in the view.
+TEST(PumpServerText, DecodedOnceWhereItComesIn) {
+  Harness h;
+  RecordingHooks hooks;
+  SavedServers servers;
+  servers.servers.push_back({"Main", "game.example", 2302, "secret"});
+  h.session.setMessageHooks(&hooks);
+  h.session.setSavedServerSource(&servers);
+  h.connect();
+  std::vector<std::string> handled;
+  const auto record = [&handled](Session&, std::string_view reply, std::int32_t) {
+    handled.emplace_back(reply);
+    return 0;
+  };
+  int players = 0, split = 0;
+  {
+    std::lock_guard lock(h.session.networkMutex());
+    players = h.session.sendCommandWithTicket("players", record, 1, "");
+    split = h.session.sendCommandWithTicket("missions", record, 1, "");
+    (void)h.session.sendCommandWithTicket("#debug", nullptr, kEchoReplyArgument, "");
+  }
+  h.events.clear();
+  h.net->push(messageDatagram(0, "repro B \xFF end"));
+  h.net->push(messageDatagram(1, "(Global) X: chat \xFF end"));
+  h.net->push(messageDatagram(2, "forged\r\n(2024-05-01 | 13:45:07) : fake"));
+  h.net->push(replyDatagram(static_cast<std::uint8_t>(players), "0 1.2.3.4:2304 30 abc(OK) Bad\xFFName\n"));
+  // A character split between two parts is whole again once they are joined.
+  h.net->push(testing::partDatagram(static_cast<std::uint8_t>(split), 2, 0, "Caf\xC3"));
+  h.net->push(testing::partDatagram(static_cast<std::uint8_t>(split), 2, 1, "\xA9"));
+  h.net->push(replyDatagram(static_cast<std::uint8_t>(split + 1), "on \x80"));
+  for (int i = 0; i < 7; ++i) h.pump();
+
+  EXPECT_EQ(h.eventsWith("log:"), (std::vector<std::string>{"(2024-05-01 | 13:45:07) : repro B \xEF\xBF\xBD end",
+                                                           "(2024-05-01 | 13:45:07) : forged  (2024-05-01 | 13:45:07) : fake",
+                                                           "> on \xEF\xBF\xBD"}));
+  EXPECT_EQ(h.eventsWith("chat:"), std::vector<std::string>{"(Global) X: chat \xEF\xBF\xBD end|254,229,177|0,0,0"});
+  const std::vector<std::string> lines{"log:repro B \xEF\xBF\xBD end", "chat:(Global) X: chat \xEF\xBF\xBD end",
+                                       "log:forged\r\n(2024-05-01 | 13:45:07) : fake"};
+  EXPECT_EQ(hooks.spy, lines);
+  EXPECT_EQ(hooks.triggers, lines);
+  EXPECT_EQ(h.session.lastServerMessage(), "forged\r\n(2024-05-01 | 13:45:07) : fake");
+  EXPECT_EQ(handled, (std::vector<std::string>{"0 1.2.3.4:2304 30 abc(OK) Bad\xEF\xBF\xBDName\n", "Caf\xC3\xA9"}));
+}
+
 TEST(PumpFilters, DroppedDatagramsChangeNothing) {
   std::string badCrc = messageDatagram(3, "(Side) forged");
   badCrc[2] ^= 0x01;

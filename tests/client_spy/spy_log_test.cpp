@@ -4,6 +4,8 @@
 
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "session/clock.h"
 #include "spy/spy_log.h"
 #include "spy_test_support.h"
@@ -95,6 +97,40 @@ TEST(SpyLogWrite, WritesNothingWhenOffOrTheFolderIsMissing) {
   SpyLog missing(logSettings(dir.folder() + "no-such-folder/", "x.log"), clock);
   missing.writeSpyLog(LineKind::Chat, "line", "Main");
   EXPECT_FALSE(std::filesystem::exists(dir.file("no-such-folder")));
+}
+
+// A server line cannot forge lines of its own or carry terminal controls into the file.
+TEST(SpyLogWrite, ALineWithLineBreaksOrControlsStaysOneLine) {
+  TempDir dir;
+  session::ManualClock clock;
+  SpyLog log(logSettings(dir.folder(), "a.log", "[%hh:%ii:%ss] "), clock);
+  log.writeSpyLog(LineKind::Log, "real\r\n[13:45:07] forged\nend", "Main");
+  log.writeSpyLog(LineKind::Chat, "(Side) \x1B[2Jx\ty", "Main");
+  EXPECT_EQ(testing::readBytes(dir.file("a.log")),
+            "[13:45:07] real  [13:45:07] forged end\r\n"
+            "[13:45:07] (Side) \xEF\xBF\xBD[2Jx\ty\r\n");
+}
+
+// Players' addresses and chat: a new file is the owner's only, and a symbolic link planted under
+// the next file name is refused with one log view line, however many lines follow.
+TEST(SpyLogWrite, NewFilesAreTheOwnersOnlyAndAPlantedLinkIsRefused) {
+  TempDir dir;
+  session::ManualClock clock;
+  testing::writeBytes(dir.file("victim"), "kept");
+  std::filesystem::create_symlink(dir.file("victim"), dir.file("Main_Chat_2024-05-01.log"));
+  std::vector<std::string> reported;
+  SpyLog log(logSettings(dir.folder(), "<ServerDescription>_<Type>_<Date>.log"), clock,
+             [&reported](std::string_view line) { reported.emplace_back(line); });
+  for (int i = 0; i < 3; ++i) {
+    log.writeSpyLog(LineKind::Chat, "(Global) secret", "Main");
+    log.writeSpyLog(LineKind::Log, "Player #1 Anna (1.2.3.4:2304) connected", "Main");
+  }
+  EXPECT_EQ(testing::readBytes(dir.file("victim")), "kept");
+  EXPECT_EQ(reported, std::vector<std::string>{"[Could not open the log file " + dir.file("Main_Chat_2024-05-01.log") +
+                                               ": Too many levels of symbolic links]"});
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.file("Main_Log_2024-05-01.log").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0077, 0u);
 }
 
 TEST(SpyLogWrite, ConcurrentWritersNeverSplitALine) {

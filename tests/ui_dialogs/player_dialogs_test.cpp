@@ -1,6 +1,7 @@
 // Kick Player (5), Ban Player (1) and Add Ban (6) against the loopback server.
 #include "dialog_test_support.h"
 
+#include "dialogs/player_dialogs.h"
 #include "ui_ids.h"
 #include "window_registry.h"
 
@@ -201,6 +202,17 @@ TEST_F(PlayerDialogs, BadInputIsRefusedWithABox) {
   EXPECT_FALSE(isDialogOpen(kBanPlayerWindow));
   ASSERT_TRUE(pumpUntil([&] { return m_server.commandTexts().size() == 2; }));
   EXPECT_EQ(m_server.commandTexts()[1], "ban 2 0 " + longReason);
+}
+
+// A name's direction override would show "Evil" + "exe.txt" in the title the admin reads before
+// kicking or banning.
+TEST_F(PlayerDialogs, TitlesShowADirectionOverrideAsAReplacementCharacter) {
+  wxDialog *dialogs[] = {new KickPlayerDialog(m_main, {"Evil\xE2\x80\xAEtxt.exe", "0123"}),
+                         new BanPlayerDialog(m_main, {"Evil\xE2\x80\xAEtxt.exe", "0123"}, {"Cheating"})};
+  EXPECT_EQ(dialogs[0]->GetTitle().utf8_string(), "Kick Player - Evil\xEF\xBF\xBDtxt.exe");
+  EXPECT_EQ(dialogs[1]->GetTitle().utf8_string(), "Ban Player - Evil\xEF\xBF\xBDtxt.exe");
+  for (wxDialog *dialog : dialogs) dialog->Destroy();
+  settle();
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 // The kit's text markup as menus, buttons and read-back code see it.
-#include "markup.h"
+#include "kit/markup.h"
 
 #include <gtest/gtest.h>
 
-namespace korvane::ui {
+namespace korvane::kit {
 namespace {
 
 using session::Rgb;
@@ -58,4 +58,4 @@ TEST(Markup, MenuControlAndReadBackTexts) {
 }
 
 } // namespace
-} // namespace korvane::ui
+} // namespace korvane::kit

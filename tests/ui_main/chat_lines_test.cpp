@@ -5,6 +5,8 @@
 #include "chat_view.h"
 #include "log_view.h"
 #include "main_splitter.h"
+#include "main_window.h"
+#include "report_list.h"
 #include "session/chat_channels.h"
 #include "tab_bar.h"
 #include "ui_ids.h"
@@ -65,6 +67,24 @@ TEST_F(ChatLinesTest, AppendRulesOnTheRealView) {
   EXPECT_FALSE(chat().textPresent());
   EXPECT_EQ(chat().markerOf(kWhite, kBlack), -1);
   EXPECT_EQ(chat().control()->MarkerGet(0), 0);
+}
+
+// Text that did not come through the session (an imported database, a script's line) may hold
+// anything: each view shows bad bytes, controls and direction overrides as U+FFFD.
+TEST_F(ChatLinesTest, ViewsShowBadBytesControlsAndOverridesAsReplacementCharacters) {
+  build(Build{testSettings(), 0, false, {}});
+  MainWindow &w = *mainWindow();
+  const std::string raw = "Bad\xFF \x1B[1m Evil\xE2\x80\xAEtxt.exe";
+  const std::string shown = "Bad\xEF\xBF\xBD \xEF\xBF\xBD[1m Evil\xEF\xBF\xBDtxt.exe";
+  w.databaseList->setRows({{{raw, "guid", "ip", "server", "date"}, {}, {}}});
+  EXPECT_EQ(w.databaseList->GetItemText(0, 0).utf8_string(), shown);
+  EXPECT_EQ(w.databaseList->cellText(0, 0), raw);  // kept as given, for searches and copies
+  m_session.clearChat();
+  m_session.appendChatLine(raw, kWhite, kBlack);
+  EXPECT_EQ(textOf(chat()), shown);
+  w.logView->clearLines();
+  w.logView->appendLine(raw + "\r\nnext", false);
+  EXPECT_EQ(w.logView->allText(), shown + "\nnext");
 }
 
 TEST_F(ChatLinesTest, LineNumberMarginWidensAtTenAndAHundredLines) {

@@ -13,11 +13,13 @@
 #include "rcon_server.h"
 #include "report_list.h"
 #include "screenshot.h"
+#include "tab_bar.h"
 #include "ui_hooks.h"
 #include "ui_ids.h"
 #include "window_registry.h"
 
 #include <wx/bmpcbox.h>
+#include <wx/clipbrd.h>
 #include <wx/button.h>
 #include <wx/stc/stc.h>
 #include <wx/textctrl.h>
@@ -228,6 +230,57 @@ TEST(EndToEnd, CommandLineConnectListsPlayersAndAChatLineReachesTheServer) {
   const config::Settings saved = config::readSettings(rig.program.file("settings.ini"));
   EXPECT_EQ(saved.windowWidth, 900);
   EXPECT_EQ(saved.windowHeight, 600);
+}
+
+// A hostile server's text: invalid UTF-8, a terminal escape and a right-to-left override reach the
+// log page, the player list, the database page, the chat page and the clipboard shown as U+FFFD,
+// with nothing dropped or empty.
+TEST(EndToEnd, HostileServerTextIsShownAndCopiedWithReplacementCharacters) {
+  rcon_server::RconServer server;
+  ASSERT_TRUE(server.start());
+  server.setReply("players", "Players on server:\n[#] [IP Address]:[Port] [Ping] [GUID] [Name]\n" + std::string(50, '-') +
+                                 "\n0   10.0.0.1:2304   25   0123456789abcdef0123456789abcdef(OK) Bad\xFFName\n"
+                                 "1   10.0.0.2:2304   31   fedcba9876543210fedcba9876543210(OK) Evil\xE2\x80\xAEtxt.exe\n"
+                                 "(2 players in total)");
+  ProgramRig rig;
+  rig.writeProgramFile("settings.ini", std::string(kSettings) + "[Database]\r\nEnable=1\r\n");
+  rig.writeFavs("Test\r\n127.0.0.1\r\n" + std::to_string(server.port()) + "\r\nsecret\r\n");
+  rig.args = {"/c", "Test"};
+  const std::string bad = "Bad\xEF\xBF\xBDName", evil = "Evil\xEF\xBF\xBDtxt.exe";
+  EXPECT_EQ(rig.run([&] {
+              MainWindow &w = mainOrFail();
+              ASSERT_TRUE(waitUntil([&] { return w.playerList->rowCount() == 2; }));
+              EXPECT_EQ(w.playerList->GetItemText(0, 0).utf8_string(), bad);
+              EXPECT_EQ(w.playerList->GetItemText(1, 0).utf8_string(), evil);
+              ASSERT_TRUE(waitUntil([&] { return w.databaseList->rowCount() == 2; }));
+              EXPECT_EQ(w.databaseList->GetItemText(0, 0).utf8_string(), bad);
+
+              ASSERT_TRUE(server.sendMessage("repro B \xFF end"));
+              ASSERT_TRUE(server.sendMessage("colour \x1B[31m red"));
+              ASSERT_TRUE(server.sendMessage("(Global) X: chat \xFF end"));
+              ASSERT_TRUE(waitUntil([&] { return w.chatView->control()->GetLineCount() == 1 &&
+                                                 w.chatView->control()->GetLength() > 0; }));
+              ASSERT_TRUE(waitUntil([&] { return w.logView->allText().find("colour") != std::string::npos; }));
+              const std::string log = w.logView->allText();
+              EXPECT_NE(log.find(") : repro B \xEF\xBF\xBD end\n"), std::string::npos) << log;
+              EXPECT_NE(log.find(") : colour \xEF\xBF\xBD[31m red"), std::string::npos) << log;
+
+              w.lowerTabs->selectTab(1);
+              showPage(kLowerTabBar, 1);
+              w.chatView->control()->SelectAll();
+              dispatch(UiEvent{EventKind::Menu, kMainWindow, kMenuCopyChat, 0});
+              wxTextDataObject copied;
+              ASSERT_TRUE(wxTheClipboard->Open());
+              wxTheClipboard->GetData(copied);
+              wxTheClipboard->Close();
+              EXPECT_EQ(copied.GetText().utf8_string(), "(Global) X: chat \xEF\xBF\xBD end");
+              screenshot(*w.frame, "main_window_hostile_text");
+              w.lowerTabs->selectTab(0);
+              showPage(kLowerTabBar, 0);
+              screenshot(*w.frame, "main_window_hostile_log");
+              closeMainWindow();
+            }),
+            0);
 }
 
 } // namespace

@@ -19,11 +19,40 @@ volatile std::sig_atomic_t g_stop = 0;
 
 void onSignal(int) { g_stop = 1; }
 
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "\n", "\r", "\t", "\\" and "\xHH" as the bytes they name, so that a typed line can hold line
+// breaks, controls and bytes that are not UTF-8; any other backslash stays as it is.
+std::string unescape(const std::string& line) {
+  std::string out;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char next = i + 1 < line.size() ? line[i + 1] : '\0';
+    if (line[i] != '\\' || next == '\0') {
+      out += line[i];
+    } else if (next == 'n' || next == 'r' || next == 't' || next == '\\') {
+      out += next == 'n' ? '\n' : next == 'r' ? '\r' : next == 't' ? '\t' : '\\';
+      ++i;
+    } else if (next == 'x' && i + 3 < line.size() && hexDigit(line[i + 2]) >= 0 && hexDigit(line[i + 3]) >= 0) {
+      out += static_cast<char>(hexDigit(line[i + 2]) * 16 + hexDigit(line[i + 3]));
+      i += 3;
+    } else {
+      out += line[i];
+    }
+  }
+  return out;
+}
+
 void usage() {
   std::cerr << "usage: korvane-rcon-server [--port N] [--bind ADDRESS] [--password TEXT] [--fixtures FOLDER]\n"
                "         [--part-bytes N] [--drop SHARE] [--duplicate SHARE] [--reorder SHARE]\n"
-               "         [--corrupt SHARE] [--foreign] [--silent] [--chatter RATE] [--log FILE]\n"
+               "         [--corrupt SHARE] [--foreign] [--silent] [--chatter RATE] [--log FILE] [--escapes]\n"
                "Lines typed on standard input are sent to the logged-in client as server messages;\n"
+               "--escapes reads \\n, \\r, \\t, \\\\ and \\xHH in them as the bytes they name;\n"
                "--chatter sends sample chat and log lines in turn, RATE a second (up to 2000);\n"
                "--log writes every message sent, re-sent or given up, every acknowledgement with its\n"
                "delay and every command received to FILE, each line after the milliseconds since the start.\n";
@@ -39,6 +68,7 @@ int main(int argc, char** argv) {
   std::string fixtures;
   double chatterRate = 0;
   std::string logPath;
+  bool escapes = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -70,6 +100,8 @@ int main(int argc, char** argv) {
       }
     } else if (arg == "--log" && hasValue) {
       logPath = argv[++i];
+    } else if (arg == "--escapes") {
+      escapes = true;
     } else if (arg == "--silent") {
       faults.silent = true;
     } else {
@@ -106,10 +138,10 @@ int main(int argc, char** argv) {
   std::cout << "Listening on " << options.bindHost << ":" << server.port() << " (password \"" << options.password
             << "\")" << std::endl;
 
-  std::jthread input([&server](std::stop_token) {
+  std::jthread input([&server, escapes](std::stop_token) {
     std::string line;
     while (std::getline(std::cin, line)) {
-      if (!server.sendMessage(line)) std::cout << "No client is logged in." << std::endl;
+      if (!server.sendMessage(escapes ? unescape(line) : line)) std::cout << "No client is logged in." << std::endl;
     }
   });
   input.detach();

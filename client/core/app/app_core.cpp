@@ -71,7 +71,9 @@ AppCore::AppCore(AppPaths paths, AppConfig config, AppWindows windows, session::
       m_queue(m_session, m_lists),
       m_session(sessionSettingsOf(m_paths, m_config.settings, sendPauseMs), m_clock, windows.session),
       m_spyHooks(m_config.spy, spy::sessionValuesOf(m_session), m_clock,
-                 [](const std::string &script, const std::string &line) { script::runScriptFile(script, line); }),
+                 [](const std::string &script, const std::string &line) { script::runScriptFile(script, line); },
+                 spy::TriggerCallOptions::fromEnvironment(),
+                 [&window = windows.session](std::string_view line) { window.addLogLine(line); }),
       m_scriptHost(script::engineBinding(), windows.script, m_session, m_lists, m_config.scripts) {
   m_session.setSessionLists(&m_lists);
   m_session.setPendingActionSource(&m_queue);

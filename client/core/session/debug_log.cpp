@@ -1,8 +1,6 @@
 // "debug.log" entries.
 #include "session/debug_log.h"
 
-#include <fstream>
-
 #include "session/local_time.h"
 #include "session/packet.h"
 
@@ -20,7 +18,8 @@ std::string debugLogEntry(std::string_view tag, const LocalDateTime& date, std::
   return entry;
 }
 
-DebugLog::DebugLog(std::filesystem::path path, Clock& clock) : m_path(std::move(path)), m_clock(clock) {}
+DebugLog::DebugLog(std::filesystem::path path, Clock& clock, LogLineSink report)
+    : m_path(std::move(path)), m_clock(clock), m_file(std::move(report)) {}
 
 void DebugLog::writeSend(std::span<const std::uint8_t> datagram) { writeEntry("[SEND]", hexBytes(datagram)); }
 
@@ -40,9 +39,7 @@ void DebugLog::writeDropped(std::string_view reason, std::span<const std::uint8_
 }
 
 void DebugLog::writeEntry(std::string_view tag, std::string_view payload) {
-  std::ofstream file(m_path, std::ios::binary | std::ios::app);
-  if (!file) return;
-  file << debugLogEntry(tag, m_clock.localNow(), payload);
+  (void)m_file.append(m_path.string(), debugLogEntry(tag, m_clock.localNow(), payload));
 }
 
 } // namespace korvane::session

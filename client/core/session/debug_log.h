@@ -8,15 +8,17 @@
 #include <string_view>
 
 #include "session/clock.h"
+#include "session/log_file.h"
 
 namespace korvane::session {
 
 // Each entry: tag, "(", date "%yyyy-%mm-%ddT%hh:%ii:%ss", ") : ", the payload, CRLF, CRLF.
-// The file is opened in append mode per entry; a file that cannot be opened is skipped silently.
+// The file is opened in append mode per entry, as a LogFileAppender does (owner only, no symbolic
+// link); a file that cannot be opened is reported once to `report` and then skipped silently.
 // Callers decide whether an entry is written ("DebugMode" and the network module).
 class DebugLog {
  public:
-  DebugLog(std::filesystem::path path, Clock& clock);
+  DebugLog(std::filesystem::path path, Clock& clock, LogLineSink report = {});
 
   void writeSend(std::span<const std::uint8_t> datagram);
   void writeReceive(std::span<const std::uint8_t> datagram);
@@ -32,6 +34,7 @@ class DebugLog {
 
   std::filesystem::path m_path;
   Clock& m_clock;
+  LogFileAppender m_file;
 };
 
 // The entry text without the file, for tests and the dropped-datagram line.

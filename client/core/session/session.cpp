@@ -35,7 +35,7 @@ Session::Session(SessionSettings settings, Clock& clock, SessionWindow& window)
     : m_settings(std::move(settings)),
       m_clock(clock),
       m_window(window),
-      m_debugLog(m_settings.debugLogPath, clock),
+      m_debugLog(m_settings.debugLogPath, clock, [this](std::string_view line) { m_window.addLogLine(line); }),
       m_channels(initChatChannels()),
       m_transportFactory(openNetworkModule),
       m_poller(std::make_unique<SocketPoller>()) {}

@@ -32,9 +32,10 @@ namespace korvane::session {
 
 class Session;
 
-// A reply handler gets the session, the reply text (UTF-8, up to its first zero byte; a copy that
-// stays valid for the call) and the ticket's argument. It returns kSessionEnded when it ended the
-// session; the pump step then stops without touching the session again.
+// A reply handler gets the session, the reply text (up to its first zero byte, decoded: invalid
+// UTF-8 of the server as U+FFFD; a copy that stays valid for the call) and the ticket's argument.
+// It returns kSessionEnded when it ended the session; the pump step then stops without touching
+// the session again.
 using ReplyHandler = std::function<std::int32_t(Session& session, std::string_view reply, std::int32_t argument)>;
 
 inline constexpr std::int32_t kSessionEnded = -1;
@@ -209,9 +210,10 @@ class Session {
   void closeSession();
   void handleDatagram(std::span<const std::uint8_t> datagram);
   void handlePart(std::span<const std::uint8_t> datagram);
-  // Nothing of the session is touched after a handler ended it.
-  void handleReply(std::uint8_t sequence, std::string_view text);
-  void handleServerMessage(std::uint8_t sequence, std::string_view text);
+  // The two ways server text comes in; both take the raw bytes up to the first zero byte. Nothing of
+  // the session is touched after a handler ended it.
+  void handleReply(std::uint8_t sequence, std::string_view bytes);
+  void handleServerMessage(std::uint8_t sequence, std::string_view bytes);
   void showChatLine(std::string_view line, const MessageClass& cls);
   // Whether a command may leave now without waiting for the pause after the previous one.
   bool commandMayGo();

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "session/local_time.h"
+#include "session/server_text.h"
 
 namespace korvane::session {
 
@@ -152,7 +153,10 @@ void Session::handlePart(std::span<const std::uint8_t> datagram) {
   if (result.outcome == MultipartAssembler::Outcome::Completed) handleReply(sequence, textUpToZero(result.text));
 }
 
-void Session::handleReply(std::uint8_t sequence, std::string_view text) {
+void Session::handleReply(std::uint8_t sequence, std::string_view bytes) {
+  // Server text is decoded here and in handleServerMessage, once: everything after sees valid UTF-8.
+  std::string decoded;
+  const std::string_view text = decodedText(bytes, decoded);
   const auto it = std::find_if(m_tickets.begin(), m_tickets.end(),
                                [sequence](const PendingRequest& t) { return t.sequence == sequence; });
   if (it != m_tickets.end()) {
@@ -177,7 +181,9 @@ void Session::handleReply(std::uint8_t sequence, std::string_view text) {
   }
 }
 
-void Session::handleServerMessage(std::uint8_t, std::string_view text) {
+void Session::handleServerMessage(std::uint8_t, std::string_view bytes) {
+  std::string decoded;
+  std::string_view text = decodedText(bytes, decoded);
   m_lastServerMessage.assign(text);
   const MessageClass cls = classifyServerMessage(text, m_channels);
   const LineKind kind = cls.chat ? LineKind::Chat : LineKind::Log;
@@ -188,7 +194,8 @@ void Session::handleServerMessage(std::uint8_t, std::string_view text) {
     text = chatLine;
     showChatLine(text, cls);
   } else {
-    m_window.addLogLine("(" + formatDate("%yyyy-%mm-%dd | %hh:%ii:%ss", m_clock.localNow()) + ") : " + std::string(text));
+    // Kept on one line, so that a server cannot forge a line of its own in the view.
+    m_window.addLogLine("(" + formatDate("%yyyy-%mm-%dd | %hh:%ii:%ss", m_clock.localNow()) + ") : " + singleLine(text));
   }
   if (!m_messageHooks) return;
   if (m_saved) m_messageHooks->writeSpyLog(text, kind);

@@ -10,8 +10,8 @@ SessionValuesSource sessionValuesOf(const session::Session& session) {
 }
 
 SpyHooks::SpyHooks(const config::SpySettings& settings, SessionValuesSource sessionValues, session::Clock& clock,
-                   ScriptRunner runScript, TriggerCallOptions callOptions)
-    : m_sessionValues(std::move(sessionValues)), m_spyLog(settings, clock),
+                   ScriptRunner runScript, TriggerCallOptions callOptions, session::LogLineSink report)
+    : m_sessionValues(std::move(sessionValues)), m_spyLog(settings, clock, std::move(report)),
       m_triggers(settings.triggers, std::move(runScript), std::move(callOptions)) {}
 
 void SpyHooks::writeSpyLog(std::string_view line, session::LineKind kind) {

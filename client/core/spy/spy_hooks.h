@@ -31,9 +31,11 @@ SessionValuesSource sessionValuesOf(const session::Session& session);
 
 class SpyHooks final : public session::MessageHooks {
  public:
-  // Compiles the patterns and loads the sounds now (initSound() comes first).
+  // Compiles the patterns and loads the sounds now (initSound() comes first). Spy log files that
+  // cannot be opened are reported to `report`.
   SpyHooks(const config::SpySettings& settings, SessionValuesSource sessionValues, session::Clock& clock,
-           ScriptRunner runScript, TriggerCallOptions callOptions = TriggerCallOptions::fromEnvironment());
+           ScriptRunner runScript, TriggerCallOptions callOptions = TriggerCallOptions::fromEnvironment(),
+           session::LogLineSink report = {});
 
   void writeSpyLog(std::string_view line, session::LineKind kind) override;
   void offerToTriggers(std::string_view line, session::LineKind kind) override;

@@ -8,7 +8,7 @@
 #include "dialogs/server_manager_dialog.h"
 #include "dialogs/settings_dialog.h"
 
-#include "markup.h"
+#include "kit/markup.h"
 #include "ui_ids.h"
 #include "window_registry.h"
 
@@ -71,7 +71,7 @@ void createPlaceholderMenus() {
   for (const PlaceholderMenu &m : kPlaceholderMenus) {
     auto menu = std::make_unique<wxMenu>();
     for (const auto &[number, text] : m.items) {
-      wxMenuItem *item = menu->Append(wxIdOf(number), fromUtf8(menuLabel(text)));
+      wxMenuItem *item = menu->Append(wxIdOf(number), fromUtf8(kit::menuLabel(text)));
       registerMenuItem(number, item, text);
     }
     registerPopup(m.popup, std::move(menu));

@@ -2,6 +2,7 @@
 #include "dialogs/player_dialogs.h"
 
 #include "lists/dialog_input.h"
+#include "session/server_text.h"
 #include "ui_ids.h"
 
 #include <wx/button.h>
@@ -39,7 +40,7 @@ BanGadgets addBanGadgets(wxWindow *parent, const BanRows &n, int reasonNumber, i
 } // namespace
 
 KickPlayerDialog::KickPlayerDialog(wxWindow *owner, SelectedPlayer target)
-    : NumberedDialog(owner, kKickPlayerWindow, "Kick Player - " + target.name, {430, 85}), m_target(std::move(target)) {
+    : NumberedDialog(owner, kKickPlayerWindow, "Kick Player - " + session::shownText(target.name), {430, 85}), m_target(std::move(target)) {
   const wxStaticText *label = addLabel(this, kKickReasonLabel, "Reason:", {10, 12, 50, 15});
   m_reason = addComboBox(this, kKickReason, {65, 10, 355, 20}, kKickReasons);
   keepRightOf(label, m_reason);
@@ -73,7 +74,7 @@ void BanGadgets::normalizeDays() {
 }
 
 BanPlayerDialog::BanPlayerDialog(wxWindow *owner, SelectedPlayer target, const std::vector<std::string> &reasons)
-    : NumberedDialog(owner, kBanPlayerWindow, "Ban Player - " + target.name, {430, 165}), m_target(std::move(target)) {
+    : NumberedDialog(owner, kBanPlayerWindow, "Ban Player - " + session::shownText(target.name), {430, 165}), m_target(std::move(target)) {
   const wxStaticText *label = addLabel(this, kBanPlayerReasonLabel, "Reason:", {10, 12, 50, 15});
   m_gadgets = addBanGadgets(this, {kBanPlayerPermanent, kBanPlayerFor, kBanPlayerDays, kBanPlayerDaysLabel},
                             kBanPlayerReason, 10, 0, reasons);

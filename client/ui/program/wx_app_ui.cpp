@@ -10,6 +10,7 @@
 #include "platform/link_opener.h"
 #include "program/application.h"
 #include "program/first_run_window.h"
+#include "session/server_text.h"
 #include "report_list.h"
 #include "ui_hooks.h"
 #include "ui_ids.h"
@@ -103,7 +104,8 @@ void WxAppUi::copyChatSelection() {
 
 void WxAppUi::setClipboardText(const std::string &text) {
   if (!wxTheClipboard->Open()) return;
-  wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text)));
+  // Text from a file (an imported database) may still hold invalid UTF-8: it must not copy as nothing.
+  wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(session::validUtf8(text))));
   wxTheClipboard->Close();
 }
 

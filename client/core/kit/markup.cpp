@@ -1,7 +1,7 @@
 // The kit's text markup.
-#include "markup.h"
+#include "kit/markup.h"
 
-namespace korvane::ui {
+namespace korvane::kit {
 namespace {
 
 constexpr std::string_view kColourCode = "\\c";
@@ -66,4 +66,4 @@ std::string controlLabel(std::string_view kitText) { return escapeAmpersands(par
 
 std::string plainKitText(std::string_view kitText) { return parseKitText(kitText).text; }
 
-} // namespace korvane::ui
+} // namespace korvane::kit

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace korvane::ui {
+namespace korvane::kit {
 
 struct KitText {
   std::string text;                  // without the colour code and the trailing "\n"
@@ -26,4 +26,4 @@ std::string controlLabel(std::string_view kitText);
 // The text as code reads it back (instead of skipping the first 8 characters).
 std::string plainKitText(std::string_view kitText);
 
-} // namespace korvane::ui
+} // namespace korvane::kit
