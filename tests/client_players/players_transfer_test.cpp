@@ -38,6 +38,14 @@ std::vector<std::string> folderEntries(const std::string &folder) {
   return names;
 }
 
+// A file's bytes, or a folder's entries.
+std::string contents(const std::string &path) {
+  if (!std::filesystem::is_directory(path)) return readBytes(path);
+  std::string names = "folder:";
+  for (const std::string &name : folderEntries(path)) names += name + "/";
+  return names;
+}
+
 class PlayersTransferTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -152,13 +160,22 @@ TEST_F(PlayersTransferTest, ExportWritesACompleteCopyOrLeavesTheTargetAlone) {
        },
        false},
       {"into a missing folder", [](const TempDir &d) { return d.file("missing/export.db"); }, false},
+      // The copy is written and only its rename fails.
+      {"onto an existing folder",
+       [](const TempDir &d) {
+         std::filesystem::create_directory(d.file("folder.db"));
+         writeBytes(d.file("folder.db/inside"), "kept");
+         return d.file("folder.db");
+       },
+       false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     TempDir target;
     const std::string path = c.prepare(target);
     const bool existed = exists(path);
-    const std::string before = existed ? readBytes(path) : "";
+    const std::string before = existed ? contents(path) : "";
+    const std::vector<std::string> entriesBefore = folderEntries(target.path());
 
     ASSERT_EQ(db.exportDatabase(path), c.result);
     if (c.result) {
@@ -167,7 +184,10 @@ TEST_F(PlayersTransferTest, ExportWritesACompleteCopyOrLeavesTheTargetAlone) {
       EXPECT_EQ(folderEntries(target.path()), std::vector<std::string>{std::filesystem::path(path).filename()});
     } else {
       EXPECT_EQ(exists(path), existed);
-      if (existed) EXPECT_EQ(readBytes(path), before);
+      if (existed) {
+        EXPECT_EQ(contents(path), before);
+      }
+      EXPECT_EQ(folderEntries(target.path()), entriesBefore);
     }
   }
   EXPECT_EQ(readBytes(dbPath), dbBytes);
@@ -189,6 +209,11 @@ TEST_F(PlayersTransferTest, ExportWithoutAnOpenDatabaseCopiesTheFile) {
   ASSERT_TRUE(db.exportDatabase(target));
   EXPECT_EQ(readBytes(target), readBytes(dbPath));
   EXPECT_FALSE(db.exportDatabase(dbPath));
+  // Copied, then not renamed onto a folder: the copy goes again.
+  std::filesystem::create_directory(dir.file("folder.db"));
+  const std::vector<std::string> before = folderEntries(dir.path());
+  EXPECT_FALSE(db.exportDatabase(dir.file("folder.db")));
+  EXPECT_EQ(folderEntries(dir.path()), before);
 }
 
 TEST_F(PlayersTransferTest, ImportTakesANameStartingWithFileAsAFileName) {
