@@ -15,28 +15,45 @@ std::size_t keyHash(std::string_view name, std::string_view guid, std::string_vi
   return h;
 }
 
-std::size_t keyHash(const PlayerRecord &r) { return keyHash(r.name, r.guid, r.ip, r.server); }
-
 } // namespace
 
 void RecordCache::append(const PlayerRecord &record) {
   PlayerRecord cut{cutToUtf16Units(record.name), cutToUtf16Units(record.guid), cutToUtf16Units(record.ip),
                    cutToUtf16Units(record.server), cutToUtf16Units(record.date)};
-  m_index.emplace(keyHash(cut), m_records.size());
+  const std::size_t index = m_records.size();
+  m_index.emplace(keyHash(record.name, record.guid, record.ip, record.server), index);
+  if (cut.name.size() != record.name.size() || cut.guid.size() != record.guid.size() ||
+      cut.ip.size() != record.ip.size() || cut.server.size() != record.server.size()) {
+    m_wholeKeys.emplace(index, Key{record.name, record.guid, record.ip, record.server});
+  }
   m_records.push_back(std::move(cut));
+}
+
+bool RecordCache::matches(std::size_t index, std::string_view name, std::string_view guid, std::string_view ip,
+                          std::string_view server) const {
+  if (auto whole = m_wholeKeys.find(index); whole != m_wholeKeys.end()) {
+    const Key &k = whole->second;
+    return k.name == name && k.guid == guid && k.ip == ip && k.server == server;
+  }
+  const PlayerRecord &r = m_records[index];
+  return r.name == name && r.guid == guid && r.ip == ip && r.server == server;
+}
+
+std::size_t RecordCache::keyHashAt(std::size_t index) const {
+  if (auto whole = m_wholeKeys.find(index); whole != m_wholeKeys.end()) {
+    const Key &k = whole->second;
+    return keyHash(k.name, k.guid, k.ip, k.server);
+  }
+  const PlayerRecord &r = m_records[index];
+  return keyHash(r.name, r.guid, r.ip, r.server);
 }
 
 std::vector<std::size_t> RecordCache::find(std::string_view name, std::string_view guid, std::string_view ip,
                                            std::string_view server) const {
-  const std::string cutName = cutToUtf16Units(name);
-  const std::string cutGuid = cutToUtf16Units(guid);
-  const std::string cutIp = cutToUtf16Units(ip);
-  const std::string cutServer = cutToUtf16Units(server);
   std::vector<std::size_t> found;
-  auto [first, last] = m_index.equal_range(keyHash(cutName, cutGuid, cutIp, cutServer));
+  auto [first, last] = m_index.equal_range(keyHash(name, guid, ip, server));
   for (auto it = first; it != last; ++it) {
-    const PlayerRecord &r = m_records[it->second];
-    if (r.name == cutName && r.guid == cutGuid && r.ip == cutIp && r.server == cutServer) found.push_back(it->second);
+    if (matches(it->second, name, guid, ip, server)) found.push_back(it->second);
   }
   std::sort(found.begin(), found.end());
   return found;
@@ -46,13 +63,14 @@ void RecordCache::setDate(std::size_t index, std::string_view date) { m_records[
 
 void RecordCache::truncate(std::size_t size) {
   for (std::size_t i = size; i < m_records.size(); ++i) {
-    auto [first, last] = m_index.equal_range(keyHash(m_records[i]));
+    auto [first, last] = m_index.equal_range(keyHashAt(i));
     for (auto it = first; it != last; ++it) {
       if (it->second == i) {
         m_index.erase(it);
         break;
       }
     }
+    m_wholeKeys.erase(i);
   }
   if (size < m_records.size()) m_records.resize(size);
 }
@@ -60,6 +78,7 @@ void RecordCache::truncate(std::size_t size) {
 void RecordCache::clear() {
   m_records.clear();
   m_index.clear();
+  m_wholeKeys.clear();
 }
 
 } // namespace korvane::players
