@@ -101,7 +101,49 @@ TEST(PlayersImport, MergesByColumnNameInOneTransaction) {
          return d.file("other.db");
        },
        1, {kAnna, kBo}},
-      {"db.db itself", [](const TempDir &d) { return d.file("db.db"); }, 1, {kAnna, kBo}},
+      {"a view named PLAYERS, here one without end",
+       [](const TempDir &d) {
+         runSql(d.file("view.db"), "CREATE VIEW PLAYERS AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c)"
+                                   " SELECT x AS NAME,'g' AS GUID,'i' AS IP,'s' AS SERVER,'d' AS DATE FROM c;");
+         return d.file("view.db");
+       },
+       0, {kAnna, kBo}},
+      {"a column worked out on every read",
+       [](const TempDir &d) {
+         // Each row would read as a 100 MB name and be stored so in db.db.
+         runSql(d.file("generated.db"),
+                "CREATE TABLE PLAYERS (N INTEGER, NAME AS (printf('%.*c', 100000000, 'x')) VIRTUAL, GUID, IP, SERVER, DATE);"
+                "INSERT INTO PLAYERS (N, GUID, IP, SERVER, DATE) VALUES (1, 'g', 'i', 's', 'd'), (2, 'h', 'i', 's', 'd');");
+         return d.file("generated.db");
+       },
+       0, {kAnna, kBo}},
+      {"a virtual table",
+       [](const TempDir &d) {
+         runSql(d.file("virtual.db"), "CREATE VIRTUAL TABLE PLAYERS USING fts5(NAME, GUID, IP, SERVER, DATE);"
+                                      "INSERT INTO PLAYERS VALUES ('Cléo', '" + kGuidC + "', '10.0.0.3', '5.6.7.8:2402', 'd');");
+         return d.file("virtual.db");
+       },
+       0, {kAnna, kBo}},
+      {"db.db itself", [](const TempDir &d) { return d.file("db.db"); }, 0, {kAnna, kBo}},
+      {"a link to db.db",
+       [](const TempDir &d) {
+         EXPECT_EQ(::link(d.file("db.db").c_str(), d.file("same.db").c_str()), 0);
+         return d.file("same.db");
+       },
+       0, {kAnna, kBo}},
+      {"a page damaged after the first rows",
+       [](const TempDir &d) {
+         const std::string path = d.file("damaged.db");
+         std::vector<PlayerRecord> many;
+         for (int i = 0; i < 400; ++i) many.push_back({"P" + std::to_string(i), kGuidC, "10.0.0.3", "x:1", "d"});
+         writeOriginalFile(path, many);
+         // The table's last leaf page: its rows are read after the earlier pages' rows were stored.
+         std::string bytes = readBytes(path);
+         bytes.replace(bytes.size() - 4096, 4096, std::string(4096, '\xA5'));
+         writeBytes(path, bytes);
+         return path;
+       },
+       0, {kAnna, kBo}},
       {"a store fails: nothing of the file is kept",
        [](const TempDir &d) {
          runSql(d.file("db.db"), "CREATE TRIGGER refuse BEFORE INSERT ON PLAYERS WHEN NEW.NAME = 'Mallory'"
