@@ -3,7 +3,7 @@
 #   tools/fuzz.sh --replay                 builds every target and replays its seed corpus and its
 #                                          regression inputs once (what tools/test-all.sh runs)
 #   tools/fuzz.sh TARGET MINUTES [OPT...]  a campaign of one target (datagrams, replies, settings,
-#                                          class_config, favs, compile, image, import) under nice;
+#                                          class_config, favs, compile, image, import, players_import) under nice;
 #                                          OPT are further libFuzzer options
 # A campaign's corpus grows in build/fuzz/work/TARGET and its crash inputs land in
 # build/fuzz/findings/TARGET; once a finding is fixed, its input belongs in fuzz/regressions/TARGET.
