@@ -6,6 +6,7 @@
 
 #include "players/player_record.h"
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -32,17 +33,14 @@ public:
   void clear();
 
 private:
-  struct Key {
-    std::string name, guid, ip, server;
-  };
-  bool matches(std::size_t index, std::string_view name, std::string_view guid, std::string_view ip,
-               std::string_view server) const;
-  std::size_t keyHashAt(std::size_t index) const;
+  using KeyView = std::array<std::string_view, 4>;  // NAME, GUID, IP, SERVER
+  // The whole key of element `index`, as the database holds it.
+  KeyView keyAt(std::size_t index) const;
 
   std::vector<PlayerRecord> m_records;
   std::unordered_multimap<std::size_t, std::size_t> m_index;  // hash of the whole key -> index
   // The whole key of each element that had a key value cut (index -> key); the others hold theirs.
-  std::unordered_map<std::size_t, Key> m_wholeKeys;
+  std::unordered_map<std::size_t, std::array<std::string, 4>> m_wholeKeys;
 };
 
 } // namespace korvane::players
