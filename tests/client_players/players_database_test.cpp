@@ -187,6 +187,39 @@ TEST_F(PlayersDatabaseTest, LongValuesAreCutInTheCacheOnlyAndStillFound) {
   EXPECT_EQ(fileRecords(dbPath)[0].name, longName);
 }
 
+// Two names alike in their first 255 units are two records: a sighting of one leaves the other's
+// date alone, in the cache as in the file, whether stored or imported.
+TEST_F(PlayersDatabaseTest, NamesAlikeUpToTheCutAreDifferentRecords) {
+  const std::string prefix(255, 'x');
+  const PlayerRecord a2020{prefix + "A", kGuid1, "10.0.0.1", "1.2.3.4:2302", "2020-01-01T00:00"};
+  const PlayerRecord b2020{prefix + "B", kGuid1, "10.0.0.1", "1.2.3.4:2302", "2020-01-01T00:00"};
+  PlayerRecord a2030 = a2020;
+  a2030.date = "2030-01-01T00:00";
+  const std::vector<PlayerRecord> inFile = {a2030, b2020};
+  const std::vector<PlayerRecord> shown = {{prefix, kGuid1, "10.0.0.1", "1.2.3.4:2302", "2030-01-01T00:00"},
+                                           {prefix, kGuid1, "10.0.0.1", "1.2.3.4:2302", "2020-01-01T00:00"}};
+  for (const bool imported : {false, true}) {
+    SCOPED_TRACE(imported ? "imported" : "stored");
+    TempDir caseDir;
+    PlayersDatabase db(caseDir.file("db.db"));
+    ASSERT_TRUE(db.open());
+    if (imported) {
+      writeOriginalFile(caseDir.file("in.db"), {a2020, b2020, a2030});
+      ASSERT_EQ(db.importPlayerRecords(caseDir.file("in.db")), 1);
+    } else {
+      for (const PlayerRecord &r : {a2020, b2020, a2030}) db.storePlayerRecord(r.name, r.guid, r.ip, r.server, r.date);
+    }
+    EXPECT_EQ(db.records(), shown);
+    EXPECT_EQ(fileRecords(caseDir.file("db.db")), inFile);
+    // Loaded again from the file, the two stay apart too.
+    db.close();
+    ASSERT_TRUE(db.open());
+    EXPECT_FALSE(db.storePlayerRecord(b2020.name, b2020.guid, b2020.ip, b2020.server, "2025-01-01T00:00"));
+    EXPECT_EQ(db.records()[0].date, "2030-01-01T00:00");
+    EXPECT_EQ(db.records()[1].date, "2025-01-01T00:00");
+  }
+}
+
 TEST(CutToUtf16Units, KeepsWholeCharactersWithinTheLimit) {
   struct Case {
     const char *what;

@@ -96,12 +96,12 @@ inline std::string sqlQuote(const std::string &value) {
 
 // Creates `path` with the original table and the records, as the earlier program left it.
 inline void writeOriginalFile(const std::string &path, const std::vector<PlayerRecord> &records) {
-  std::string sql = std::string(kOriginalTable) + ";";
+  std::string sql = "BEGIN;" + std::string(kOriginalTable) + ";";
   for (const PlayerRecord &r : records) {
     sql += "INSERT INTO PLAYERS VALUES (" + sqlQuote(r.name) + "," + sqlQuote(r.guid) + "," + sqlQuote(r.ip) + "," +
            sqlQuote(r.server) + "," + sqlQuote(r.date) + ");";
   }
-  runSql(path, sql);
+  runSql(path, sql + "COMMIT;");
 }
 
 inline void writeBytes(const std::string &path, const std::string &bytes) {

@@ -38,6 +38,14 @@ std::vector<std::string> folderEntries(const std::string &folder) {
   return names;
 }
 
+// A file's bytes, or a folder's entries.
+std::string contents(const std::string &path) {
+  if (!std::filesystem::is_directory(path)) return readBytes(path);
+  std::string names = "folder:";
+  for (const std::string &name : folderEntries(path)) names += name + "/";
+  return names;
+}
+
 class PlayersTransferTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -93,7 +101,49 @@ TEST(PlayersImport, MergesByColumnNameInOneTransaction) {
          return d.file("other.db");
        },
        1, {kAnna, kBo}},
-      {"db.db itself", [](const TempDir &d) { return d.file("db.db"); }, 1, {kAnna, kBo}},
+      {"a view named PLAYERS, here one without end",
+       [](const TempDir &d) {
+         runSql(d.file("view.db"), "CREATE VIEW PLAYERS AS WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c)"
+                                   " SELECT x AS NAME,'g' AS GUID,'i' AS IP,'s' AS SERVER,'d' AS DATE FROM c;");
+         return d.file("view.db");
+       },
+       0, {kAnna, kBo}},
+      {"a column worked out on every read",
+       [](const TempDir &d) {
+         // Each row would read as a 100 MB name and be stored so in db.db.
+         runSql(d.file("generated.db"),
+                "CREATE TABLE PLAYERS (N INTEGER, NAME AS (printf('%.*c', 100000000, 'x')) VIRTUAL, GUID, IP, SERVER, DATE);"
+                "INSERT INTO PLAYERS (N, GUID, IP, SERVER, DATE) VALUES (1, 'g', 'i', 's', 'd'), (2, 'h', 'i', 's', 'd');");
+         return d.file("generated.db");
+       },
+       0, {kAnna, kBo}},
+      {"a virtual table",
+       [](const TempDir &d) {
+         runSql(d.file("virtual.db"), "CREATE VIRTUAL TABLE PLAYERS USING fts5(NAME, GUID, IP, SERVER, DATE);"
+                                      "INSERT INTO PLAYERS VALUES ('Cléo', '" + kGuidC + "', '10.0.0.3', '5.6.7.8:2402', 'd');");
+         return d.file("virtual.db");
+       },
+       0, {kAnna, kBo}},
+      {"db.db itself", [](const TempDir &d) { return d.file("db.db"); }, 0, {kAnna, kBo}},
+      {"a link to db.db",
+       [](const TempDir &d) {
+         EXPECT_EQ(::link(d.file("db.db").c_str(), d.file("same.db").c_str()), 0);
+         return d.file("same.db");
+       },
+       0, {kAnna, kBo}},
+      {"a page damaged after the first rows",
+       [](const TempDir &d) {
+         const std::string path = d.file("damaged.db");
+         std::vector<PlayerRecord> many;
+         for (int i = 0; i < 400; ++i) many.push_back({"P" + std::to_string(i), kGuidC, "10.0.0.3", "x:1", "d"});
+         writeOriginalFile(path, many);
+         // The table's last leaf page: its rows are read after the earlier pages' rows were stored.
+         std::string bytes = readBytes(path);
+         bytes.replace(bytes.size() - 4096, 4096, std::string(4096, '\xA5'));
+         writeBytes(path, bytes);
+         return path;
+       },
+       0, {kAnna, kBo}},
       {"a store fails: nothing of the file is kept",
        [](const TempDir &d) {
          runSql(d.file("db.db"), "CREATE TRIGGER refuse BEFORE INSERT ON PLAYERS WHEN NEW.NAME = 'Mallory'"
@@ -152,13 +202,22 @@ TEST_F(PlayersTransferTest, ExportWritesACompleteCopyOrLeavesTheTargetAlone) {
        },
        false},
       {"into a missing folder", [](const TempDir &d) { return d.file("missing/export.db"); }, false},
+      // The copy is written and only its rename fails.
+      {"onto an existing folder",
+       [](const TempDir &d) {
+         std::filesystem::create_directory(d.file("folder.db"));
+         writeBytes(d.file("folder.db/inside"), "kept");
+         return d.file("folder.db");
+       },
+       false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     TempDir target;
     const std::string path = c.prepare(target);
     const bool existed = exists(path);
-    const std::string before = existed ? readBytes(path) : "";
+    const std::string before = existed ? contents(path) : "";
+    const std::vector<std::string> entriesBefore = folderEntries(target.path());
 
     ASSERT_EQ(db.exportDatabase(path), c.result);
     if (c.result) {
@@ -167,7 +226,10 @@ TEST_F(PlayersTransferTest, ExportWritesACompleteCopyOrLeavesTheTargetAlone) {
       EXPECT_EQ(folderEntries(target.path()), std::vector<std::string>{std::filesystem::path(path).filename()});
     } else {
       EXPECT_EQ(exists(path), existed);
-      if (existed) EXPECT_EQ(readBytes(path), before);
+      if (existed) {
+        EXPECT_EQ(contents(path), before);
+      }
+      EXPECT_EQ(folderEntries(target.path()), entriesBefore);
     }
   }
   EXPECT_EQ(readBytes(dbPath), dbBytes);
@@ -189,6 +251,11 @@ TEST_F(PlayersTransferTest, ExportWithoutAnOpenDatabaseCopiesTheFile) {
   ASSERT_TRUE(db.exportDatabase(target));
   EXPECT_EQ(readBytes(target), readBytes(dbPath));
   EXPECT_FALSE(db.exportDatabase(dbPath));
+  // Copied, then not renamed onto a folder: the copy goes again.
+  std::filesystem::create_directory(dir.file("folder.db"));
+  const std::vector<std::string> before = folderEntries(dir.path());
+  EXPECT_FALSE(db.exportDatabase(dir.file("folder.db")));
+  EXPECT_EQ(folderEntries(dir.path()), before);
 }
 
 TEST_F(PlayersTransferTest, ImportTakesANameStartingWithFileAsAFileName) {

@@ -78,11 +78,13 @@ public:
   // The cached records from index `first` on (none when the cache is not that long).
   std::vector<PlayerRecord> recordsFrom(std::size_t first) const;
 
-  // Merges the table PLAYERS of the database file `path` (opened read-only, never created): each of
-  // its rows is stored as by storePlayerRecord, all in one transaction; a known record takes the
-  // imported date. 1 when the file is a database (also when it has no table PLAYERS), 0 when it is
-  // missing or no database, the players database is not open, or a store fails (then nothing of
-  // the file is kept, in the database or the cache).
+  // Merges the table PLAYERS of the database file `path` (opened read-only, never created, its
+  // schema untrusted): each of its rows is stored as by storePlayerRecord as it is read, all in one
+  // transaction; a known record takes the imported date. 1 when the file is a database (also when it
+  // has no PLAYERS), 0 when it is missing or no database, its PLAYERS is a view, a virtual table or
+  // has a column worked out on reading, it is the players database file itself, the players
+  // database is not open, or a read or a store fails (then nothing of the file is kept, in the
+  // database or the cache).
   int importPlayerRecords(const std::string &path);
 
   // Copies the players database to `target` (overwritten when it exists): a consistent snapshot of

@@ -11,34 +11,37 @@
 #include <unistd.h>
 
 #include <array>
-#include <optional>
 
 namespace korvane::players {
 namespace {
 
-// The PLAYERS rows of a database file, read whole; nullopt when it is missing or no database.
-// Columns are taken by name, so a file whose table orders them otherwise imports correctly.
-std::optional<std::vector<PlayerRecord>> readImportRows(const std::string &path) {
-  // Read-only and without SQLITE_OPEN_CREATE: a missing path stays missing.
-  Connection source = openConnection(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
-  if (!source) return std::nullopt;
-  // The first read of the schema tells a database from any other file.
-  Statement probe(source.get(),
-                  "SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = 'PLAYERS' COLLATE NOCASE");
-  if (!probe.valid()) return std::nullopt;
-  const int found = probe.step();
-  if (found == SQLITE_DONE) return std::vector<PlayerRecord>{};  // no table PLAYERS: nothing to import
-  if (found != SQLITE_ROW) return std::nullopt;
+enum class ImportSource { Rows, NoTable, Refused };
 
-  Statement select(source.get(), "SELECT NAME, GUID, IP, SERVER, DATE FROM PLAYERS");
-  if (!select.valid()) return std::nullopt;
-  std::vector<PlayerRecord> rows;
-  int rc;
-  while ((rc = select.step()) == SQLITE_ROW) {
-    rows.push_back({select.text(0), select.text(1), select.text(2), select.text(3), select.text(4)});
-  }
-  if (rc != SQLITE_DONE) return std::nullopt;
-  return rows;
+// Opens the database file `path` for an import and prepares the read of its PLAYERS rows into
+// `select`. Rows: `select` is ready; NoTable: the file is a database without PLAYERS; Refused: it is
+// missing, no database, or its PLAYERS is not a table whose rows are stored in the file (a view or a
+// column worked out on every read could produce rows or values without end).
+// Columns are taken by name, so a file whose table orders them otherwise imports correctly.
+ImportSource openImportSource(const std::string &path, Connection &source, Statement &select) {
+  // Read-only and without SQLITE_OPEN_CREATE: a missing path stays missing.
+  source = openConnection(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+  if (!source) return ImportSource::Refused;
+  // The file comes from anywhere: its schema may neither change the file nor call functions with
+  // side effects.
+  sqlite3_db_config(source.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(source.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  // The first read of the schema tells a database from any other file.
+  Statement kind(source.get(),
+                 "SELECT type FROM pragma_table_list WHERE schema = 'main' AND name = 'PLAYERS' COLLATE NOCASE");
+  if (!kind.valid()) return ImportSource::Refused;
+  const int found = kind.step();
+  if (found == SQLITE_DONE) return ImportSource::NoTable;
+  if (found != SQLITE_ROW || kind.text(0) != "table") return ImportSource::Refused;
+  Statement computed(source.get(), "SELECT 1 FROM pragma_table_xinfo('PLAYERS') WHERE hidden = 2");
+  if (!computed.valid() || computed.step() != SQLITE_DONE) return ImportSource::Refused;
+
+  select = Statement(source.get(), "SELECT NAME, GUID, IP, SERVER, DATE FROM PLAYERS");
+  return select.valid() ? ImportSource::Rows : ImportSource::Refused;
 }
 
 std::string folderOf(const std::string &path) {
@@ -79,20 +82,29 @@ bool copyBytes(const std::string &source, int fd) {
 } // namespace
 
 int PlayersDatabase::importPlayerRecords(const std::string &path) {
-  if (!isOpen()) return 0;
-  // Read and closed before anything is stored, so the file may be db.db itself.
-  std::optional<std::vector<PlayerRecord>> rows = readImportRows(path);
-  if (!rows) return 0;
+  // db.db itself would be read while this import's transaction writes it.
+  if (sameFile(path, m_path)) return 0;
+  Connection source;
+  Statement select;
+  const ImportSource found = openImportSource(path, source, select);
+  if (found == ImportSource::Refused) return 0;
 
   std::lock_guard lock(m_mutex);
   if (!m_db) return 0;
+  if (found == ImportSource::NoTable) return 1;
   commitTransaction();  // a refresh batch in progress ends here; its next store begins a new one
   if (!beginTransaction()) return 0;
-  for (const PlayerRecord &r : *rows) {
-    if (storeLocked(r.name, r.guid, r.ip, r.server, r.date) == StoreResult::Failed) {
-      rollbackTransaction();
-      return 0;
+  // Each row is stored as it is read: nothing of the file is held beside the cache.
+  int rc;
+  while ((rc = select.step()) == SQLITE_ROW) {
+    if (storeLocked(select.text(0), select.text(1), select.text(2), select.text(3), select.text(4)) ==
+        StoreResult::Failed) {
+      break;
     }
+  }
+  if (rc != SQLITE_DONE) {
+    rollbackTransaction();
+    return 0;
   }
   return commitTransaction() ? 1 : 0;
 }
