@@ -14,8 +14,6 @@
 
 namespace korvane::ui {
 
-wxDEFINE_EVENT(EVT_TAB_BAR_CHANGED, wxCommandEvent);
-
 namespace {
 
 // Arrows drawn when not under the mouse: the text colour at half opacity.

@@ -13,11 +13,13 @@
 #include <wx/window.h>
 
 #include "ui/tab_bar_model.h"
+#include "window_registry.h"
 
 namespace korvane::ui {
 
-// Sent when the user selects a tab: GetId() the bar's id, GetInt() the new index.
-wxDECLARE_EVENT(EVT_TAB_BAR_CHANGED, wxCommandEvent);
+// Sent when the user selects a tab: GetId() the bar's id, GetInt() the new index. The windows'
+// layer forwards it to dispatch as a left click on the bar.
+inline const wxEventTypeTag<wxCommandEvent> &EVT_TAB_BAR_CHANGED = EVT_GADGET_PICKED;
 
 } // namespace korvane::ui
 

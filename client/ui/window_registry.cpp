@@ -3,7 +3,6 @@
 #include "window_registry.h"
 
 #include "kit/markup.h"
-#include "tab_bar.h"
 #include "ui_hooks.h"
 #include "ui_ids.h"
 #include "ui_jobs.h"
@@ -23,6 +22,9 @@
 #include <sstream>
 
 namespace korvane::ui {
+
+wxDEFINE_EVENT(EVT_GADGET_PICKED, wxCommandEvent);
+
 namespace {
 
 struct WindowEntry {
@@ -222,7 +224,7 @@ void bindDispatch(wxWindow *w, int windowNumber) {
   w->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, [windowNumber](wxListEvent &e) { forwardControl(e, windowNumber, kRightClick); });
   w->Bind(wxEVT_TREE_SEL_CHANGED, [windowNumber](wxTreeEvent &e) { forwardControl(e, windowNumber, kLeftClick); });
   w->Bind(wxEVT_HYPERLINK, [windowNumber](wxHyperlinkEvent &e) { forwardControl(e, windowNumber, kLeftClick); });
-  w->Bind(EVT_TAB_BAR_CHANGED, [windowNumber](wxCommandEvent &e) { forwardControl(e, windowNumber, kLeftClick); });
+  w->Bind(EVT_GADGET_PICKED, [windowNumber](wxCommandEvent &e) { forwardControl(e, windowNumber, kLeftClick); });
 }
 
 void registerMenuItem(int number, wxMenuItem *item, const std::string &kitText) {

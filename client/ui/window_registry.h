@@ -41,10 +41,15 @@ int windowNumberOf(const wxWindow *window);
 wxWindow *gadget(int window, int number);
 template <class T> T *gadgetAs(int window, int number) { return dynamic_cast<T *>(gadget(window, number)); }
 
+// Sent by the program's own gadgets when the user picks one of their items (a tab of a tab bar):
+// GetId() the gadget's id, GetInt() the item.
+wxDECLARE_EVENT(EVT_GADGET_PICKED, wxCommandEvent);
+
 // Routes the window's wx events into dispatch as {kind, windowNumber, id - kWxIdBase, subkind}:
 // close box -> Close; menu, toolbar and popup items -> Menu; buttons, check boxes, options, lists,
 // combo boxes, text changes (kChange), list right clicks (kRightClick) and activations
-// (kLeftDoubleClick), tab bars and links -> Control. Events of gadgets without a number pass by.
+// (kLeftDoubleClick), picks in own gadgets (EVT_GADGET_PICKED) and links -> Control. Events of
+// gadgets without a number pass by.
 void bindDispatch(wxWindow *window, int windowNumber);
 
 // --- Menu items (menu bar and popups) ---
