@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "gui_test_support.h"
 #include "session/chat_channels.h"
+#include "widget_screenshot.h"
 
 namespace korvane::ui {
 namespace {

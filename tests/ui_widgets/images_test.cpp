@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gui_test_support.h"
+#include "widget_screenshot.h"
 
 namespace korvane::ui {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gui_test_support.h"
+#include "widget_screenshot.h"
 
 namespace korvane::ui {
 namespace {

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "gui_test_support.h"
 #include "ui/images.h"
+#include "widget_screenshot.h"
 
 namespace korvane::ui {
 namespace {

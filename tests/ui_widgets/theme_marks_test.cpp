@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "gui_test_support.h"
+#include "widget_screenshot.h"
 
 namespace korvane::ui {
 namespace {

@@ -1,4 +1,5 @@
-// Support for the widget tests under a display: event settling and screenshots.
+// Support for the widget tests under a display: event settling and screenshots (into
+// <build>/screenshots/widgets).
 #pragma once
 
 #include <string>

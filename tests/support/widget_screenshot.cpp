@@ -1,5 +1,5 @@
 // Helpers of the widget tests: event settling and screenshots.
-#include "gui_test_support.h"
+#include "widget_screenshot.h"
 
 #include <gtk/gtk.h>
 
