@@ -2,8 +2,8 @@
 #include "dialogs/settings_dialog.h"
 
 #include "layer/images.h"
+#include "layer/program_font.h"
 #include "layer/ui_ids.h"
-#include "program/program_font.h"
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>

@@ -7,7 +7,6 @@ list(APPEND KORVANE_UI_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/crash_box.cpp
   ${CMAKE_CURRENT_LIST_DIR}/first_run_window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/menu_handlers.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/program_font.cpp
   ${CMAKE_CURRENT_LIST_DIR}/quit_signals.cpp
   ${CMAKE_CURRENT_LIST_DIR}/theme_marks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/toolkit_environment.cpp

@@ -1,5 +1,5 @@
 // Font 0.
-#include "program/program_font.h"
+#include "layer/program_font.h"
 
 #include <wx/fontenum.h>
 #include <wx/settings.h>
