@@ -11,8 +11,8 @@
 #include <wx/init.h>
 #include <wx/sizer.h>
 
+#include "main_window/chat_view.h"
 #include "session/chat_channels.h"
-#include "ui/chat_view.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 // views. RSS after 100,000 and after 500,000 lines (target: both under 80 MB, and flat between the
 // two). The program runs in this process from a fresh program and data folder, one row per process
 // (--benchmark_filter=update_check:0 or :1). Needs a display: xvfb-run -a.
-#include "chat_view.h"
-#include "dispatch.h"
-#include "log_view.h"
-#include "main_window.h"
+#include "layer/dispatch.h"
+#include "layer/screenshot.h"
+#include "main_window/chat_view.h"
+#include "main_window/log_view.h"
+#include "main_window/main_window.h"
 #include "program/application.h"
 #include "program/program.h"
-#include "screenshot.h"
 #include "session/chat_channels.h"
 
 #include <benchmark/benchmark.h>

@@ -10,8 +10,8 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 
-#include "licence_document.h"
-#include "rich_text_view.h"
+#include "rich_text/licence_document.h"
+#include "rich_text/rich_text_view.h"
 #include "rtf/rtf_reader.h"
 #include "rtf/rtf_writer.h"
 

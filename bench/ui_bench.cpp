@@ -1,14 +1,14 @@
 // Lines per second from a worker thread into window 0's chat view and log view, through the
 // session's window object (one posted job per line), into views that already hold 30,000 lines.
 // Each run sends 10,000 lines; the time runs from the first post to the last line in its view.
-#include "chat_view.h"
-#include "log_view.h"
-#include "main_window.h"
-#include "screenshot.h"
+#include "layer/screenshot.h"
+#include "layer/ui_ids.h"
+#include "main_window/chat_view.h"
+#include "main_window/log_view.h"
+#include "main_window/main_window.h"
+#include "main_window/wx_session_window.h"
 #include "session/chat_channels.h"
-#include "tab_bar.h"
-#include "ui_ids.h"
-#include "wx_session_window.h"
+#include "tab_bar/tab_bar.h"
 
 #include <benchmark/benchmark.h>
 

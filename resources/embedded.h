@@ -1,4 +1,4 @@
-// The embedded picture files as bytes (no decoding; client/ui/images.h decodes them).
+// The embedded picture files as bytes (no decoding; client/ui/layer/images.h decodes them).
 #pragma once
 
 #include <span>

@@ -1,7 +1,7 @@
 // Main of the GUI test binaries: a wx application on the test display (xvfb-run) with GoogleTest
 // inside it. Every Gtk, Gdk, GLib-GObject or Pango warning and every wx assertion fails the running
 // test, or the binary when it comes outside a test; wx log messages go to stderr, never to a box.
-#include "screenshot.h"
+#include "layer/screenshot.h"
 #include "test_display.h"
 
 #include <wx/app.h>

@@ -2,10 +2,10 @@
 #include "dialog_test_support.h"
 
 #include "dialogs/about_dialog.h"
+#include "layer/ui_ids.h"
+#include "layer/window_registry.h"
 #include "platform/link_opener.h"
-#include "rich_text_view.h"
-#include "ui_ids.h"
-#include "window_registry.h"
+#include "rich_text/rich_text_view.h"
 
 #include <wx/richtext/richtextctrl.h>
 

@@ -4,8 +4,8 @@
 #include "dialog_test_support.h"
 
 #include "dialogs/player_dialogs.h"
-#include "ui_ids.h"
-#include "window_registry.h"
+#include "layer/ui_ids.h"
+#include "layer/window_registry.h"
 
 #include <wx/button.h>
 #include <wx/simplebook.h>

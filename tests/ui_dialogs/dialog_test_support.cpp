@@ -5,10 +5,10 @@
 #include "config/file_io.h"
 #include "dialogs/server_manager_dialog.h"
 #include "fixtures.h"
-#include "screenshot.h"
-#include "ui_ids.h"
-#include "ui_jobs.h"
-#include "window_registry.h"
+#include "layer/screenshot.h"
+#include "layer/ui_ids.h"
+#include "layer/ui_jobs.h"
+#include "layer/window_registry.h"
 
 #include <wx/app.h>
 #include <wx/checkbox.h>

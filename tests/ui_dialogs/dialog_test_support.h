@@ -6,13 +6,13 @@
 #include "config/saved_servers.h"
 #include "config/settings.h"
 #include "dialogs/dialogs.h"
-#include "dispatch.h"
+#include "layer/dispatch.h"
+#include "layer/ui_hooks.h"
 #include "lists/pending_actions.h"
 #include "lists/server_lists.h"
 #include "rcon_server.h"
 #include "session/clock.h"
 #include "session/session.h"
-#include "ui_hooks.h"
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>

@@ -2,8 +2,8 @@
 // at quit.
 #include "dialog_test_support.h"
 
-#include "ui_ids.h"
-#include "window_registry.h"
+#include "layer/ui_ids.h"
+#include "layer/window_registry.h"
 
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>

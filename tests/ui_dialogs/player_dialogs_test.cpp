@@ -2,8 +2,8 @@
 #include "dialog_test_support.h"
 
 #include "dialogs/player_dialogs.h"
-#include "ui_ids.h"
-#include "window_registry.h"
+#include "layer/ui_ids.h"
+#include "layer/window_registry.h"
 
 #include <wx/listctrl.h>
 #include <wx/toplevel.h>

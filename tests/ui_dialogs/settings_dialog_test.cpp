@@ -2,9 +2,9 @@
 #include "dialog_test_support.h"
 
 #include "config/file_io.h"
-#include "program/program_font.h"
-#include "ui_ids.h"
-#include "window_registry.h"
+#include "layer/program_font.h"
+#include "layer/ui_ids.h"
+#include "layer/window_registry.h"
 
 #include <wx/bookctrl.h>
 #include <wx/checkbox.h>

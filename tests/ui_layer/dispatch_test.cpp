@@ -1,5 +1,5 @@
 // The dispatch table: keys, wildcards, replacement and the order of observers and handlers.
-#include "dispatch.h"
+#include "layer/dispatch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Colours made readable on a background: same hue, at least the asked contrast, unchanged when
 // already readable.
-#include "dark_theme.h"
+#include "layer/dark_theme.h"
 
 #include <wx/image.h>
 

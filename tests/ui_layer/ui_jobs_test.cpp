@@ -1,5 +1,5 @@
 // The UI-job FIFO without a running event loop: order across threads, window jobs, closing.
-#include "ui_jobs.h"
+#include "layer/ui_jobs.h"
 
 #include <gtest/gtest.h>
 

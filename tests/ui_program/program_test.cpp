@@ -4,19 +4,19 @@
 
 #include "config/settings.h"
 #include "dialogs/dialogs.h"
-#include "dispatch.h"
-#include "log_view.h"
-#include "main_window.h"
+#include "layer/dispatch.h"
+#include "layer/screenshot.h"
+#include "layer/ui_hooks.h"
+#include "layer/ui_ids.h"
+#include "layer/window_registry.h"
+#include "main_window/log_view.h"
+#include "main_window/main_window.h"
+#include "main_window/report_list.h"
 #include "platform/link_opener.h"
 #include "program/first_run_window.h"
 #include "program/program.h"
 #include "rcon_server.h"
-#include "report_list.h"
-#include "screenshot.h"
-#include "tab_bar.h"
-#include "ui_hooks.h"
-#include "ui_ids.h"
-#include "window_registry.h"
+#include "tab_bar/tab_bar.h"
 
 #include <wx/bmpcbox.h>
 #include <wx/clipbrd.h>

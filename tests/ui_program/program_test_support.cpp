@@ -1,11 +1,11 @@
 // Helpers of the program's tests.
 #include "program_test_support.h"
 
-#include "screenshot.h"
-#include "test_display.h"
+#include "layer/screenshot.h"
+#include "layer/ui_ids.h"
+#include "layer/window_registry.h"
 #include "script/engine_binding.h"
-#include "ui_ids.h"
-#include "window_registry.h"
+#include "test_display.h"
 
 #include <wx/image.h>
 #include <wx/log.h>

@@ -4,12 +4,12 @@
 // at once.
 #include "program_test_support.h"
 
-#include "dispatch.h"
-#include "main_window.h"
+#include "layer/dispatch.h"
+#include "layer/ui_ids.h"
+#include "layer/window_registry.h"
+#include "main_window/main_window.h"
+#include "main_window/wx_script_window.h"
 #include "program/program.h"
-#include "ui_ids.h"
-#include "window_registry.h"
-#include "wx_script_window.h"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>

@@ -4,15 +4,15 @@
 // quitting and restarts.
 #include "program_test_support.h"
 
-#include "chat_view.h"
 #include "config/settings.h"
-#include "log_view.h"
-#include "main_window.h"
+#include "layer/ui_ids.h"
+#include "layer/window_registry.h"
+#include "main_window/chat_view.h"
+#include "main_window/log_view.h"
+#include "main_window/main_window.h"
+#include "main_window/report_list.h"
 #include "rcon_server.h"
-#include "report_list.h"
-#include "tab_bar.h"
-#include "ui_ids.h"
-#include "window_registry.h"
+#include "tab_bar/tab_bar.h"
 
 #include <wx/bmpcbox.h>
 #include <wx/clipbrd.h>

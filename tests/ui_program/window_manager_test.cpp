@@ -5,11 +5,11 @@
 #include "program_test_support.h"
 
 #include "config/settings.h"
-#include "dispatch.h"
-#include "main_window.h"
+#include "layer/dispatch.h"
+#include "layer/ui_ids.h"
+#include "layer/window_registry.h"
+#include "main_window/main_window.h"
 #include "rcon_server.h"
-#include "ui_ids.h"
-#include "window_registry.h"
 
 #include <wx/image.h>
 

@@ -12,7 +12,7 @@
 #include <wx/panel.h>
 #include <wx/richtext/richtextctrl.h>
 
-#include "rich_text_view.h"
+#include "rich_text/rich_text_view.h"
 
 namespace korvane::ui::test {
 

@@ -10,7 +10,7 @@
 #include <wx/image.h>
 #include <wx/stattext.h>
 
-#include "licence_document.h"
+#include "rich_text/licence_document.h"
 #include "rtf/rtf_reader.h"
 #include "view_fixture.h"
 
@@ -91,7 +91,7 @@ TEST_F(LicenceViewTest, EveryLinkedLibraryHasItsSection) {
     auto it = std::find_if(linkedLicenceTexts().begin(), linkedLicenceTexts().end(),
                            [&](const LicenceText& t) { return t.key == key; });
     ASSERT_NE(it, linkedLicenceTexts().end());
-    ASSERT_FALSE(it->text.empty()) << "no licence text in client/ui/licence/ for " << key;
+    ASSERT_FALSE(it->text.empty()) << "no licence text in client/ui/rich_text/licence/ for " << key;
     std::string name(it->text.substr(0, it->text.find('\n')));
     EXPECT_NE(text.find("\n" + name + "\n"), std::string::npos);
   }

@@ -1,9 +1,9 @@
 // Window 2's gadgets.
 #include "dialogs/about_dialog.h"
 
-#include "licence_document.h"
-#include "rich_text_view.h"
-#include "ui_ids.h"
+#include "layer/ui_ids.h"
+#include "rich_text/licence_document.h"
+#include "rich_text/rich_text_view.h"
 
 #include <wx/stattext.h>
 

@@ -2,8 +2,8 @@
 #include "dialogs/about_dialog.h"
 #include "dialogs/dialog_services.h"
 
-#include "ui_ids.h"
-#include "window_registry.h"
+#include "layer/ui_ids.h"
+#include "layer/window_registry.h"
 
 namespace korvane::ui::dialogs {
 namespace {

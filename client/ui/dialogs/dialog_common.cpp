@@ -1,9 +1,9 @@
 // The dialogs' shared window, gadget and close helpers.
 #include "dialogs/dialog_common.h"
 
-#include "dispatch.h"
-#include "ui_ids.h"
-#include "window_registry.h"
+#include "layer/dispatch.h"
+#include "layer/ui_ids.h"
+#include "layer/window_registry.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

@@ -2,7 +2,7 @@
 // window units of their tables (scaled by DPI / 96), the one close path, and message boxes.
 #pragma once
 
-#include "ui_hooks.h"
+#include "layer/ui_hooks.h"
 
 #include <wx/dialog.h>
 

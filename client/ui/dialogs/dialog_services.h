@@ -3,7 +3,7 @@
 #pragma once
 
 #include "dialogs/dialogs.h"
-#include "dispatch.h"
+#include "layer/dispatch.h"
 
 #include <span>
 

@@ -9,8 +9,8 @@
 #include "dialogs/settings_dialog.h"
 
 #include "kit/markup.h"
-#include "ui_ids.h"
-#include "window_registry.h"
+#include "layer/ui_ids.h"
+#include "layer/window_registry.h"
 
 #include <wx/listctrl.h>
 #include <wx/menu.h>

@@ -1,9 +1,9 @@
 // The gadgets of Kick Player, Ban Player and Add Ban.
 #include "dialogs/player_dialogs.h"
 
+#include "layer/ui_ids.h"
 #include "lists/dialog_input.h"
 #include "session/server_text.h"
-#include "ui_ids.h"
 
 #include <wx/button.h>
 #include <wx/combobox.h>

@@ -2,11 +2,11 @@
 #include "dialogs/dialog_services.h"
 #include "dialogs/player_dialogs.h"
 
+#include "layer/ui_ids.h"
+#include "layer/window_registry.h"
 #include "lists/dialog_input.h"
 #include "lists/pending_actions.h"
 #include "lists/player_commands.h"
-#include "ui_ids.h"
-#include "window_registry.h"
 
 namespace korvane::ui::dialogs {
 namespace {

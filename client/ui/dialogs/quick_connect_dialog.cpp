@@ -1,7 +1,7 @@
 // Window 3's gadgets.
 #include "dialogs/quick_connect_dialog.h"
 
-#include "ui_ids.h"
+#include "layer/ui_ids.h"
 
 #include <wx/combobox.h>
 #include <wx/stattext.h>

@@ -3,9 +3,9 @@
 #include "dialogs/quick_connect_dialog.h"
 
 #include "dialogs_logic/server_forms.h"
+#include "layer/ui_ids.h"
+#include "layer/window_registry.h"
 #include "session/session.h"
-#include "ui_ids.h"
-#include "window_registry.h"
 
 namespace korvane::ui::dialogs {
 namespace {

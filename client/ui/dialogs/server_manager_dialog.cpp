@@ -1,9 +1,9 @@
 // Window 4's gadgets and its list as the saved-server list shows it.
 #include "dialogs/server_manager_dialog.h"
 
-#include "images.h"
-#include "ui_ids.h"
-#include "window_registry.h"
+#include "layer/images.h"
+#include "layer/ui_ids.h"
+#include "layer/window_registry.h"
 
 #include <wx/button.h>
 #include <wx/imaglist.h>

@@ -1,9 +1,9 @@
 // Windows 8 and 9: gadgets, pages and the trigger list.
 #include "dialogs/settings_dialog.h"
 
-#include "images.h"
-#include "program/program_font.h"
-#include "ui_ids.h"
+#include "layer/images.h"
+#include "layer/program_font.h"
+#include "layer/ui_ids.h"
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>

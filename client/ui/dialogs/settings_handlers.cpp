@@ -2,8 +2,8 @@
 #include "dialogs/dialog_services.h"
 #include "dialogs/settings_dialog.h"
 
-#include "ui_ids.h"
-#include "window_registry.h"
+#include "layer/ui_ids.h"
+#include "layer/window_registry.h"
 
 #include <wx/textctrl.h>
 

@@ -1,9 +1,9 @@
 // The close table's rows of this area: window 0 quits. Window 7's row ignores its close box (see
 // first_run_window.cpp); the dialogs register the rows of windows 1 to 6, 8 and 9.
-#include "dispatch.h"
+#include "layer/dispatch.h"
+#include "layer/ui_ids.h"
+#include "layer/window_registry.h"
 #include "program/program.h"
-#include "ui_ids.h"
-#include "window_registry.h"
 
 #include <gtk/gtk.h>
 

@@ -1,7 +1,7 @@
 // The fatal-error report's box.
 #include "program/crash_box.h"
 
-#include "screenshot.h"
+#include "layer/screenshot.h"
 
 #include <wx/app.h>
 #include <wx/button.h>

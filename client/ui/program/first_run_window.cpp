@@ -3,10 +3,10 @@
 
 #include "app/app_text.h"
 #include "dialogs/dialogs.h"
-#include "dispatch.h"
+#include "layer/dispatch.h"
+#include "layer/ui_ids.h"
+#include "layer/window_registry.h"
 #include "program/program.h"
-#include "ui_ids.h"
-#include "window_registry.h"
 
 #include <wx/button.h>
 #include <wx/statline.h>

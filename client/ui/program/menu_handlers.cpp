@@ -1,6 +1,6 @@
 // The menu dispatch: every menu event (menu bar, popups, toolbars, shortcuts) of any window goes to
 // the menu commands by its number, unless a window registered a row of its own for it.
-#include "dispatch.h"
+#include "layer/dispatch.h"
 #include "program/program.h"
 
 namespace korvane::ui {

@@ -4,12 +4,12 @@
 
 #include "app/app_core.h"
 #include "app/menu_commands.h"
-#include "program/wx_app_ui.h"
+#include "main_window/wx_lists_window.h"
+#include "main_window/wx_script_window.h"
+#include "main_window/wx_session_window.h"
 #include "program/application.h"
-#include "wx_lists_window.h"
-#include "wx_saved_servers_view.h"
-#include "wx_script_window.h"
-#include "wx_session_window.h"
+#include "program/wx_app_ui.h"
+#include "program/wx_saved_servers_view.h"
 
 #include <atomic>
 #include <memory>

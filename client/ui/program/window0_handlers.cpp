@@ -1,16 +1,16 @@
 // Window 0's control events: the lists' popup menus, the database search, the bans page's
 // buttons and search, the hosting banners, the log and chat views' popups, and the page switches
 // that ask the server for the missions and the admins.
-#include "dispatch.h"
-#include "log_view.h"
-#include "main_window.h"
-#include "main_window_utils.h"
+#include "layer/dispatch.h"
+#include "layer/ui_ids.h"
+#include "layer/window_registry.h"
+#include "main_window/log_view.h"
+#include "main_window/main_window.h"
+#include "main_window/main_window_utils.h"
+#include "main_window/report_list.h"
 #include "platform/link_opener.h"
 #include "program/program.h"
-#include "report_list.h"
 #include "resources/web_addresses.h"
-#include "ui_ids.h"
-#include "window_registry.h"
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>

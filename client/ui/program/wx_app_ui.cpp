@@ -1,20 +1,20 @@
 // The menu commands' window side on wx.
 #include "program/wx_app_ui.h"
 
-#include "database_view.h"
 #include "dialogs/dialogs.h"
-#include "images.h"
-#include "log_view.h"
-#include "main_window.h"
-#include "main_window_utils.h"
+#include "layer/images.h"
+#include "layer/ui_hooks.h"
+#include "layer/ui_ids.h"
+#include "layer/window_registry.h"
+#include "main_window/database_view.h"
+#include "main_window/log_view.h"
+#include "main_window/main_window.h"
+#include "main_window/main_window_utils.h"
+#include "main_window/report_list.h"
 #include "platform/link_opener.h"
 #include "program/application.h"
 #include "program/first_run_window.h"
 #include "session/server_text.h"
-#include "report_list.h"
-#include "ui_hooks.h"
-#include "ui_ids.h"
-#include "window_registry.h"
 
 #include <wx/bmpcbox.h>
 #include <wx/clipbrd.h>
