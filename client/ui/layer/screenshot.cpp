@@ -10,6 +10,9 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace korvane::ui {
 
 void settleEvents() {
@@ -53,7 +56,44 @@ void waitForPaints(GtkWidget *toplevel) {
   settleEvents();
 }
 
+// The widget tree as laid out now, drawn by GTK into an image surface of its own rather than read
+// back from the screen, so other windows on the same display cannot cover it. The caller destroys it.
+cairo_surface_t *drawnSurface(GtkWidget *widget) {
+  cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, gtk_widget_get_allocated_width(widget),
+                                                        gtk_widget_get_allocated_height(widget));
+  cairo_t *cr = cairo_create(surface);
+  gtk_widget_draw(widget, cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  return surface;
+}
+
 } // namespace
+
+wxImage drawnImage(wxWindow &window) {
+  auto *widget = static_cast<GtkWidget *>(window.GetHandle());
+  const wxSize size = window.GetClientSize();
+  wxImage image;
+  if (!widget || size.x <= 0 || size.y <= 0) return image;
+  cairo_surface_t *surface = drawnSurface(widget);
+  const int width = std::min(cairo_image_surface_get_width(surface), size.x);
+  const int height = std::min(cairo_image_surface_get_height(surface), size.y);
+  const unsigned char *pixels = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  image.Create(width, height, false);
+  unsigned char *out = image.GetData();
+  for (int y = 0; y < height; ++y) {
+    const auto *row = reinterpret_cast<const std::uint32_t *>(pixels + y * stride);
+    for (int x = 0; x < width; ++x) {
+      unsigned char *q = out + (y * width + x) * 3;
+      q[0] = static_cast<unsigned char>(row[x] >> 16);
+      q[1] = static_cast<unsigned char>(row[x] >> 8);
+      q[2] = static_cast<unsigned char>(row[x]);
+    }
+  }
+  cairo_surface_destroy(surface);
+  return image;
+}
 
 bool settleWindowSize(wxTopLevelWindow &window) {
   // Long enough for a loaded machine; each round also waits a few milliseconds for the X server.
@@ -81,14 +121,9 @@ bool saveWindowPng(wxTopLevelWindow &window, const std::string &path) {
   GdkWindow *gdkWindow = widget ? gtk_widget_get_window(widget) : nullptr;
   if (!gdkWindow) return false;
   waitForPaints(widget);
-  // Drawn into an image of its own rather than read back from the screen, so other windows on the
-  // same display cannot cover it.
   const int width = gtk_widget_get_allocated_width(widget);
   const int height = gtk_widget_get_allocated_height(widget);
-  cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-  cairo_t *cr = cairo_create(surface);
-  gtk_widget_draw(widget, cr);
-  cairo_destroy(cr);
+  cairo_surface_t *surface = drawnSurface(widget);
   GdkPixbuf *pixbuf = gdk_pixbuf_get_from_surface(surface, 0, 0, width, height);
   cairo_surface_destroy(surface);
   if (!pixbuf) return false;

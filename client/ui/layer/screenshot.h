@@ -3,7 +3,10 @@
 
 #include <string>
 
+#include <wx/image.h>
+
 class wxTopLevelWindow;
+class wxWindow;
 
 namespace korvane::ui {
 
@@ -11,6 +14,10 @@ namespace korvane::ui {
 // bar included, without the window manager's frame) into an image and saves it as a PNG. False on
 // failure.
 bool saveWindowPng(wxTopLevelWindow &window, const std::string &path);
+
+// What the window's client area shows as laid out now, drawn by GTK into an image of its own.
+// Empty before the window has a widget or a size.
+wxImage drawnImage(wxWindow &window);
 
 // Runs the event loop's pending work (events, idle handlers, posted jobs) a few rounds.
 void settleEvents();
