@@ -9,6 +9,7 @@
 #include <cctype>
 
 #include "platform/text_encoding.h"
+#include "session/server_text.h"
 #include "spy/spy_text.h"
 
 namespace korvane::spy {
@@ -152,8 +153,8 @@ Triggers::~Triggers() = default;
 
 std::optional<std::size_t> Triggers::findMatch(session::LineKind kind, std::string_view line) const {
   std::string repaired;
-  if (!isValidUtf8(line)) {
-    repaired = validUtf8(line);
+  if (!session::isValidUtf8(line)) {
+    repaired = session::validUtf8(line);
     line = repaired;
   }
   std::unique_ptr<pcre2_match_data, MatchDataDeleter> matchData(pcre2_match_data_create(1, nullptr));
@@ -182,7 +183,7 @@ std::optional<std::size_t> Triggers::matchTriggers(session::LineKind kind, std::
 void Triggers::fire(std::size_t index, std::string_view line, std::string_view host, int port) {
   if (index >= m_state->triggers.size()) return;
   const CompiledTrigger& trigger = m_state->triggers[index];
-  const std::string text = validUtf8(line);
+  const std::string text = session::validUtf8(line);
   if (!trigger.call.empty() && m_state->caller) m_state->caller->enqueue(buildTriggerUrl(trigger.call, text, host, port));
   m_state->sounds.play(trigger.soundId);
   if (!trigger.script.empty() && m_state->runScript) m_state->runScript(trigger.script, text);
